@@ -1,0 +1,54 @@
+// Cell layout: one record becomes one row of cells.
+//
+// Owns the cell grid cell_lines (25 lines by 60 fields), cell_line_count and
+// the carry buffer. lay_out_row writes every field's cell (right alignment,
+// carry-over under /M, reduction through shrink_text, wrapping or cutting);
+// assemble_row fills, trims and counts the printable lines; print_row writes
+// them through the output stream.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "input/input.hpp"
+#include "layout/layout.hpp"
+#include "text/text.hpp"
+
+namespace gridlay {
+
+// ---- Capacities ----
+
+constexpr std::size_t row_line_count = 25;  // lines of one row at most
+// One cell line: a whole item under /M (2048 bytes and one hanging byte), and
+// never less than the widest column of 256 bytes with its fill.
+constexpr std::size_t cell_line_max = item_room + 1;
+constexpr std::size_t cell_line_size = cell_line_max + 1;
+
+struct cell_line {
+  std::array<char, cell_line_size> bytes;  // the line's text and a terminating zero byte
+  i16 length;                              // bytes in use, without the terminator
+};
+
+// The cell grid, allocated once per run by the run driver.
+struct cell_grid {
+  std::array<std::array<cell_line, field_count_max>, row_line_count> line;  // [line][field]
+};
+extern cell_grid* cell_lines;
+extern std::array<i16, field_count_max> cell_line_count;  // lines of each field's cell, 1 to 25
+
+// Lays out the current record into cell_lines; returns the row's line count.
+i16 lay_out_row();
+// Splits text (an item buffer, changed in place) into the lines of cell field;
+// cut selects a cut cell. Returns the cell's line count, 1 to 25.
+i16 wrap_cell(char* text, i16 cell_width, bool cut, i16 field);
+// Reduces full-width characters of text in place, as far as level allows,
+// until it is no longer than width. Never lengthens the text.
+void shrink_text(char* text, i16 level, i16 width);
+// Fills every cell but the last to its width, trims unless /N; returns the
+// number of the row's lines that print_row will write.
+i16 assemble_row(i16 row_lines);
+// Writes the printable lines of the row, a newline between them; the last
+// printed line is left open for close_row.
+void print_row(i16 row_lines);
+
+}  // namespace gridlay

@@ -1,0 +1,97 @@
+// Record input and the input stream.
+//
+// The input stream is the only code that opens or reads a file. It reads a
+// DOS text stream in large blocks: every CR byte is dropped, a 0x1A byte ends
+// the file, and lines come in pieces of at most a given length. NUL bytes are
+// dropped as well, so every piece is a clean zero-terminated text.
+//
+// Record input owns the item buffers, the shared scan position scan_cursor,
+// the input line buffer line_buf, and the scanning primitives shared with the
+// layout-file reader: scan_quoted and skip_blanks.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "text/text.hpp"
+
+namespace gridlay {
+
+// ---- Capacities ----
+
+constexpr std::size_t data_line_max = 4095;              // bytes of one data-file line piece
+constexpr std::size_t line_buf_size = data_line_max + 1;  // the piece and its terminator
+constexpr std::size_t layout_line_max = 255;             // bytes of one layout-file line piece
+constexpr std::size_t item_count = 60;                   // item buffers, one per data field
+constexpr std::size_t item_max = 2048;                   // bytes of one item's text
+// An item buffer also holds what the cell layout rebuilds in place: an indent
+// of up to 63 spaces before the rest of a split item.
+constexpr std::size_t item_room = item_max + 64;
+constexpr std::size_t item_buf_size = item_room + 1;
+constexpr std::size_t input_block_size = 64 * 1024;      // bytes read from a file at once
+
+// ---- Input stream ----
+
+// A named file served from memory instead of the file system (in-process
+// tests and fuzz targets). When a run has such a list, only it is consulted.
+struct memory_file {
+  std::string_view name;
+  std::string_view bytes;
+};
+
+struct text_file {
+  int fd = -1;                             // open descriptor, -1 when closed or in memory
+  std::string_view memory;                 // the bytes of a memory file
+  std::size_t memory_pos = 0;              // next byte of memory to hand out
+  std::array<char, input_block_size> block{};  // bytes read, not yet taken
+  std::size_t block_pos = 0;               // next byte of block to take
+  std::size_t block_used = 0;              // bytes of block that hold data
+  bool at_end = false;                     // 0x1A met, or the file ended
+  bool read_error = false;                 // a read failed
+};
+
+// Serve files from this list for the current run (empty: the file system).
+void use_memory_files(std::span<const memory_file> files);
+// Opens name for reading; false when it cannot be opened (a directory counts
+// as a file that opens and then fails to read).
+bool open_text_file(text_file& file, const char* name);
+void close_text_file(text_file& file);
+// Reads the next line piece into buf: the bytes up to and including the LF,
+// at most limit bytes, ended by a zero byte (buf has limit + 1 bytes).
+// Returns the piece's length, or -1 when the file has ended (or failed:
+// see file.read_error) before any byte of a new piece.
+long read_line_piece(text_file& file, char* buf, std::size_t limit);
+
+// ---- Record input state ----
+
+using item_buffer = std::array<char, item_buf_size>;
+
+struct record_input_record {
+  std::array<char, line_buf_size> line_buf{};  // the line piece in hand, zero-terminated
+  const char* scan_cursor = nullptr;           // the one shared scan position
+};
+extern record_input_record record_input;
+// The item buffers, allocated once per run by the run driver: item_count of them.
+extern item_buffer* item_bufs;
+
+// ---- Scanning primitives ----
+
+// Moves scan_cursor over spaces, TABs and full-width spaces (0x81 0x40).
+void skip_blanks();
+// Reads the quoted text at scan_cursor (two quotes in a row stand for one),
+// appending it to out at position len, adding the bytes appended to len and
+// ending out with a zero byte; scan_cursor is left behind the closing quote.
+// Does nothing when scan_cursor is not at a double quote. The caller gives out
+// room for the rest of the line behind len and the zero byte.
+void scan_quoted(char* out, i16& len);
+
+// ---- Record reader ----
+
+// Reads the next record's n items into item_bufs[0 .. n-1]. Returns 0 when the
+// record was read whole, -1 when the file ended before it was complete.
+// A read error ends the run through fatal; an item over item_max bytes too.
+i16 read_record(text_file& file, i16 n);
+
+}  // namespace gridlay

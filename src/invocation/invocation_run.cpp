@@ -1,0 +1,183 @@
+// The entry, the run driver and the record loop.
+#include <ctime>
+#include <memory>
+#include <new>
+
+#include "cells/cells.hpp"
+#include "invocation/invocation.hpp"
+#include "layout/layout.hpp"
+
+namespace gridlay {
+
+calendar_date today;
+
+namespace {
+
+const run_environment* environment_in_use = nullptr;  // the current run's surroundings
+text_file data_file;                                  // open for the record loop
+
+// The working buffers of one run, allocated once by format_table.
+std::unique_ptr<item_buffer[]> item_storage;
+std::unique_ptr<cell_grid> cell_storage;
+
+void read_today()
+{
+  if (environment_in_use->fixed_date) {
+    today = environment_in_use->date;
+    return;
+  }
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  today.year = static_cast<i16>(local.tm_year + 1900);
+  today.month = static_cast<unsigned char>(local.tm_mon + 1);
+  today.day = static_cast<unsigned char>(local.tm_mday);
+}
+
+[[noreturn]] void show_help()
+{
+  for (std::string_view text : texts::help_texts) {
+    for (std::size_t i = 0; i < texts::help_rule_length; ++i)
+      put_byte('=');
+    put_bytes(text);
+  }
+  throw run_end{0};
+}
+
+void allocate_buffers()
+{
+  item_storage.reset(new (std::nothrow) item_buffer[item_count]);
+  if (!item_storage)
+    fatal(texts::out_of_memory, "");
+  cell_storage.reset(new (std::nothrow) cell_grid);
+  if (!cell_storage)
+    fatal(texts::out_of_memory, "");
+  item_bufs = item_storage.get();
+  cell_lines = cell_storage.get();
+}
+
+void release_buffers()
+{
+  item_bufs = nullptr;
+  cell_lines = nullptr;
+  item_storage.reset();
+  cell_storage.reset();
+}
+
+// Reads the next record; false at the end of the data file. A layout without
+// data fields takes no item, so read_record would report a record on every
+// call without end: there, every line of the data file is one record.
+bool next_record()
+{
+  if (field_table.data_count > 0)
+    return read_record(data_file, field_table.data_count) == 0;
+  if (read_line_piece(data_file, record_input.line_buf.data(), data_line_max) >= 0)
+    return true;
+  if (data_file.read_error)
+    fatal(texts::file_unreadable, data_file_name());
+  return false;
+}
+
+// One pass of the record loop; false when the data file has ended.
+bool record_loop_pass()
+{
+  if (!next_record())
+    return false;
+  for (i16 i = 0; i < field_table.data_count; ++i)
+    debug_print(1, texts::tag_after_input, i, item_bufs[i].data());
+  check_group();
+  i16 row_lines = lay_out_row();
+  i16 printed_lines = assemble_row(row_lines);
+  fit_row(printed_lines);
+  print_row(row_lines);
+  close_row();
+  return true;
+}
+
+}  // namespace
+
+[[noreturn]] void fatal(std::string_view message, std::string_view context)
+{
+  put_bytes(texts::error_open);
+  put_bytes(message);
+  put_bytes(texts::error_middle);
+  put_bytes(context);
+  put_bytes(texts::error_close);
+  throw run_end{1};
+}
+
+void debug_print(i16 level, std::string_view tag, i16 index, std::string_view text)
+{
+  if (level > settings.debug_level)
+    return;
+  put_bytes(texts::debug_open);
+  put_bytes(tag);
+  put_bytes(texts::debug_after_tag);
+  put_decimal(index);
+  put_bytes(texts::debug_after_index);
+  put_bytes(text);
+  put_bytes(texts::debug_close);
+}
+
+int format_table(int argc, const char* const* argv)
+{
+  read_today();
+  if (argc < 2)
+    show_help();
+  for (int i = 0; i < argc; ++i)
+    debug_print(1, texts::tag_args_of_gridlaym, static_cast<i16>(i), argv[i]);
+  allocate_buffers();
+  reset_settings();
+  reset_fields();
+  reset_page_state();
+  for (int i = 0; i < argc; ++i) {
+    debug_print(1, texts::tag_i_argv, static_cast<i16>(i), argv[i]);
+    if (i > 0 && argv[i][0] == '/')
+      parse_option(argv[i]);
+    else
+      add_positional(argv[i]);
+  }
+  build_field_table();
+  if (!open_text_file(data_file, data_file_name().data()))
+    fatal(texts::file_missing, data_file_name());
+  open_table();
+  while (record_loop_pass()) {
+  }
+  close_text_file(data_file);
+  return 0;
+}
+
+int run_gridlay(int argc, const char* const* argv, const run_environment& environment)
+{
+  environment_in_use = &environment;
+  open_output(environment.output);
+  use_memory_files(environment.files);
+  settings.debug_level = 0;
+  int status;
+  try {
+    // Mode choice: command-line mode when there are four or more arguments
+    // and argument 2 begins with an ASCII digit, "-" or "/".
+    if (argc < 2)
+      status = format_table(argc, argv);
+    else if (argc >= 4 && (is_ascii_digit(static_cast<unsigned char>(argv[2][0])) || argv[2][0] == '-' ||
+                           argv[2][0] == '/'))
+      status = format_table(argc, argv);
+    else
+      status = load_frmfile(argc, argv);
+    flush_output();
+  } catch (const run_end& end) {
+    status = end.status;
+    try {
+      flush_output();
+    } catch (const run_end& failed_write) {
+      status = failed_write.status;
+    }
+  }
+  close_text_file(data_file);
+  release_buffers();
+  use_memory_files({});
+  environment_in_use = nullptr;
+  return status;
+}
+
+}  // namespace gridlay

@@ -1,0 +1,118 @@
+// Layout definition: the options and the field specifications.
+//
+// Owns settings (every option value with its default), argvv (the positional
+// arguments) and field_table (the columns of the table with field_count,
+// data_count and total_width). The argument pass of the run driver hands each
+// option to parse_option and each other argument to add_positional; then
+// build_field_table builds the table once. After that, nothing here changes
+// for the rest of the run.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "text/text.hpp"
+
+namespace gridlay {
+
+// ---- Capacities ----
+
+constexpr std::size_t field_count_max = 60;                // fields of a table
+constexpr std::size_t argvv_count = field_count_max + 2;   // program name, data file, fields
+constexpr i16 total_width_max = 256;                       // bytes of a whole table line
+constexpr std::size_t rule_text_max = 20;                  // bytes of a rule text
+constexpr std::size_t rule_lead_max = 3;                   // bytes of the text before a rule
+constexpr std::size_t title_max = 256;                     // bytes of the title
+constexpr std::size_t date_max = 256;                      // bytes of the date text
+constexpr std::size_t item_name_count = field_count_max;   // item names kept
+constexpr std::size_t break_count_max = 20;                // entries of a break list
+constexpr std::size_t group_marks_max = 6;                 // bytes of the group marks
+
+// ---- settings ----
+
+// One break-list entry: a character of one or two bytes.
+struct break_entry {
+  std::array<unsigned char, 2> bytes{};
+  i16 length = 0;  // 1 or 2
+};
+
+struct break_list {
+  std::array<break_entry, break_count_max> entries{};
+  i16 count = 0;  // entries in use
+};
+
+// A text of up to N bytes with its length.
+template <std::size_t N>
+struct bounded_text {
+  std::array<char, N + 1> bytes{};  // the text and a terminating zero byte
+  std::size_t length = 0;           // bytes in use, without the terminator
+  std::string_view view() const { return {bytes.data(), length}; }
+};
+
+struct settings_record {
+  i16 debug_level = 0;                   // debug lines of this level and below are written
+  bounded_text<rule_text_max> rule_text;           // the rule after a record
+  bounded_text<rule_text_max> division_rule_text;  // the rule under the headings
+  bounded_text<rule_lead_max> rule_lead;           // written before a rule
+  i16 rule_extra_lines = 1;              // page lines that a rule adds
+  bool rules_on = false;                 // a rule after every record
+  i16 rule_length = 0;                   // 0: rules are total_width long
+  bounded_text<date_max> date_text;      // shown in the title line when date_on
+  bool date_on = false;
+  bounded_text<title_max> title_text;    // the title; empty: no title line
+  std::array<std::string_view, item_name_count> item_names{};  // headings of the data fields
+  i16 item_name_count_used = 0;          // item names given
+  bool headings_on = false;              // the heading block is written
+  i16 group_field = 0;                   // data field (from 1) whose change starts a group; 0: none
+  bounded_text<group_marks_max> group_marks;  // decorations of the group heading
+  i16 indent = 0;                        // spaces before continuation lines of a wrapped cell
+  bool carry_over = false;               // /M: overflow runs on into the next data field
+  bool no_trim = false;                  // /N: rows are not trimmed
+  i16 page_length = 0;                   // 0: no page breaks
+  break_list forced_breaks;              // characters at which a cell line always ends
+  break_list overflow_breaks;            // characters behind which an overflowing line may end
+};
+extern settings_record settings;
+
+// settings with every default; debug_level is kept as it is.
+void reset_settings();
+// Applies one option argument (first byte "/") to settings, then runs the bound test.
+void parse_option(const char* argument);
+
+// ---- argvv and the field table ----
+
+struct argvv_record {
+  std::array<std::string_view, argvv_count> entries{};  // views of the run's arguments
+  std::size_t count = 0;  // positional arguments seen, stored or not
+};
+extern argvv_record argvv;
+
+struct field {
+  bool is_literal = false;
+  i16 width = 0;                  // data: negative means right alignment; literal: its length
+  unsigned char kind_letter = 0;  // data: the letter after the width, upper-cased; 0: none
+  i16 reduction_level = 0;        // data: the number after the kind letter
+  std::string_view literal_text;  // literal: its text
+  std::string_view heading;       // data: its item name; literal: empty
+};
+
+struct field_table_record {
+  std::array<field, field_count_max> fields{};
+  i16 field_count = 0;   // fields in use
+  i16 data_count = 0;    // data fields among them
+  i16 total_width = 0;   // sum of the magnitudes of all widths
+};
+extern field_table_record field_table;
+
+// Empties argvv and the field table for a new run.
+void reset_fields();
+// Appends argument 0 or a later argument not beginning with "/" to argvv.
+// The argument's text lives for the whole run.
+void add_positional(const char* argument);
+// Builds field_table from argvv and the item names; ends the run on its errors.
+void build_field_table();
+// The data file name: argvv entry 1, empty when there is none.
+std::string_view data_file_name();
+
+}  // namespace gridlay

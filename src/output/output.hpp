@@ -1,0 +1,75 @@
+// Page output and the output stream.
+//
+// The output stream is the only code that writes to standard output. It keeps
+// one buffer and writes a DOS text stream: every LF goes out as CR LF, a CR
+// written alone stays a lone CR. User text and rule texts go through
+// put_bytes and are never used as a format.
+//
+// Page output owns the page state (page_no, lines_left, group_prev) and writes
+// the heading block, the group headings, the rules after records, the form
+// feeds and the newline that ends every row.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "text/text.hpp"
+
+namespace gridlay {
+
+// ---- Output stream ----
+
+constexpr std::size_t output_buffer_size = 64 * 1024;  // bytes held before a write
+
+// Where the run's output goes: a file descriptor, or (in-process runs) a
+// string that collects the bytes exactly as they would reach the descriptor.
+struct output_target {
+  int fd = 1;
+  std::string* capture = nullptr;
+};
+
+// Starts the stream for a run: empty buffer, no write error yet.
+void open_output(output_target target);
+void put_byte(char byte);
+void put_bytes(std::string_view bytes);
+void put_spaces(long count);     // count blanks; none when count <= 0
+void put_decimal(long value);    // value in decimal, a minus sign when negative
+// Writes what the buffer holds. A failed write ends the run with status 1 and a
+// message on standard error (standard output itself has failed).
+void flush_output();
+// Whether a write has failed during this run.
+bool output_failed();
+
+// ---- Page state ----
+
+constexpr std::size_t group_value_size = 2048 + 1;  // a whole item and its terminator
+
+struct page_state_record {
+  i16 page_no = 0;     // number shown on the last title line; 0 before the first
+  i16 lines_left = 0;  // lines left on the current page
+  std::array<char, group_value_size> group_prev{};  // group item at the last group heading
+  std::size_t group_prev_length = 0;                // its bytes, without terminator
+};
+extern page_state_record page_state;
+
+// Resets page_no, lines_left and group_prev for a new run.
+void reset_page_state();
+
+// ---- Heading lines ----
+
+// Lays out and writes count texts over the given widths (only magnitudes
+// count). Normal mode (group_mode false): title line when a title is set, the
+// heading line and the division rule; changes page_no and lines_left. Group
+// mode: the decorated group value cut at total_width, and the division rule.
+void print_heading(i16 count, const std::string_view* texts, const i16* widths, bool group_mode);
+
+// ---- Pagination, groups and rules (called by the record loop) ----
+
+void open_table();               // page state for the first page, first heading block
+void check_group();              // group test on the item as read; may break the page
+void fit_row(i16 printed_lines); // row accounting; breaks the page before a row that does not fit
+void close_row();                // rule after the record when rules are on, then the row's newline
+
+}  // namespace gridlay

@@ -1,0 +1,57 @@
+// Character steps and the decimal number reader.
+#include "text/text.hpp"
+
+namespace gridlay {
+
+std::size_t char_length(std::string_view text, std::size_t pos)
+{
+  if (is_lead_byte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size())
+    return 2;
+  return 1;
+}
+
+std::size_t char_count(std::string_view text)
+{
+  std::size_t count = 0;
+  for (std::size_t pos = 0; pos < text.size(); pos += char_length(text, pos))
+    ++count;
+  return count;
+}
+
+i16 read_decimal(std::string_view text)
+{
+  std::size_t pos = 0;
+  while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r')))
+    ++pos;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+    negative = text[pos] == '-';
+    ++pos;
+  }
+  // Unsigned arithmetic wraps, which keeps exactly the low 16 bits we want.
+  std::uint16_t value = 0;
+  for (; pos < text.size() && is_ascii_digit(static_cast<unsigned char>(text[pos])); ++pos)
+    value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(text[pos] - '0'));
+  if (negative)
+    value = static_cast<std::uint16_t>(0u - value);
+  return static_cast<i16>(value);
+}
+
+std::size_t format_decimal(long value, char* out)
+{
+  char digits[24];
+  std::size_t count = 0;
+  unsigned long magnitude = value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  std::size_t length = 0;
+  if (value < 0)
+    out[length++] = '-';
+  while (count > 0)
+    out[length++] = digits[--count];
+  return length;
+}
+
+}  // namespace gridlay

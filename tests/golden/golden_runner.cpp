@@ -1,0 +1,368 @@
+// Runs one golden case of the command line and compares the bytes exactly.
+//
+//   golden_runner BINARY CASE_DIR
+//
+// A case directory holds:
+//   cmd      line 1 "# what the case checks", then one argument per line
+//   out      the expected standard output
+//   status   the expected exit status (absent: 0)
+//   NAME.u8  an input file, written to NAME in the run's directory
+//   other    any other file is copied as it is
+// cmd, out and *.u8 are UTF-8 text in which every character stands for its
+// Shift-JIS bytes, and \xHH, \r, \n, \a, \f, \t and \\ stand for single bytes.
+// In out a line end stands for CR LF, the program's line end; elsewhere for LF.
+// "@TODAY@" in out stands for today's date as YYYY-MM-DD.
+// On a mismatch it prints both outputs in that notation around the first
+// difference, and a hex dump of the bytes there.
+#include <dirent.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void fail(const std::string& why)
+{
+  std::fprintf(stderr, "golden_runner: %s\n", why.c_str());
+  std::exit(2);
+}
+
+bool read_file(const std::string& path, std::string& bytes)
+{
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return false;
+  std::ostringstream all;
+  all << in.rdbuf();
+  bytes = all.str();
+  return true;
+}
+
+void write_file(const std::string& path, const std::string& bytes)
+{
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out)
+    fail("cannot write " + path);
+}
+
+std::string to_sjis(const std::string& utf8, const std::string& where)
+{
+  if (utf8.empty())
+    return {};
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1))
+    fail("iconv has no CP932");
+  std::string out(utf8.size() * 2, '\0');
+  char* in_ptr = const_cast<char*>(utf8.data());
+  std::size_t in_left = utf8.size();
+  char* out_ptr = out.data();
+  std::size_t out_left = out.size();
+  std::size_t result = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
+  iconv_close(cd);
+  if (result == static_cast<std::size_t>(-1))
+    fail(where + ": text has no Shift-JIS form near \"" + std::string(in_ptr, in_left < 16 ? in_left : 16) + "\"");
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+// The notation decoded into bytes; a line end becomes line_end.
+std::string decode(const std::string& text, const std::string& line_end, const std::string& where)
+{
+  std::string bytes;
+  std::string pending;  // UTF-8 text not yet converted
+  auto drain = [&] {
+    bytes += to_sjis(pending, where);
+    pending.clear();
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\n') {
+      drain();
+      bytes += line_end;
+    } else if (c == '\\' && i + 1 < text.size()) {
+      drain();
+      char e = text[++i];
+      switch (e) {
+      case 'r': bytes += '\r'; break;
+      case 'n': bytes += '\n'; break;
+      case 'a': bytes += '\a'; break;
+      case 'f': bytes += '\f'; break;
+      case 't': bytes += '\t'; break;
+      case '\\': bytes += '\\'; break;
+      case 'x':
+        if (i + 2 >= text.size())
+          fail(where + ": \\x needs two hex digits");
+        bytes += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
+        i += 2;
+        break;
+      default: fail(where + ": unknown escape \\" + std::string(1, e));
+      }
+    } else {
+      pending += c;
+    }
+  }
+  drain();
+  return bytes;
+}
+
+// One Shift-JIS character (1 or 2 bytes) as UTF-8, or empty when it has none.
+std::string char_as_utf8(const std::string& sjis)
+{
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  char out[16];
+  char* in_ptr = const_cast<char*>(sjis.data());
+  std::size_t in_left = sjis.size();
+  char* out_ptr = out;
+  std::size_t out_left = sizeof out;
+  std::size_t result = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
+  iconv_close(cd);
+  if (result == static_cast<std::size_t>(-1) || in_left != 0)
+    return {};
+  return std::string(out, sizeof out - out_left);
+}
+
+// Bytes in the notation, one output line per CR LF.
+std::vector<std::string> render(const std::string& bytes)
+{
+  std::vector<std::string> lines(1);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    std::string& line = lines.back();
+    char hex[8];
+    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      lines.emplace_back();
+      ++i;
+    } else if (c == '\r') {
+      line += "\\r";
+    } else if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\a') {
+      line += "\\a";
+    } else if (c == '\f') {
+      line += "\\f";
+    } else if (c == '\t') {
+      line += "\\t";
+    } else if (c == '\\') {
+      line += "\\\\";
+    } else if (c >= 0x20 && c < 0x7F) {
+      line += static_cast<char>(c);
+    } else {
+      bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+      std::string one = lead && i + 1 < bytes.size() ? bytes.substr(i, 2) : bytes.substr(i, 1);
+      std::string utf8 = c >= 0x80 ? char_as_utf8(one) : std::string();
+      if (!utf8.empty()) {
+        line += utf8;
+        i += one.size() - 1;
+      } else {
+        std::snprintf(hex, sizeof hex, "\\x%02X", c);
+        line += hex;
+      }
+    }
+  }
+  return lines;
+}
+
+void show_difference(const std::string& expected, const std::string& actual)
+{
+  std::vector<std::string> want = render(expected);
+  std::vector<std::string> got = render(actual);
+  std::size_t first = 0;
+  while (first < want.size() && first < got.size() && want[first] == got[first])
+    ++first;
+  std::size_t from = first >= 3 ? first - 3 : 0;
+  std::fprintf(stderr, "first difference in output line %zu (- expected, + actual):\n", first + 1);
+  for (std::size_t i = from; i < first; ++i)
+    std::fprintf(stderr, "  %s\n", want[i].c_str());
+  for (std::size_t i = first; i < want.size() && i < first + 4; ++i)
+    std::fprintf(stderr, "- %s\n", want[i].c_str());
+  for (std::size_t i = first; i < got.size() && i < first + 4; ++i)
+    std::fprintf(stderr, "+ %s\n", got[i].c_str());
+  std::size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at])
+    ++at;
+  std::size_t start = at >= 16 ? (at - 16) & ~static_cast<std::size_t>(15) : 0;
+  for (const auto& [label, bytes] : {std::pair<const char*, const std::string&>{"expected", expected},
+                                     std::pair<const char*, const std::string&>{"actual", actual}}) {
+    std::fprintf(stderr, "%s (%zu bytes), from byte %zu:\n", label, bytes.size(), start);
+    for (std::size_t row = start; row < bytes.size() && row < start + 48; row += 16) {
+      std::fprintf(stderr, "  %06zx ", row);
+      for (std::size_t i = row; i < row + 16 && i < bytes.size(); ++i)
+        std::fprintf(stderr, " %02x", static_cast<unsigned char>(bytes[i]));
+      std::fprintf(stderr, "\n");
+    }
+  }
+}
+
+std::string today_text()
+{
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[48];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  return text;
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to)
+{
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// Reads everything from two pipes until both close or the time runs out.
+bool collect(int out_fd, int err_fd, std::string& out, std::string& err, int seconds)
+{
+  struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* sinks[2] = {&out, &err};
+  int open_count = 2;
+  std::time_t deadline = std::time(nullptr) + seconds;
+  char buf[65536];
+  while (open_count > 0) {
+    int wait_ms = static_cast<int>(deadline - std::time(nullptr)) * 1000;
+    if (wait_ms <= 0)
+      return false;
+    int ready = poll(fds, 2, wait_ms);
+    if (ready < 0 && errno == EINTR)
+      continue;
+    if (ready <= 0)
+      return false;
+    for (int k = 0; k < 2; ++k) {
+      if (fds[k].fd < 0 || fds[k].revents == 0)
+        continue;
+      ssize_t got = read(fds[k].fd, buf, sizeof buf);
+      if (got > 0) {
+        sinks[k]->append(buf, static_cast<std::size_t>(got));
+      } else {
+        close(fds[k].fd);
+        fds[k].fd = -1;
+        --open_count;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc != 3)
+    fail("usage: golden_runner BINARY CASE_DIR");
+  std::string binary = argv[1];
+  std::string case_dir = argv[2];
+
+  std::string cmd_text;
+  if (!read_file(case_dir + "/cmd", cmd_text))
+    fail("no cmd in " + case_dir);
+  std::vector<std::string> args{binary};
+  {
+    std::size_t pos = cmd_text.find('\n');  // line 1 is the description
+    if (cmd_text.rfind("#", 0) != 0 || pos == std::string::npos)
+      fail(case_dir + "/cmd: line 1 must be a '#' description");
+    ++pos;
+    while (pos < cmd_text.size()) {
+      std::size_t end = cmd_text.find('\n', pos);
+      if (end == std::string::npos)
+        end = cmd_text.size();
+      args.push_back(decode(cmd_text.substr(pos, end - pos), "\n", case_dir + "/cmd"));
+      pos = end + 1;
+    }
+  }
+  std::string expected_text;
+  if (!read_file(case_dir + "/out", expected_text))
+    fail("no out in " + case_dir);
+  std::string expected = decode(replace_all(expected_text, "@TODAY@", today_text()), "\r\n", case_dir + "/out");
+  int expected_status = 0;
+  std::string status_text;
+  if (read_file(case_dir + "/status", status_text))
+    expected_status = std::atoi(status_text.c_str());
+
+  // The run's own directory with the case's input files.
+  char work_template[] = "/tmp/gridlay-golden-XXXXXX";
+  char* work = mkdtemp(work_template);
+  if (work == nullptr)
+    fail("cannot make a work directory");
+  DIR* dir = opendir(case_dir.c_str());
+  if (dir == nullptr)
+    fail("cannot list " + case_dir);
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == ".." || name == "cmd" || name == "out" || name == "status")
+      continue;
+    std::string bytes;
+    if (!read_file(case_dir + "/" + name, bytes))
+      continue;
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".u8") == 0)
+      write_file(std::string(work) + "/" + name.substr(0, name.size() - 3), decode(bytes, "\n", case_dir + "/" + name));
+    else
+      write_file(std::string(work) + "/" + name, bytes);
+  }
+  closedir(dir);
+
+  int out_pipe[2];
+  int err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
+    fail("cannot make pipes");
+  pid_t child = fork();
+  if (child == 0) {
+    if (chdir(work) != 0)
+      _exit(127);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    std::vector<char*> child_argv;
+    for (std::string& arg : args)
+      child_argv.push_back(arg.data());
+    child_argv.push_back(nullptr);
+    execv(binary.c_str(), child_argv.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  std::string actual;
+  std::string errors;
+  bool finished = collect(out_pipe[0], err_pipe[0], actual, errors, 60);
+  if (!finished)
+    kill(child, SIGKILL);
+  int wait_status = 0;
+  waitpid(child, &wait_status, 0);
+  std::string remove = std::string("rm -rf '") + work + "'";
+  if (std::system(remove.c_str()) != 0)
+    std::fprintf(stderr, "golden_runner: could not remove %s\n", work);
+
+  if (!finished) {
+    std::fprintf(stderr, "FAIL %s: no end within 60 seconds\n", case_dir.c_str());
+    return 1;
+  }
+  int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  bool ok = true;
+  if (status != expected_status) {
+    std::fprintf(stderr, "exit status %d, expected %d\n", status, expected_status);
+    ok = false;
+  }
+  if (actual != expected) {
+    show_difference(expected, actual);
+    ok = false;
+  }
+  if (!errors.empty())
+    std::fprintf(stderr, "standard error:\n%s", errors.c_str());
+  std::fprintf(stderr, "%s %s\n", ok ? "PASS" : "FAIL", case_dir.c_str());
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,89 @@
+#include "support/run_capture.hpp"
+
+#include <iconv.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "invocation/invocation.hpp"
+
+namespace gridlay::testing {
+
+captured_run run_captured(const std::vector<std::string>& args, const std::vector<named_file>& files)
+{
+  std::vector<const char*> argv;
+  for (const std::string& arg : args)
+    argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+  std::vector<memory_file> memory;
+  for (const named_file& file : files)
+    memory.push_back({file.name, file.bytes});
+  captured_run run;
+  run_environment environment;
+  environment.fixed_date = true;
+  environment.date = {2026, 20, 12};
+  environment.output.capture = &run.output;
+  environment.files = memory;
+  // An empty list would mean "use the file system"; an in-process run never does.
+  static const memory_file none{"\x01no file\x01", ""};
+  if (memory.empty())
+    environment.files = std::span<const memory_file>(&none, 1);
+  run.status = run_gridlay(static_cast<int>(args.size()), argv.data(), environment);
+  return run;
+}
+
+std::string sjis(std::string_view utf8)
+{
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1))
+    throw std::runtime_error("iconv has no CP932");
+  std::string out(utf8.size() * 2 + 1, '\0');
+  char* in_ptr = const_cast<char*>(utf8.data());
+  std::size_t in_left = utf8.size();
+  char* out_ptr = out.data();
+  std::size_t out_left = out.size();
+  std::size_t result = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
+  iconv_close(cd);
+  if (result == static_cast<std::size_t>(-1))
+    throw std::runtime_error("text has no Shift-JIS form: " + std::string(utf8));
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+std::string dos(std::string_view text)
+{
+  std::string out;
+  for (char c : text) {
+    if (c == '\n')
+      out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string escaped(std::string_view bytes)
+{
+  std::string out;
+  for (char signed_c : bytes) {
+    unsigned char c = static_cast<unsigned char>(signed_c);
+    switch (c) {
+    case '\r': out += "\\r"; break;
+    case '\n': out += "\\n"; break;
+    case '\f': out += "\\f"; break;
+    case '\a': out += "\\a"; break;
+    case '\t': out += "\\t"; break;
+    case '\\': out += "\\\\"; break;
+    default:
+      if (c >= 0x20 && c < 0x7F) {
+        out += static_cast<char>(c);
+      } else {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", c);
+        out += hex;
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace gridlay::testing
