@@ -26,6 +26,10 @@ captured_run run_captured(const std::vector<std::string>& args, const std::vecto
 // literal pass through as raw bytes only when they are not valid UTF-8, so
 // write raw bytes with raw() instead.
 std::string sjis(std::string_view utf8);
+inline std::string sjis(std::u8string_view utf8)
+{
+  return sjis(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
+}
 // Every LF as CR LF, as the output stream writes it.
 std::string dos(std::string_view text);
 // Bytes made readable for a failure message: \r \n \f \a \t and \xHH.

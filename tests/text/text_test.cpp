@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/run_capture.hpp"
+#include "text/text.hpp"
+
+namespace gridlay {
+namespace {
+
+using testing::sjis;
+
+TEST(text_test, lead_byte_classes)
+{
+  struct row {
+    int byte;
+    bool lead;       // wrapping, records, titles
+    bool sjis_lead;  // break lists and reduction
+    bool sjis_trail;
+  };
+  static const row rows[] = {
+      {0x00, false, false, false}, {0x3F, false, false, false}, {0x40, false, false, true},
+      {0x7E, false, false, true},  {0x7F, false, false, false}, {0x80, true, false, true},
+      {0x81, true, true, true},    {0x9F, true, true, true},    {0xA0, false, false, true},
+      {0xDF, false, false, true},  {0xE0, true, true, true},    {0xFC, true, true, true},
+      {0xFD, true, false, false},  {0xFF, true, false, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.byte);
+    auto b = static_cast<unsigned char>(r.byte);
+    EXPECT_EQ(is_lead_byte(b), r.lead);
+    EXPECT_EQ(is_sjis_lead(b), r.sjis_lead);
+    EXPECT_EQ(is_sjis_trail(b), r.sjis_trail);
+  }
+}
+
+TEST(text_test, character_steps_always_advance)
+{
+  struct row {
+    const char* name;
+    std::string text;
+    std::size_t count;
+  };
+  const row rows[] = {
+      {"empty", "", 0},
+      {"ascii", "abc", 3},
+      {"two-byte characters", sjis(u8"氏名"), 2},
+      {"half-width kana are one byte", sjis(u8"ｶﾞ"), 2},
+      {"lead byte at the end counts as one", std::string("a\x82"), 2},
+      {"lead byte takes any next byte", std::string("\x82,\x82"), 2},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(char_count(r.text), r.count);
+  }
+  EXPECT_EQ(char_length("\x82", 0), 1u);
+  EXPECT_EQ(char_length("\x82\x60", 0), 2u);
+  EXPECT_EQ(char_length("\x5C\x82", 1), 1u);
+}
+
+TEST(text_test, decimal_reader)
+{
+  struct row {
+    const char* text;
+    i16 value;
+  };
+  static const row rows[] = {
+      {"", 0},         {"abc", 0},          {"12", 12},          {"12x3", 12},
+      {"-8C1", -8},    {"+5", 5},           {"-", 0},            {"- 3", 0},
+      {" \t\n\v\f\r7", 7}, {"  -12", -12},  {"007", 7},          {"32767", 32767},
+      {"32768", -32768}, {"65536", 0},      {"65537", 1},        {"-32769", 32767},
+      {"\xEF\xBC\x91", 0},  // a full-width digit is no digit
+      {"1\xA1" "2", 1},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    EXPECT_EQ(read_decimal(r.text), r.value);
+  }
+}
+
+TEST(text_test, decimal_writer)
+{
+  char out[24];
+  EXPECT_EQ(std::string(out, format_decimal(0, out)), "0");
+  EXPECT_EQ(std::string(out, format_decimal(-32768, out)), "-32768");
+  EXPECT_EQ(std::string(out, format_decimal(1000, out)), "1000");
+}
+
+// Every system text is the Shift-JIS form of its reading.
+TEST(text_test, system_texts_match_their_readings)
+{
+  struct row {
+    std::string_view bytes;
+    const char* reading;
+  };
+  static const row rows[] = {
+      {texts::frm_missing, "ＦＲＭファイルが存在しない"},
+      {texts::too_many_frm_fields, "フィールド数が多すぎる"},
+      {texts::out_of_memory, "メモリが不足"},
+      {texts::marks_too_long, "飾り文字が長すぎ"},
+      {texts::parameter_too_long, "オプションパラメタが長すぎる"},
+      {texts::too_many_fields, "フィールドが多すぎる"},
+      {texts::table_too_wide, "フィールド全長が長すぎる"},
+      {texts::file_missing, "ファイルが存在しない"},
+      {texts::item_too_long, "項目のデータが長すぎる"},
+      {texts::file_unreadable, "ファイルが読めない"},
+      {texts::error_open, "\a\n\n\a***エラー: "},
+      {texts::help_text_1, "\n  一覧表形式整形プログラム GRIDLAY  Ver.4.8              (C) GRIDLAY developers\n"
+                           "         GRIDLAY [/<option> ...] <file-name> <fields> ...\n"},
+      {texts::help_text_2,
+       "\n"
+       " /-c  普通罫線文字cを指定する           /=c  区分罫線文字cを指定する\n"
+       " /D   今日の日付の印字                  /Gn  n 番目の項目でグルーピングする\n"
+       " /Hs  ページの先頭に表題sを置く         /In  溢れたものをn字分引込める\n"
+       " /K   １レコードごとに罫線を引く        /Kn  １レコードごとに長さnの罫線を引く\n"
+       " /Ln  n 行ごとにページがえをする        /M   溢れた分を右のフィールドへ追込む\n"
+       " /N   トリミングしない                  /Rs  強制改行文字の並びsの指定\n"
+       " /Ts  項目名の指定.sはx,x,x,...の形     /Uc  行間罫線。cは印字系の制御文字\n"
+       " /Vs  溢れ改行文字の並びsの指定         /Wc  グループ項目名飾り文字の指定\n"},
+      {texts::help_text_3,
+       "\n"
+       " <file-name>..テキスト形式のファイル\n"
+       " <fields>.....フィールド長さと属性.長さが負なら右寄せ.nは正数.sはリテラル\n"
+       "    ① f  .. 長さfのフィールド.溢れた場合は次の行へ\n"
+       "    ② fC .. 長さfのフィールド.溢れた場合は右をカット\n"
+       "    ③ fNn . 長さfのフィールド.①とレベルnの縮小\n"
+       "    ④ fCn . 長さfのフィールド.②とレベルnの縮小\n"
+       "       レベルn:  1  特殊文字だけ            2  特殊文字とカタカナ\n"
+       "                 3  特殊文字,カタカナと英字 4  特殊文字,カタカナ,英字と数字\n"
+       "    ⑤ s  .. リテラル\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.reading);
+    EXPECT_EQ(testing::escaped(r.bytes), testing::escaped(sjis(r.reading)));
+  }
+  // The first line of the help screen is 79 bytes wide, like the rule above it.
+  std::string_view first = texts::help_text_1.substr(1);
+  EXPECT_EQ(first.find('\n'), 79u);
+  // The circled digits are the codes 0x8740 to 0x8744, the full-width one 0x8250.
+  EXPECT_NE(texts::help_text_3.find("\x87\x40"), std::string_view::npos);
+  EXPECT_NE(texts::help_text_3.find("\x87\x44"), std::string_view::npos);
+  EXPECT_NE(texts::help_text_2.find("\x82\x50"), std::string_view::npos);
+}
+
+}  // namespace
+}  // namespace gridlay
