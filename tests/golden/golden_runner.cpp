@@ -10,7 +10,8 @@
 //   other    any other file is copied as it is
 // cmd, out and *.u8 are UTF-8 text in which every character stands for its
 // Shift-JIS bytes, and \xHH, \r, \n, \a, \f, \t and \\ stand for single bytes.
-// In out a line end stands for CR LF, the program's line end; elsewhere for LF.
+// In out a line end, and \n, stand for CR LF, the program's line end (a bare
+// LF is \x0A there); elsewhere for LF.
 // "@TODAY@" in out stands for today's date as YYYY-MM-DD.
 // On a mismatch it prints both outputs in that notation around the first
 // difference, and a hex dump of the bytes there.
@@ -99,7 +100,7 @@ std::string decode(const std::string& text, const std::string& line_end, const s
       char e = text[++i];
       switch (e) {
       case 'r': bytes += '\r'; break;
-      case 'n': bytes += '\n'; break;
+      case 'n': bytes += line_end; break;
       case 'a': bytes += '\a'; break;
       case 'f': bytes += '\f'; break;
       case 't': bytes += '\t'; break;
