@@ -6,6 +6,9 @@
 //   cmd      line 1 "# what the case checks", then one argument per line
 //   out      the expected standard output
 //   status   the expected exit status (absent: 0)
+//   stdout   optional: a path that standard output is opened to instead
+//            (e.g. /dev/full); out then expects nothing
+//   err      optional: the expected standard error, bytes as they are
 //   NAME.u8  an input file, written to NAME in the run's directory
 //   other    any other file is copied as it is
 // cmd, out and *.u8 are UTF-8 text in which every character stands for its
@@ -289,6 +292,11 @@ int main(int argc, char** argv)
   if (!read_file(case_dir + "/out", expected_text))
     fail("no out in " + case_dir);
   std::string expected = decode(replace_all(expected_text, "@TODAY@", today_text()), "\r\n", case_dir + "/out");
+  std::string stdout_path;
+  if (read_file(case_dir + "/stdout", stdout_path))
+    stdout_path = stdout_path.substr(0, stdout_path.find('\n'));
+  std::string expected_errors;
+  bool check_errors = read_file(case_dir + "/err", expected_errors);
   int expected_status = 0;
   std::string status_text;
   if (read_file(case_dir + "/status", status_text))
@@ -304,7 +312,8 @@ int main(int argc, char** argv)
     fail("cannot list " + case_dir);
   while (dirent* entry = readdir(dir)) {
     std::string name = entry->d_name;
-    if (name == "." || name == ".." || name == "cmd" || name == "out" || name == "status")
+    if (name == "." || name == ".." || name == "cmd" || name == "out" || name == "status" || name == "stdout" ||
+        name == "err")
       continue;
     std::string bytes;
     if (!read_file(case_dir + "/" + name, bytes))
@@ -324,7 +333,14 @@ int main(int argc, char** argv)
   if (child == 0) {
     if (chdir(work) != 0)
       _exit(127);
-    dup2(out_pipe[1], 1);
+    if (!stdout_path.empty()) {
+      int fd = open(stdout_path.c_str(), O_WRONLY);
+      if (fd < 0)
+        _exit(127);
+      dup2(fd, 1);
+    } else {
+      dup2(out_pipe[1], 1);
+    }
     dup2(err_pipe[1], 2);
     close(out_pipe[0]);
     close(err_pipe[0]);
@@ -360,6 +376,10 @@ int main(int argc, char** argv)
   }
   if (actual != expected) {
     show_difference(expected, actual);
+    ok = false;
+  }
+  if (check_errors && errors != expected_errors) {
+    std::fprintf(stderr, "standard error differs; expected:\n%s", expected_errors.c_str());
     ok = false;
   }
   if (!errors.empty())
