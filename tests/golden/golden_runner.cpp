@@ -11,6 +11,7 @@
 //   err      optional: the expected standard error, bytes as they are
 //   NAME.u8  an input file, written to NAME in the run's directory
 //   other    any other file is copied as it is
+// The program runs as "gridlay" (argument 0) in a fresh directory.
 // cmd, out and *.u8 are UTF-8 text in which every character stands for its
 // Shift-JIS bytes, and \xHH, \r, \n, \a, \f, \t and \\ stand for single bytes.
 // In out a line end, and \n, stand for CR LF, the program's line end (a bare
@@ -274,7 +275,9 @@ int main(int argc, char** argv)
   std::string cmd_text;
   if (!read_file(case_dir + "/cmd", cmd_text))
     fail("no cmd in " + case_dir);
-  std::vector<std::string> args{binary};
+  // Argument 0 is "gridlay" wherever the binary stands, so debug lines that
+  // show it are the same on every machine.
+  std::vector<std::string> args{"gridlay"};
   {
     std::size_t pos = cmd_text.find('\n');  // line 1 is the description
     if (cmd_text.rfind("#", 0) != 0 || pos == std::string::npos)
