@@ -180,7 +180,7 @@ TEST(layout_fields_test, field_errors_and_limits)
   static const std::string too_many = sjis(u8"フィールドが多すぎる");
   static const std::string too_wide = sjis(u8"フィールド全長が長すぎる");
   static const std::string long_name = repeated("f", 150) + ".csv";
-  auto fields = [](std::size_t count, std::string spec) { return std::vector<std::string>(count, spec); };
+  auto fields = [](std::size_t count, std::string field_arg) { return std::vector<std::string>(count, field_arg); };
   auto with = [](std::vector<std::string> head, const std::vector<std::string>& tail) {
     head.insert(head.end(), tail.begin(), tail.end());
     return head;
