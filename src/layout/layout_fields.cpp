@@ -4,6 +4,7 @@
 // arguments, which live for the whole run; an argument of any length is kept
 // whole.
 #include <cstdlib>
+#include <limits>
 
 #include "invocation/invocation.hpp"
 #include "layout/layout.hpp"
@@ -16,6 +17,7 @@ field_table_record field_table;
 namespace {
 
 constexpr std::string_view width_run_bytes = "0123456789-";  // the leading run of a data field
+constexpr std::size_t width_top = std::numeric_limits<i16>::max();  // the widest width an i16 holds
 
 // A data field: the width at the start of field_arg, the kind letter after the run
 // of digits and minus signs, and the reduction level after the kind letter.
@@ -43,7 +45,7 @@ field literal_field(std::string_view field_arg)
 {
   field result;
   result.is_literal = true;
-  result.width = field_arg.size() > 0x7FFF ? static_cast<i16>(0x7FFF) : static_cast<i16>(field_arg.size());
+  result.width = static_cast<i16>(field_arg.size() > width_top ? width_top : field_arg.size());
   result.literal_text = !field_arg.empty() && field_arg[0] == '!' ? field_arg.substr(1) : field_arg;
   return result;
 }
