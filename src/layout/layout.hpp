@@ -59,10 +59,10 @@ struct settings_record {
   bool rules_on = false;                 // a rule after every record
   i16 rule_length = 0;                   // 0: rules are total_width long
   bounded_text<date_max> date_text;      // shown in the title line when date_on
-  bool date_on = false;
+  bool date_on = false;                  // the date is written in the title line
   bounded_text<title_max> title_text;    // the title; empty: no title line
-  std::array<std::string_view, item_name_count> item_names{};  // headings of the data fields
-  i16 item_name_count_used = 0;          // item names given
+  std::array<std::string_view, item_name_count> item_names{};  // headings of the data fields (views of /T arguments)
+  i16 item_name_count_used = 0;          // item names kept; names beyond item_name_count are dropped
   bool headings_on = false;              // the heading block is written
   i16 group_field = 0;                   // data field (from 1) whose change starts a group; 0: none
   bounded_text<group_marks_max> group_marks;  // decorations of the group heading
@@ -89,7 +89,7 @@ struct argvv_record {
 extern argvv_record argvv;
 
 struct field {
-  bool is_literal = false;
+  bool is_literal = false;        // a literal field; otherwise a data field
   i16 width = 0;                  // data: negative means right alignment; literal: its length
   unsigned char kind_letter = 0;  // data: the letter after the width, upper-cased; 0: none
   i16 reduction_level = 0;        // data: the number after the kind letter

@@ -1,4 +1,11 @@
 // Field specifications: argvv and the field table.
+//
+// Entries of argvv, literal texts and headings are views of the run's
+// arguments, which live for the whole run; an argument of any length is kept
+// whole.
+#include <cstdlib>
+#include <limits>
+
 #include "invocation/invocation.hpp"
 #include "layout/layout.hpp"
 
@@ -6,6 +13,44 @@ namespace gridlay {
 
 argvv_record argvv;
 field_table_record field_table;
+
+namespace {
+
+constexpr std::string_view width_run_bytes = "0123456789-";  // the leading run of a data field
+constexpr std::size_t width_top = std::numeric_limits<i16>::max();  // the widest width an i16 holds
+
+// A data field: the width at the start of field_arg, the kind letter after the run
+// of digits and minus signs, and the reduction level after the kind letter.
+field data_field(std::string_view field_arg, i16 data_number)
+{
+  field result;
+  result.width = read_decimal(field_arg);
+  std::size_t pos = field_arg.find_first_not_of(width_run_bytes);
+  if (pos != std::string_view::npos) {
+    char letter = field_arg[pos];
+    if (letter >= 'a' && letter <= 'z')
+      letter = static_cast<char>(letter - 'a' + 'A');
+    result.kind_letter = static_cast<unsigned char>(letter);
+    result.reduction_level = read_decimal(field_arg.substr(pos + 1));
+  }
+  if (data_number < settings.item_name_count_used)
+    result.heading = settings.item_names[static_cast<std::size_t>(data_number)];
+  return result;
+}
+
+// A literal field: field_arg whole, less a leading "!"; its width is the length of
+// field_arg, the "!" included. A width beyond the i16 range is held at its top:
+// the table is then too wide anyway.
+field literal_field(std::string_view field_arg)
+{
+  field result;
+  result.is_literal = true;
+  result.width = static_cast<i16>(field_arg.size() > width_top ? width_top : field_arg.size());
+  result.literal_text = !field_arg.empty() && field_arg[0] == '!' ? field_arg.substr(1) : field_arg;
+  return result;
+}
+
+}  // namespace
 
 void reset_fields()
 {
@@ -21,7 +66,31 @@ void add_positional(const char* argument)
   debug_print(1, texts::tag_c_argvv, static_cast<i16>(argvv.count - 1), argument);
 }
 
-void build_field_table() {}
+void build_field_table()
+{
+  if (argvv.count > field_count_max + 2)
+    fatal(texts::too_many_fields, data_file_name());
+  std::size_t field_arg_count = argvv.count > 2 ? argvv.count - 2 : 0;
+  field_table = field_table_record{};
+  // Counted wide: a literal argument can be longer than any i16 width.
+  unsigned long total = 0;
+  for (std::size_t f = 0; f < field_arg_count; ++f) {
+    std::string_view field_arg = argvv.entries[f + 2];
+    unsigned char first = field_arg.empty() ? 0 : static_cast<unsigned char>(field_arg[0]);
+    if (is_ascii_digit(first) || first == '-') {
+      field_table.fields[f] = data_field(field_arg, field_table.data_count);
+      ++field_table.data_count;
+      total += static_cast<unsigned long>(std::abs(static_cast<int>(field_table.fields[f].width)));
+    } else {
+      field_table.fields[f] = literal_field(field_arg);
+      total += field_arg.size();
+    }
+  }
+  field_table.field_count = static_cast<i16>(field_arg_count);
+  if (total > static_cast<unsigned long>(total_width_max))
+    fatal(texts::table_too_wide, data_file_name());
+  field_table.total_width = static_cast<i16>(total);
+}
 
 std::string_view data_file_name() { return argvv.count > 1 ? argvv.entries[1] : std::string_view(""); }
 
