@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "input/input.hpp"
+#include "invocation/invocation.hpp"
+#include "layout/layout.hpp"
+#include "output/output.hpp"
+#include "support/run_capture.hpp"
+
+namespace gridlay {
+namespace {
+
+using testing::dos;
+using testing::escaped;
+
+using record = std::vector<std::string>;
+
+// Item buffers, a memory data file and a captured output stream for the
+// reader, as the run driver would set them up.
+struct reader_fixture {
+  std::vector<item_buffer> buffers = std::vector<item_buffer>(item_count);
+  std::string data;
+  memory_file files[1];
+  text_file* file = nullptr;
+  std::string output;
+
+  explicit reader_fixture(std::string bytes, i16 debug_level = 0) : data(std::move(bytes))
+  {
+    static text_file data_file;
+    file = &data_file;
+    files[0] = {"data", data};
+    use_memory_files(files);
+    item_bufs = buffers.data();
+    settings.debug_level = debug_level;
+    open_output({1, &output});
+    EXPECT_TRUE(open_text_file(*file, "data"));
+  }
+  ~reader_fixture()
+  {
+    close_text_file(*file);
+    use_memory_files({});
+    item_bufs = nullptr;
+    settings.debug_level = 0;
+  }
+  // Every complete record of the file.
+  std::vector<record> records(i16 n)
+  {
+    std::vector<record> all;
+    while (read_record(*file, n) == 0) {
+      record items;
+      for (i16 i = 0; i < n; ++i)
+        items.emplace_back(item_bufs[i].data());
+      all.push_back(items);
+      if (all.size() > 100)
+        break;
+    }
+    EXPECT_EQ(read_record(*file, n), -1) << "the end stays the end";
+    return all;
+  }
+  // The output so far, as it reaches standard output.
+  const std::string& written()
+  {
+    flush_output();
+    return output;
+  }
+};
+
+std::string shown(const std::vector<record>& records)
+{
+  std::string out;
+  for (const record& items : records) {
+    out += "{";
+    for (const std::string& item : items)
+      out += "[" + escaped(item) + "]";
+    out += "}";
+  }
+  return out;
+}
+
+std::string repeated(char c, std::size_t count) { return std::string(count, c); }
+
+TEST(input_record_test, records_from_lines)
+{
+  // Q is a double quote, written as \" here.
+  struct row {
+    const char* name;
+    std::string data;
+    i16 n;
+    std::vector<record> records;
+  };
+  const row rows[] = {
+      {"three items, three fields", "X,Y,Z\n", 3, {{"X", "Y", "Z"}}},
+      {"items beyond the last field are lost", "X,Y,Z\nA,B\n", 2, {{"X", "Y"}, {"A", "B"}}},
+      {"a record goes on with the next line", "X,Y,Z\nA,B\n", 4, {{"X", "Y", "Z", "A"}}},
+      {"an empty line is one empty item", "X\n\nY\n\n", 2, {{"X", ""}, {"Y", ""}}},
+      {"with one field every empty line is a record", "\n\nA\n", 1, {{""}, {""}, {"A"}}},
+      {"a trailing comma gives an empty last item", "X,Y,\n", 3, {{"X", "Y", ""}}},
+      {"a record cut short by the end is dropped", "A,B\nX,", 2, {{"A", "B"}}},
+      {"a last line without LF completes its record", "A,B\nC,D", 2, {{"A", "B"}, {"C", "D"}}},
+      {"blanks belong to the item", " X ,Y\n", 2, {{" X ", "Y"}}},
+      {"a comma inside quotes", "\"X,Y\",Z\n", 2, {{"X,Y", "Z"}}},
+      {"two quotes stand for one", "\"say\"\"hi\"\"\"\n", 1, {{"say\"hi\""}}},
+      {"an empty quoted item", "\"\",Z\n", 2, {{"", "Z"}}},
+      {"four quotes are one quote", "\"\"\"\"\n", 1, {{"\""}}},
+      {"text behind the closing quote is lost", "\"XY\"UV,W\n", 2, {{"XY", "W"}}},
+      {"a blank before the quote makes it unquoted", " \"XY\",Z\n", 2, {{" \"XY\"", "Z"}}},
+      {"a quote inside an unquoted item is a byte", "XY\"UV\n", 1, {{"XY\"UV"}}},
+      {"an unquoted quote ends at the line's end", "\"XY\nZ\n", 2, {{"XY", "Z"}}},
+      {"a quoted item at the end without LF", "\"XY\"", 1, {{"XY"}}},
+      {"CR LF line ends", "A,B\r\nC,D\r\n", 2, {{"A", "B"}, {"C", "D"}}},
+      {"a CR inside a line is dropped", "A\rB,C\r\n", 2, {{"AB", "C"}}},
+      {"0x1A ends the data; the open record is dropped", std::string("A,B\nC\x1a,D\nE,F\n"), 2, {{"A", "B"}}},
+      {"a lead byte takes a comma as its second byte", "\x82,X,Y\n", 2, {{"\x82,X", "Y"}}},
+      {"a lead byte takes a quote in a quoted item", "\"\x82\"X\",Y\n", 2, {{"\x82\"X", "Y"}}},
+      {"a lead byte takes the line's LF", "A\x82\nB\n", 2, {{"A\x82\n", "B"}}},
+      {"a lead byte takes the LF in a quoted item", "\"A\x82\nB\n", 2, {{"A\x82\n", "B"}}},
+      {"a lead byte last in the file stands alone", "A,\x82", 2, {{"A", "\x82"}}},
+      {"a lead byte passed over behind a closing quote", "\"A\"\x82,B,C\n", 2, {{"A", "C"}}},
+      {"two-byte characters", testing::sjis(u8"鈴木一郎,12000\n"), 2, {{testing::sjis(u8"鈴木一郎"), "12000"}}},
+      {"items of 2048 bytes are taken", repeated('a', 2048) + "\n\"" + repeated('b', 2047) + "\"\"\"\n", 1,
+       {{repeated('a', 2048)}, {repeated('b', 2047) + "\""}}},
+      {"a piece of 4095 bytes, then its LF alone", repeated('a', 2048) + "," + repeated('b', 2046) + "\n", 3,
+       {{repeated('a', 2048), repeated('b', 2046), ""}}},
+      {"an item across the 4095-byte boundary becomes two", repeated('a', 2048) + "," + repeated('b', 2048) + "\n", 3,
+       {{repeated('a', 2048), repeated('b', 2046), "bb"}}},
+      {"a lead byte last in a 4095-byte piece stands alone", repeated('a', 2048) + "," + repeated('c', 2045) + "\x82" + "b,c\n",
+       4, {{repeated('a', 2048), repeated('c', 2045) + "\x82", "b", "c"}}},
+  };
+  for (const row& r : rows) {
+    reader_fixture reader(r.data);
+    EXPECT_EQ(shown(reader.records(r.n)), shown(r.records)) << r.name;
+  }
+}
+
+TEST(input_record_test, item_over_2048_bytes_ends_the_run)
+{
+  struct row {
+    const char* name;
+    std::string data;
+    std::string item;
+  };
+  const row rows[] = {
+      {"unquoted", "x," + repeated('a', 2049) + "\n", repeated('a', 2049)},
+      {"quoted, counted without its quotes", "x,\"" + repeated('a', 2048) + "\"\"\"\n", repeated('a', 2048) + "\""},
+  };
+  for (const row& r : rows) {
+    reader_fixture reader(r.data);
+    std::string mark = "untouched";
+    std::copy(mark.begin(), mark.end() + 1, item_bufs[1].begin());
+    int status = -1;
+    try {
+      read_record(*reader.file, 2);
+    } catch (const run_end& end) {
+      status = end.status;
+    }
+    EXPECT_EQ(status, 1) << r.name;
+    std::string expected = std::string(texts::error_open) + std::string(texts::item_too_long) +
+                           std::string(texts::error_middle) + r.item + std::string(texts::error_close);
+    EXPECT_EQ(escaped(reader.written()), escaped(dos(expected))) << r.name;
+    EXPECT_STREQ(item_bufs[1].data(), "untouched") << r.name << ": the buffer is not written";
+  }
+}
+
+TEST(input_record_test, read_error_ends_the_run)
+{
+  // A directory opens like a file and then fails to read.
+  std::string output;
+  open_output({1, &output});
+  use_memory_files({});
+  reset_fields();
+  add_positional("gridlay");
+  add_positional(".");
+  static text_file directory;
+  ASSERT_TRUE(open_text_file(directory, "."));
+  int status = -1;
+  try {
+    read_record(directory, 2);
+  } catch (const run_end& end) {
+    status = end.status;
+  }
+  close_text_file(directory);
+  reset_fields();
+  flush_output();
+  EXPECT_EQ(status, 1);
+  std::string expected = std::string(texts::error_open) + std::string(texts::file_unreadable) +
+                         std::string(texts::error_middle) + "." + std::string(texts::error_close);
+  EXPECT_EQ(escaped(output), escaped(dos(expected)));
+}
+
+TEST(input_record_test, buffer_debug_lines)
+{
+  struct row {
+    i16 level;
+    std::string written;
+  };
+  const row rows[] = {
+      {1, ""},
+      {2, "**debug-print**buffer :#0# 'A\n'\n"
+          "**debug-print**buffer :#1# ',B\n'\n"
+          "**debug-print**buffer :#0# 'C,D'\n"},
+  };
+  for (const row& r : rows) {
+    reader_fixture reader("A\n,B\nC,D", r.level);
+    EXPECT_EQ(shown(reader.records(3)), shown({{"A", "", "B"}}));
+    EXPECT_EQ(escaped(reader.written()), escaped(dos(r.written))) << "level " << r.level;
+  }
+}
+
+TEST(input_record_test, no_data_fields_read_nothing)
+{
+  reader_fixture reader("A\n");
+  EXPECT_EQ(read_record(*reader.file, 0), 0);
+  EXPECT_EQ(read_record(*reader.file, 1), 0);
+  EXPECT_STREQ(item_bufs[0].data(), "A");
+}
+
+TEST(input_scan_test, quoted_text)
+{
+  // Each row starts with out holding "pre" and len 3.
+  struct row {
+    const char* name;
+    std::string text;
+    std::string out;
+    std::size_t cursor;  // where scan_cursor stops
+  };
+  const row rows[] = {
+      {"appends at len", "\"cd\"xy", "precd", 4},
+      {"two quotes inside stand for one", "\"ab\"\"cd\"", "preab\"cd", 8},
+      {"four quotes are one quote", "\"\"\"\",", "pre\"", 4},
+      {"two quotes are the empty text", "\"\"x", "pre", 2},
+      {"an unterminated text stops behind the LF", "\"ab\n", "preab", 4},
+      {"an unterminated text stops at the end", "\"ab", "preab", 3},
+      {"a lead byte takes a quote along", "\"\x82\"x\"y", "pre\x82\"x", 5},
+      {"a lead byte last in the text stands alone", "\"a\x82", "prea\x82", 3},
+      {"a blank behind the closing quote ends it", "\"ab\" \"cd\"", "preab", 4},
+  };
+  for (const row& r : rows) {
+    std::string line = r.text;  // keeps its zero byte
+    char out[64] = "pre";
+    i16 len = 3;
+    record_input.scan_cursor = line.c_str();
+    scan_quoted(out, len);
+    EXPECT_EQ(escaped(std::string(out)), escaped(r.out)) << r.name;
+    EXPECT_EQ(static_cast<std::size_t>(len), r.out.size()) << r.name;
+    EXPECT_EQ(static_cast<std::size_t>(record_input.scan_cursor - line.c_str()), r.cursor) << r.name;
+  }
+}
+
+TEST(input_scan_test, nothing_happens_away_from_a_quote)
+{
+  char out[8] = {'p', 'r', 'e', 'Z', 'Z', 0};
+  i16 len = 3;
+  const char* text = "ab\"c\"";
+  record_input.scan_cursor = text;
+  scan_quoted(out, len);
+  EXPECT_EQ(len, 3);
+  EXPECT_STREQ(out, "preZZ");
+  EXPECT_EQ(record_input.scan_cursor, text);
+}
+
+TEST(input_scan_test, blanks)
+{
+  struct row {
+    const char* name;
+    std::string text;
+    std::size_t cursor;
+  };
+  const row rows[] = {
+      {"nothing to skip", "x ", 0},
+      {"empty text", "", 0},
+      {"spaces, TABs and full-width spaces", " \t\x81\x40 x", 5},
+      {"blanks to the end", " \t ", 3},
+      {"another two-byte character is no blank", "\x81\x41", 0},
+      {"a lone 0x81 at the end is no blank", " \x81", 1},
+      {"LF is no blank", " \n", 1},
+  };
+  for (const row& r : rows) {
+    record_input.scan_cursor = r.text.c_str();
+    skip_blanks();
+    EXPECT_EQ(static_cast<std::size_t>(record_input.scan_cursor - r.text.c_str()), r.cursor) << r.name;
+  }
+}
+
+}  // namespace
+}  // namespace gridlay
