@@ -72,8 +72,11 @@ std::string shown(const std::vector<record>& records)
   std::string out;
   for (const record& items : records) {
     out += "{";
-    for (const std::string& item : items)
-      out += "[" + escaped(item) + "]";
+    for (const std::string& item : items) {
+      out += '[';
+      out += escaped(item);
+      out += ']';
+    }
     out += "}";
   }
   return out;

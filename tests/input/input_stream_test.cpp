@@ -38,8 +38,11 @@ std::vector<std::string> pieces_of(const std::string& bytes, std::size_t limit)
 std::string joined(const std::vector<std::string>& pieces)
 {
   std::string out;
-  for (const std::string& piece : pieces)
-    out += "[" + escaped(piece) + "]";
+  for (const std::string& piece : pieces) {
+    out += '[';
+    out += escaped(piece);
+    out += ']';
+  }
   return out;
 }
 
@@ -82,7 +85,7 @@ TEST(input_stream_test, lines_across_block_boundaries)
     lines.push_back(line);
     bytes += line;
   }
-  bytes.insert(input_block_size - 1, "\r");
+  bytes.insert(input_block_size - 1, 1, '\r');
   EXPECT_EQ(pieces_of(bytes, data_line_max), lines);
 }
 
