@@ -52,11 +52,19 @@ struct frm_record {
 };
 frm_record frm;
 
+// Ends the run over the layout file's content: the file is closed first, so
+// that an in-process run leaves no descriptor behind.
+[[noreturn]] void refuse_layout()
+{
+  close_text_file(frm.file);
+  fatal(texts::too_many_frm_fields, frm.file_name);
+}
+
 // The storage of the next generated argument, entered into the list.
 char* new_argument()
 {
   if (frm.slots_used == frm_generated_max)
-    fatal(texts::too_many_frm_fields, frm.file_name);
+    refuse_layout();
   char* slot = frm.slots[frm.slots_used++].data();
   frm.argv[frm.argc++] = slot;
   return slot;
@@ -160,7 +168,7 @@ void take_line()
     else
       take_literal();
     if (frm.slots_used > frm_field_args_max || frm.next_field_no > frm_field_no_max)
-      fatal(texts::too_many_frm_fields, frm.file_name);
+      refuse_layout();
   }
   // An option line, or an option right behind a closing quote.
   if (*cursor == '/') {
