@@ -13,6 +13,17 @@ i16 rows_in_use(i16 row_lines) { return std::clamp<i16>(row_lines, 0, static_cas
 
 i16 fields_in_use() { return std::clamp<i16>(field_table.field_count, 0, static_cast<i16>(field_count_max)); }
 
+// A row line prints when any of its cells holds something. With a first field
+// wider than 0 this is the same as its first cell not being empty, since that
+// cell is filled whenever a cell to its right holds text.
+bool is_printable(const std::array<cell_line, field_count_max>& row, i16 fields)
+{
+  for (i16 fi = 0; fi < fields; ++fi)
+    if (row[static_cast<std::size_t>(fi)].length > 0)
+      return true;
+  return false;
+}
+
 // Removes trailing spaces and full-width spaces from line. The line is read
 // by characters from its start, so the bytes 0x81 0x40 count as a full-width
 // space only where a character starts; a space byte is removed wherever it
@@ -85,12 +96,10 @@ i16 assemble_row(i16 row_lines)
     }
   }
 
-  // A line is printable when its first cell is not empty.
   i16 printed_lines = 0;
-  if (fields > 0)
-    for (i16 li = 0; li < rows; ++li)
-      if (cell_lines->line[static_cast<std::size_t>(li)][0].length > 0)
-        ++printed_lines;
+  for (i16 li = 0; li < rows; ++li)
+    if (is_printable(cell_lines->line[static_cast<std::size_t>(li)], fields))
+      ++printed_lines;
   return printed_lines;
 }
 
@@ -100,12 +109,10 @@ void print_row(i16 row_lines)
     return;
   const i16 rows = rows_in_use(row_lines);
   const i16 fields = fields_in_use();
-  if (fields == 0)
-    return;
   bool first = true;
   for (i16 li = 0; li < rows; ++li) {
     const auto& row = cell_lines->line[static_cast<std::size_t>(li)];
-    if (row[0].length == 0)
+    if (!is_printable(row, fields))
       continue;
     // Newlines go only between printed lines; the last one stays open.
     if (!first)
