@@ -180,6 +180,25 @@ TEST(wrap_test, lay_out_row_cases)
   }
 }
 
+TEST(wrap_test, carry_over_past_16_bits)
+{
+  // Twenty narrow fields of whole items: the carry-over adds up to more than
+  // a 16-bit count holds, and the last field stays without room all the same.
+  cells_fixture fixture;
+  settings.carry_over = true;
+  std::vector<field> fields(19, data_field(1));
+  fields.push_back(data_field(10));
+  fixture.set_fields(fields);
+  std::vector<std::string> items;
+  for (int i = 0; i < 20; ++i)
+    items.push_back(std::string(item_max, static_cast<char>('a' + i)));
+  fixture.set_items(items);
+  EXPECT_EQ(lay_out_row(), 1);
+  for (std::size_t f = 0; f < 19; ++f)
+    EXPECT_EQ(fixture.line(0, f), items[f]) << f;
+  EXPECT_EQ(fixture.line(0, 19), "");
+}
+
 TEST(wrap_test, row_state_starts_anew_for_every_record)
 {
   cells_fixture fixture;
