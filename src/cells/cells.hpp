@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 #include "input/input.hpp"
 #include "layout/layout.hpp"
@@ -27,6 +28,7 @@ constexpr std::size_t cell_line_size = cell_line_max + 1;
 struct cell_line {
   std::array<char, cell_line_size> bytes;  // the line's text and a terminating zero byte
   i16 length;                              // bytes in use, without the terminator
+  std::string_view view() const { return {bytes.data(), static_cast<std::size_t>(length)}; }
 };
 
 // The cell grid, allocated once per run by the run driver.
@@ -38,9 +40,10 @@ extern std::array<i16, field_count_max> cell_line_count;  // lines of each field
 
 // Lays out the current record into cell_lines; returns the row's line count.
 i16 lay_out_row();
-// Splits text (an item buffer, changed in place) into the lines of cell field;
-// cut selects a cut cell. Returns the cell's line count, 1 to 25.
-i16 wrap_cell(char* text, i16 cell_width, bool cut, i16 field);
+// Splits text (an item buffer, changed in place: line ends, and the rest of
+// the item with its indent copied back line after line) into the lines of
+// cell field; cut selects a cut cell. Returns the cell's line count, 1 to 25.
+i16 wrap_cell(item_buffer& text, i16 cell_width, bool cut, i16 field);
 // Reduces full-width characters of text in place, as far as level allows,
 // until it is no longer than width. Never lengthens the text.
 void shrink_text(char* text, i16 level, i16 width);

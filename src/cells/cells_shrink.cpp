@@ -1,13 +1,179 @@
 // Character reduction: shrink_text and its tables.
+//
+// Up to four passes over the text, each rewriting it in place from its start:
+// symbols and small katakana, all katakana, Latin letters, digits. The text
+// is tested for fitting only between passes.
+#include <cstdint>
+#include <cstring>
+
 #include "cells/cells.hpp"
 
 namespace gridlay {
 
+namespace {
+
+constexpr unsigned char stays = 0x30;  // table byte of a code that stays two bytes
+
+// One byte per code from 0x8140 to 0x8197: its one-byte replacement, or
+// `stays`.
+constexpr unsigned symbol_first = 0x8140;
+constexpr unsigned symbol_last = 0x8197;
+constexpr std::array<unsigned char, symbol_last - symbol_first + 1> symbol_table = {
+    0x20, 0xA4, 0xA1, 0x2C, 0x2E, 0xA5, 0x3A, 0x3B,  // 0x8140 　、。，．・：；
+    0x3F, 0x21, 0xDE, 0xDF, 0x27, 0x60, 0x30, 0x5E,  // 0x8148 ？！゛゜´｀¨＾
+    0x30, 0x5F, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30,  // 0x8150 ￣＿ヽヾゝゞ〃仝
+    0x30, 0x30, 0x6F, 0xB0, 0xB0, 0x2D, 0x2F, 0x30,  // 0x8158 々〆〇ー―‐／＼
+    0x7E, 0x30, 0x7C, 0x2E, 0x2E, 0x27, 0x27, 0x22,  // 0x8160 ～∥｜…‥‘’“
+    0x22, 0x28, 0x29, 0x5B, 0x5D, 0x5B, 0x5D, 0x7B,  // 0x8168 ”（）〔〕［］｛
+    0x7D, 0x3C, 0x3E, 0x3C, 0x3E, 0xA2, 0xA3, 0xA2,  // 0x8170 ｝〈〉《》「」『
+    0xA3, 0x5B, 0x5D, 0x2B, 0x2D, 0x30, 0x78, 0x30,  // 0x8178 』【】＋－±× (none)
+    0x2F, 0x3D, 0x23, 0x3C, 0x3E, 0x30, 0x30, 0x30,  // 0x8180 ÷＝≠＜＞≦≧∞
+    0x30, 0x30, 0x30, 0xDF, 0x30, 0x30, 0x30, 0x5C,  // 0x8188 ∴♂♀°′″℃￥
+    0x24, 0x30, 0x30, 0x25, 0x23, 0x26, 0x2A, 0x40,  // 0x8190 ＄￠￡％＃＆＊＠
+};
+
+// The 12 small katakana that the first pass converts.
+constexpr std::array<std::uint16_t, 12> small_kana_table = {
+    0x8340, 0x8342, 0x8344, 0x8346, 0x8348, 0x8362, 0x8383, 0x8385, 0x8387, 0x838E, 0x8395, 0x8396,
+};
+
+// Two bytes per code from 0x8340 to 0x8396: the half-width kana, then its
+// voicing mark or `stays` when it has none.
+constexpr unsigned kana_first = 0x8340;
+constexpr unsigned kana_last = 0x8396;
+constexpr std::array<unsigned char, 2 * (kana_last - kana_first + 1)> kana_table = {
+    0xA7, 0x30, 0xB1, 0x30, 0xA8, 0x30, 0xB2, 0x30, 0xA9, 0x30, 0xB3, 0x30, 0xAA, 0x30, 0xB4, 0x30,  // 0x8340 ァアィイゥウェエ
+    0xAB, 0x30, 0xB5, 0x30, 0xB6, 0x30, 0xB6, 0xDE, 0xB7, 0x30, 0xB7, 0xDE, 0xB8, 0x30, 0xB8, 0xDE,  // 0x8348 ォオカガキギクグ
+    0xB9, 0x30, 0xB9, 0xDE, 0xBA, 0x30, 0xBA, 0xDE, 0xBB, 0x30, 0xBB, 0xDE, 0xBC, 0x30, 0xBC, 0xDE,  // 0x8350 ケゲコゴサザシジ
+    0xBD, 0x30, 0xBD, 0xDE, 0xBE, 0x30, 0xBE, 0xDE, 0xBF, 0x30, 0xBF, 0xDE, 0xC0, 0x30, 0xC0, 0xDE,  // 0x8358 スズセゼソゾタダ
+    0xC1, 0x30, 0xC1, 0xDE, 0xAF, 0x30, 0xC2, 0x30, 0xC2, 0xDE, 0xC3, 0x30, 0xC3, 0xDE, 0xC4, 0x30,  // 0x8360 チヂッツヅテデト
+    0xC4, 0xDE, 0xC5, 0x30, 0xC6, 0x30, 0xC7, 0x30, 0xC8, 0x30, 0xC9, 0x30, 0xCA, 0x30, 0xCA, 0xDE,  // 0x8368 ドナニヌネノハバ
+    0xCA, 0xDF, 0xCB, 0x30, 0xCB, 0xDE, 0xCB, 0xDF, 0xCC, 0x30, 0xCC, 0xDE, 0xCC, 0xDF, 0xCD, 0x30,  // 0x8370 パヒビピフブプヘ
+    0xCD, 0xDE, 0xCD, 0xDF, 0xCE, 0x30, 0xCE, 0xDE, 0xCE, 0xDF, 0xCF, 0x30, 0xD0, 0x30, 0x30, 0x30,  // 0x8378 ベペホボポマミ (none)
+    0xD1, 0x30, 0xD2, 0x30, 0xD3, 0x30, 0xAC, 0x30, 0xD4, 0x30, 0xAD, 0x30, 0xD5, 0x30, 0xAE, 0x30,  // 0x8380 ムメモャヤュユョ
+    0xD6, 0x30, 0xD7, 0x30, 0xD8, 0x30, 0xD9, 0x30, 0xDA, 0x30, 0xDB, 0x30, 0xDC, 0x30, 0xDC, 0x30,  // 0x8388 ヨラリルレロヮワ
+    0xB2, 0x30, 0xB4, 0x30, 0xA6, 0x30, 0xDD, 0x30, 0xB3, 0xDE, 0xB6, 0x30, 0xB9, 0x30,              // 0x8390 ヰヱヲンヴヵヶ
+};
+
+constexpr unsigned katakana_scan_last = 0x83D6;  // the first pass looks for small kana up to here
+constexpr unsigned upper_first = 0x8260;         // Ａ
+constexpr unsigned upper_last = 0x8279;          // Ｚ
+constexpr unsigned lower_first = 0x8281;         // ａ
+constexpr unsigned lower_last = 0x829A;          // ｚ
+constexpr unsigned digit_first = 0x824F;         // ０
+constexpr unsigned digit_last = 0x8258;          // ９
+
+enum class pass { symbols, katakana, letters, digits };
+
+// The reduction's own lead-byte rule: 0x80 and 0xFD to 0xFF are one-byte units.
+bool is_reduction_lead(unsigned char b) { return is_sjis_lead(b); }
+
+bool is_valid_code(unsigned code)
+{
+  unsigned char trail = static_cast<unsigned char>(code & 0xFF);
+  return code >= 0x8140 && code <= 0xEFFC && !(code >= 0x9FFD && code <= 0xE03F) && is_sjis_trail(trail);
+}
+
+bool is_small_kana(unsigned code)
+{
+  for (std::uint16_t small : small_kana_table)
+    if (small == code)
+      return true;
+  return false;
+}
+
+// Writes the replacement of a valid code for the given pass into out and
+// returns its bytes (1 or 2); 0 when the pass leaves the code as it is.
+std::size_t convert(pass which, unsigned code, unsigned char* out)
+{
+  switch (which) {
+  case pass::symbols:
+    if (code >= symbol_first && code <= symbol_last) {
+      unsigned char b = symbol_table[code - symbol_first];
+      if (b == stays)
+        return 0;
+      out[0] = b;
+      return 1;
+    }
+    if (code >= kana_first && code <= katakana_scan_last && is_small_kana(code)) {
+      out[0] = kana_table[2 * (code - kana_first)];
+      return 1;
+    }
+    return 0;
+  case pass::katakana:
+    if (code >= kana_first && code <= kana_last) {
+      out[0] = kana_table[2 * (code - kana_first)];
+      unsigned char mark = kana_table[2 * (code - kana_first) + 1];
+      if (mark == stays)
+        return 1;
+      out[1] = mark;
+      return 2;
+    }
+    return 0;
+  case pass::letters:
+    if (code >= upper_first && code <= upper_last) {
+      out[0] = static_cast<unsigned char>(code - 0x821F);
+      return 1;
+    }
+    if (code >= lower_first && code <= lower_last) {
+      out[0] = static_cast<unsigned char>(code - 0x8220);
+      return 1;
+    }
+    return 0;
+  case pass::digits:
+    if (code >= digit_first && code <= digit_last) {
+      out[0] = static_cast<unsigned char>(code - 0x821F);
+      return 1;
+    }
+    return 0;
+  }
+  return 0;
+}
+
+// One pass over the zero-terminated text, in place; returns the new length.
+std::size_t run_pass(unsigned char* text, pass which)
+{
+  std::size_t in = 0;
+  std::size_t out = 0;
+  while (text[in] != 0) {
+    unsigned char b = text[in];
+    if (!is_reduction_lead(b) || text[in + 1] == 0) {
+      text[out++] = text[in++];
+      continue;
+    }
+    unsigned code = static_cast<unsigned>(b) * 256u + text[in + 1];
+    unsigned char replacement[2];
+    std::size_t count = is_valid_code(code) ? convert(which, code, replacement) : 0;
+    if (count == 0) {
+      text[out++] = text[in];
+      text[out++] = text[in + 1];
+    } else {
+      for (std::size_t i = 0; i < count; ++i)
+        text[out++] = replacement[i];
+    }
+    in += 2;
+  }
+  text[out] = 0;
+  return out;
+}
+
+}  // namespace
+
 void shrink_text(char* text, i16 level, i16 width)
 {
-  (void)text;
-  (void)level;
-  (void)width;
+  if (text == nullptr || level == 0 || width < 0)
+    return;
+  auto* bytes = reinterpret_cast<unsigned char*>(text);
+  const std::size_t fit = static_cast<std::size_t>(width);
+  if (std::strlen(text) <= fit)
+    return;
+  if (run_pass(bytes, pass::symbols) <= fit || level == 1)
+    return;
+  if (run_pass(bytes, pass::katakana) <= fit || level == 2)
+    return;
+  if (run_pass(bytes, pass::letters) <= fit || level == 3)
+    return;
+  run_pass(bytes, pass::digits);
 }
 
 }  // namespace gridlay

@@ -1,0 +1,154 @@
+// Test fixture of the cell layout: the run's buffers, a field table and
+// settings set up directly, and readable access to the cell grid.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cells/cells.hpp"
+#include "output/output.hpp"
+#include "support/run_capture.hpp"
+
+namespace gridlay::cells_testing {
+
+using gridlay::testing::dos;
+using gridlay::testing::escaped;
+using gridlay::testing::sjis;
+
+// A break list from its characters: a Shift-JIS lead byte and a trail byte
+// make one entry of two bytes, every other byte an entry of one.
+inline break_list breaks(std::string_view chars)
+{
+  break_list list;
+  std::size_t pos = 0;
+  while (pos < chars.size()) {
+    break_entry& entry = list.entries.at(static_cast<std::size_t>(list.count));
+    auto b = static_cast<unsigned char>(chars[pos]);
+    entry.bytes[0] = b;
+    entry.length = 1;
+    if (is_sjis_lead(b) && pos + 1 < chars.size() && is_sjis_trail(static_cast<unsigned char>(chars[pos + 1]))) {
+      entry.bytes[1] = static_cast<unsigned char>(chars[pos + 1]);
+      entry.length = 2;
+    }
+    pos += static_cast<std::size_t>(entry.length);
+    ++list.count;
+  }
+  return list;
+}
+
+// The eight overflow-break characters that hold when /V is not given.
+inline break_list default_overflow_breaks() { return breaks(",.\xA4\xA1\x81\x41\x81\x42\x81\x43\x81\x44"); }
+
+inline field data_field(i16 width, unsigned char kind_letter = 0, i16 level = 0)
+{
+  field f;
+  f.width = width;
+  f.kind_letter = kind_letter;
+  f.reduction_level = level;
+  return f;
+}
+
+inline field literal_field(std::string_view text)
+{
+  field f;
+  f.is_literal = true;
+  f.width = static_cast<i16>(text.size());
+  f.literal_text = text;
+  return f;
+}
+
+// Owns the item buffers and the cell grid for one test, as the run driver
+// does for one run; every line of the grid starts out holding stale text.
+struct cells_fixture {
+  std::unique_ptr<item_buffer[]> items{new item_buffer[item_count]};
+  std::unique_ptr<cell_grid> grid{new cell_grid};
+
+  cells_fixture()
+  {
+    item_bufs = items.get();
+    cell_lines = grid.get();
+    settings = settings_record{};
+    settings.overflow_breaks = default_overflow_breaks();
+    field_table = field_table_record{};
+    for (auto& row : grid->line)
+      for (cell_line& line : row) {
+        std::memcpy(line.bytes.data(), "stale", 6);
+        line.length = 5;
+      }
+  }
+  ~cells_fixture()
+  {
+    item_bufs = nullptr;
+    cell_lines = nullptr;
+  }
+  cells_fixture(const cells_fixture&) = delete;
+  cells_fixture& operator=(const cells_fixture&) = delete;
+
+  void set_fields(const std::vector<field>& fields)
+  {
+    field_table = field_table_record{};
+    for (const field& f : fields) {
+      field_table.fields.at(static_cast<std::size_t>(field_table.field_count++)) = f;
+      if (!f.is_literal)
+        ++field_table.data_count;
+      field_table.total_width = static_cast<i16>(field_table.total_width + (f.width < 0 ? -f.width : f.width));
+    }
+  }
+
+  // Puts the items of one record into item buffers 0, 1, ...
+  void set_items(const std::vector<std::string>& values)
+  {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      item_buffer& buf = items[i];
+      std::size_t n = std::min(values[i].size(), item_max);
+      std::memcpy(buf.data(), values[i].data(), n);
+      buf[n] = '\0';
+    }
+  }
+
+  std::string line(std::size_t line_no, std::size_t field_no) const
+  {
+    return std::string(grid->line.at(line_no).at(field_no).view());
+  }
+
+  // The first count lines of a cell.
+  std::vector<std::string> cell(std::size_t field_no, std::size_t count) const
+  {
+    std::vector<std::string> lines;
+    for (std::size_t l = 0; l < count; ++l)
+      lines.push_back(line(l, field_no));
+    return lines;
+  }
+
+  // The lines of a cell as lay_out_row counted them.
+  std::vector<std::string> own_cell(std::size_t field_no) const
+  {
+    return cell(field_no, static_cast<std::size_t>(cell_line_count.at(field_no)));
+  }
+};
+
+// Output written by print_row (or anything else) while the capture is open.
+struct output_capture {
+  std::string bytes;
+  output_capture() { open_output({.capture = &bytes}); }
+  std::string take()
+  {
+    flush_output();
+    return bytes;
+  }
+};
+
+inline std::string lines_text(const std::vector<std::string>& lines)
+{
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    out += (i ? "|" : "") + escaped(lines[i]);
+  return out;
+}
+
+}  // namespace gridlay::cells_testing
