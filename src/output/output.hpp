@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "layout/layout.hpp"
 #include "text/text.hpp"
 
 namespace gridlay {
@@ -44,20 +45,35 @@ bool output_failed();
 
 // ---- Page state ----
 
-constexpr std::size_t group_value_size = 2048 + 1;  // a whole item and its terminator
+constexpr std::size_t group_value_max = 2048;                  // bytes of a whole item
+constexpr std::size_t group_value_size = group_value_max + 1;  // and its terminator
 
 struct page_state_record {
   i16 page_no = 0;     // number shown on the last title line; 0 before the first
   i16 lines_left = 0;  // lines left on the current page
   std::array<char, group_value_size> group_prev{};  // group item at the last group heading
   std::size_t group_prev_length = 0;                // its bytes, without terminator
+  bool row_empty = false;  // the row in hand prints no line: close_row writes nothing for it
 };
 extern page_state_record page_state;
 
 // Resets page_no, lines_left and group_prev for a new run.
 void reset_page_state();
 
+// Takes count lines off lines_left. The count is held within the 16-bit
+// range at both ends instead of wrapping round.
+void take_lines(long count);
+
+// Writes rule_lead and then as many copies of rule as fit into the rule
+// length (rule_length, or total_width when that is 0); no copy when rule is
+// empty. The newline after the rule is the caller's.
+void put_rule(std::string_view rule);
+
 // ---- Heading lines ----
+
+// The work text of one laid-out heading: the widest column, one byte that may
+// hang over its edge before a two-byte character is taken back, a terminator.
+constexpr std::size_t heading_work_size = static_cast<std::size_t>(total_width_max) + 2;
 
 // Lays out and writes count texts over the given widths (only magnitudes
 // count). Normal mode (group_mode false): title line when a title is set, the

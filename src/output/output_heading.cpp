@@ -1,14 +1,152 @@
-// Heading lines: title line, spaced headings, division rule, group heading.
+// Heading lines: the title line, the headings spread over their columns, the
+// division rule, and the group heading.
+#include <cstdlib>
+#include <limits>
+
+#include "layout/layout.hpp"
 #include "output/output.hpp"
 
 namespace gridlay {
 
+namespace {
+
+// Bytes the work text may hold; its last byte is kept for the terminator.
+constexpr std::size_t heading_work_max = heading_work_size - 1;
+// One heading text as it is laid out, before it is written.
+struct heading_work {
+  std::array<char, heading_work_size> bytes{};  // the laid-out text
+  std::size_t used = 0;                         // bytes in use
+};
+
+// Appends count blanks to work, as far as it has room.
+void append_blanks(heading_work& work, long count)
+{
+  for (; count > 0 && work.used < heading_work_max; --count)
+    work.bytes[work.used++] = ' ';
+}
+
+// Columns of the title line's fixed part besides the room: " page " and one digit.
+constexpr long page_part_columns = 7;
+
+// The title as it stands now: its bytes up to a cut made on an earlier page.
+std::string_view current_title()
+{
+  const bounded_text<title_max>& title = settings.title_text;
+  std::size_t length = title.length < title_max ? title.length : title_max;
+  std::string_view text(title.bytes.data(), length);
+  return text.substr(0, text.find('\0'));
+}
+
+// The title line, when a title is set: the title (cut to the room left by
+// the date and page parts), blanks up to the room, the date, the page number.
+void write_title_line()
+{
+  bounded_text<title_max>& title = settings.title_text;
+  if (title.length == 0)
+    return;
+  if (page_state.page_no < std::numeric_limits<i16>::max())
+    ++page_state.page_no;
+  long room = field_table.total_width - page_part_columns;
+  if (page_state.page_no > 9)
+    --room;
+  if (page_state.page_no > 99)
+    --room;
+  if (settings.date_on)
+    room -= 2;
+  room -= static_cast<long>(settings.date_text.length);
+
+  std::string_view shown = current_title();
+  if (room < static_cast<long>(title.length)) {
+    // Cut on the first character boundary at or past the room. The cut
+    // stays for later pages; the title's length stays that of the whole
+    // title, so no blanks follow a cut title.
+    std::size_t pos = 0;
+    while (pos < shown.size() && static_cast<long>(pos) < room)
+      pos += char_length(shown, pos);
+    title.bytes[pos] = '\0';
+    shown = shown.substr(0, pos);
+  }
+  put_bytes(shown);
+  put_spaces(room - static_cast<long>(title.length));
+  if (settings.date_on) {
+    put_byte(' ');
+    put_bytes(settings.date_text.view());
+    put_byte(' ');
+  }
+  put_bytes(texts::page_word);
+  put_decimal(page_state.page_no);
+  put_bytes("\n\n");
+  take_lines(2);
+}
+
+// Lays out one heading text over a column of width columns and writes it,
+// followed by the blanks up to the column's edge unless it is the last text.
+// line_used counts what the line has taken so far (see print_heading).
+void write_spread_text(std::string_view text, long width, bool group_mode, bool last, long& line_used)
+{
+  long total_width = field_table.total_width;
+  long spare = width - static_cast<long>(text.size());
+  if (spare < 0)
+    spare = 0;
+  long gaps = static_cast<long>(char_count(text)) - 1;
+  long gap_blanks = 0;  // blanks between two characters
+  long lead_blanks = spare / 2;
+  if (gaps > 0) {
+    gap_blanks = spare / 2 / gaps;
+    lead_blanks = (spare - gaps * gap_blanks) / 2;
+  }
+
+  heading_work work;
+  append_blanks(work, lead_blanks);
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (!group_mode && static_cast<long>(work.used) >= width)
+      break;
+    if (line_used >= total_width)
+      break;
+    std::size_t length = char_length(text, pos);
+    if (work.used + length > heading_work_max)
+      break;  // only for a column wider than a table can be
+    text.copy(work.bytes.data() + work.used, length, pos);
+    work.used += length;
+    line_used += static_cast<long>(length);
+    pos += length;
+    if (pos < text.size()) {
+      append_blanks(work, gap_blanks);
+      line_used += gap_blanks;
+    }
+  }
+  // A two-byte character over the edge is taken back; line_used keeps it.
+  if ((!group_mode && static_cast<long>(work.used) > width) || line_used > total_width)
+    work.used = work.used >= 2 ? work.used - 2 : 0;
+  put_bytes(std::string_view(work.bytes.data(), work.used));
+  long after = width - static_cast<long>(work.used);  // blanks up to the column's edge
+  if (!last && after > 0) {
+    put_spaces(after);
+    line_used += after;
+  }
+}
+
+}  // namespace
+
+// Normal mode: the title line (when a title is set), the headings spread over
+// their columns and the division rule, all taken off lines_left. Group mode:
+// the decorated group value, cut where the line reaches total_width, and the
+// division rule.
 void print_heading(i16 count, const std::string_view* texts, const i16* widths, bool group_mode)
 {
-  (void)count;
-  (void)texts;
-  (void)widths;
-  (void)group_mode;
+  if (!group_mode)
+    write_title_line();
+  // What the line has taken: characters and the blanks between them as they
+  // are laid out (a character taken back included) and the blanks after each
+  // text, but not the blanks before a text's first character.
+  long line_used = 0;
+  for (i16 i = 0; i < count; ++i)
+    write_spread_text(texts[i], std::labs(widths[i]), group_mode, i == count - 1, line_used);
+  put_rule(settings.division_rule_text.view());
+  put_byte('\n');
+  if (!group_mode)
+    take_lines(settings.rule_extra_lines + 1L);
 }
 
 }  // namespace gridlay

@@ -1,18 +1,174 @@
-// Pagination, groups and rules.
+// Pagination, groups and rules: the page state, the page breaks before group
+// headings and rows that no longer fit, the group headings, the rule after
+// every record and the newline that ends every row.
+#include <cstring>
+#include <limits>
+
+#include "input/input.hpp"
+#include "layout/layout.hpp"
 #include "output/output.hpp"
 
 namespace gridlay {
 
 page_state_record page_state;
 
+namespace {
+
+// The three texts of a group heading: left decoration, group value, right
+// decoration, laid out over these widths.
+constexpr std::size_t group_heading_count = 3;
+constexpr std::array<i16, group_heading_count> group_heading_widths{13, 2, 7};
+constexpr std::size_t left_blanks_count = 6;  // blanks before the marks of the left decoration
+constexpr std::size_t left_decoration_max = left_blanks_count + group_marks_max + 1;
+constexpr std::size_t right_decoration_max = 1 + group_marks_max;
+
+// value held within the range of a signed 16-bit count.
+i16 held_in_range(long value)
+{
+  constexpr long lowest = std::numeric_limits<i16>::min();
+  constexpr long highest = std::numeric_limits<i16>::max();
+  return static_cast<i16>(value < lowest ? lowest : value > highest ? highest : value);
+}
+
+// 1 when a rule follows every record, else 0.
+long rule_share() { return settings.rules_on ? 1 : 0; }
+
+// The heading block, when headings are on: every field's heading over the
+// field's width, with the title line and the division rule.
+void write_heading_block()
+{
+  if (!settings.headings_on)
+    return;
+  std::array<std::string_view, field_count_max> headings{};
+  std::array<i16, field_count_max> widths{};
+  i16 count = field_table.field_count;
+  if (count < 0)
+    count = 0;
+  if (count > static_cast<i16>(field_count_max))
+    count = static_cast<i16>(field_count_max);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+    headings[i] = field_table.fields[i].heading;
+    widths[i] = field_table.fields[i].width;
+  }
+  print_heading(count, headings.data(), widths.data(), false);
+}
+
+// Form feed, the new page's count of lines, and its heading block.
+void break_page(long reset_value)
+{
+  put_byte('\f');
+  page_state.lines_left = held_in_range(reset_value);
+  write_heading_block();
+}
+
+// The group item as read, or false when group_field names no data field of
+// the table (then there are no groups).
+bool find_group_item(std::string_view& item)
+{
+  if (settings.group_field < 1 || settings.group_field > field_table.data_count || item_bufs == nullptr)
+    return false;
+  const char* text = item_bufs[settings.group_field - 1].data();
+  const void* end = std::memchr(text, '\0', group_value_max);
+  item = std::string_view(text, end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - text)
+                                               : group_value_max);
+  return true;
+}
+
+// The decorated group value and the division rule under it.
+void write_group_heading()
+{
+  std::string_view marks = settings.group_marks.view().substr(0, group_marks_max);
+  // Left: six blanks, the marks, a blank; without marks the six blanks alone.
+  std::array<char, left_decoration_max> left{};
+  std::size_t left_length = 0;
+  for (; left_length < left_blanks_count; ++left_length)
+    left[left_length] = ' ';
+  if (!marks.empty()) {
+    marks.copy(left.data() + left_length, marks.size());
+    left_length += marks.size();
+    left[left_length++] = ' ';
+  }
+  // Right: a blank, the marks.
+  std::array<char, right_decoration_max> right{};
+  right[0] = ' ';
+  marks.copy(right.data() + 1, marks.size());
+  std::array<std::string_view, group_heading_count> parts{
+      std::string_view(left.data(), left_length),
+      std::string_view(page_state.group_prev.data(), page_state.group_prev_length),
+      std::string_view(right.data(), 1 + marks.size())};
+  print_heading(static_cast<i16>(group_heading_count), parts.data(), group_heading_widths.data(), true);
+}
+
+}  // namespace
+
 void reset_page_state() { page_state = page_state_record{}; }
 
-void open_table() {}
+void take_lines(long count) { page_state.lines_left = held_in_range(page_state.lines_left - count); }
 
-void check_group() {}
+void put_rule(std::string_view rule)
+{
+  put_bytes(settings.rule_lead.view());
+  if (rule.empty())
+    return;
+  long length = settings.rule_length != 0 ? settings.rule_length : field_table.total_width;
+  for (long copies = length / static_cast<long>(rule.size()); copies > 0; --copies)
+    put_bytes(rule);
+}
 
-void fit_row(i16 printed_lines) { (void)printed_lines; }
+// The first page: its count of lines and its heading block.
+void open_table()
+{
+  page_state.lines_left = held_in_range(settings.page_length + rule_share());
+  write_heading_block();
+}
 
-void close_row() {}
+// Compares the group item, still as read, with the value of the last group
+// heading; on a change: the lines of a group heading, a page break when they
+// do not fit, the empty line and the group heading.
+void check_group()
+{
+  std::string_view item;
+  if (!find_group_item(item))
+    return;
+  if (item == std::string_view(page_state.group_prev.data(), page_state.group_prev_length))
+    return;
+  take_lines(settings.rule_extra_lines + 2L);
+  if (settings.page_length != 0 && page_state.lines_left <= 0)
+    break_page(settings.page_length - 1L);
+  item.copy(page_state.group_prev.data(), item.size());
+  page_state.group_prev[item.size()] = '\0';
+  page_state.group_prev_length = item.size();
+  put_byte('\n');
+  write_group_heading();
+}
+
+// Takes the row's lines (and its rule's) off the page, breaking the page
+// before the row when they do not fit. A row with no printable line is not
+// written at all, so it takes no line and causes no page break.
+void fit_row(i16 printed_lines)
+{
+  page_state.row_empty = printed_lines <= 0;
+  if (page_state.row_empty)
+    return;
+  long row = rule_share() * settings.rule_extra_lines + printed_lines;
+  take_lines(row);
+  if (settings.page_length != 0 && page_state.lines_left <= 0) {
+    break_page(settings.page_length - rule_share());
+    take_lines(row);
+  }
+}
+
+// Ends the row: its rule when rules are on, then the newline. Nothing for a
+// row with no printable line.
+void close_row()
+{
+  if (page_state.row_empty) {
+    page_state.row_empty = false;
+    return;
+  }
+  if (settings.rules_on)
+    put_rule(settings.rule_text.view());
+  put_byte('\n');
+}
 
 }  // namespace gridlay
