@@ -216,6 +216,7 @@ TEST(frmfile_test, layout_file_and_command_line_give_the_same_table)
   EXPECT_EQ(from_file.status, 0);
   EXPECT_EQ(from_line.status, 0);
   EXPECT_EQ(escaped(from_file.output), escaped(from_line.output));
+  EXPECT_NE(from_file.output.find(sjis(u8"鈴木一郎")), std::string::npos) << "the table was printed";
 }
 
 }  // namespace
