@@ -3,7 +3,8 @@
 // The input stream is the only code that opens or reads a file. It reads a
 // DOS text stream in large blocks: every CR byte is dropped, a 0x1A byte ends
 // the file, and lines come in pieces of at most a given length. NUL bytes are
-// dropped as well, so every piece is a clean zero-terminated text.
+// dropped as well, so every piece is a clean zero-terminated text. In UTF-8
+// mode every block is converted to Shift-JIS as it is read, before all that.
 //
 // Record input owns the item buffers, the shared scan position scan_cursor,
 // the input line buffer line_buf, and the scanning primitives shared with the
@@ -50,10 +51,20 @@ struct text_file {
   std::size_t block_used = 0;              // bytes of block that hold data
   bool at_end = false;                     // 0x1A met, or the file ended
   bool read_error = false;                 // a read failed
+  // UTF-8 mode: the file is UTF-8, converted to Shift-JIS as blocks are read.
+  bool utf8 = false;
+  bool utf8_at_start = false;              // nothing converted yet: a byte-order mark is skipped
+  std::array<char, 4> utf8_carry{};        // bytes of a character that the last read cut off
+  std::size_t utf8_carry_count = 0;        // bytes of utf8_carry in use
 };
 
 // Serve files from this list for the current run (empty: the file system).
 void use_memory_files(std::span<const memory_file> files);
+// UTF-8 mode (on): files opened from now on are read as UTF-8 (the conversion
+// tables built) and handed out as Shift-JIS. Names are UTF-8 outside: a name
+// equal to converted[i], one of the run's arguments as converted, opens as
+// that argument was given, original[i]; any other name by its UTF-8 form.
+void use_utf8_files(bool on, std::span<const char* const> converted = {}, std::span<const char* const> original = {});
 // Opens name for reading; false when it cannot be opened (a directory counts
 // as a file that opens and then fails to read).
 bool open_text_file(text_file& file, const char* name);

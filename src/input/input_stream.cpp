@@ -12,6 +12,86 @@ namespace gridlay {
 namespace {
 
 std::span<const memory_file> memory_files;  // files of an in-process run, or empty
+bool utf8_files = false;                    // UTF-8 mode: files are read as UTF-8
+std::span<const char* const> utf8_converted_names;  // UTF-8 mode: the run's arguments as Shift-JIS
+std::span<const char* const> utf8_original_names;   // the same arguments as given
+
+// UTF-8 mode: room for the UTF-8 form of a file name that is no argument.
+constexpr std::size_t file_name_max = 4095;
+std::array<char, file_name_max * utf8_bytes_per_sjis_byte + 1> utf8_name{};
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+// Reads up to room bytes of the file into out; returns the bytes read, 0 at
+// the end of the file or after a failed read (then read_error is set).
+std::size_t read_raw(text_file& file, char* out, std::size_t room)
+{
+  if (file.fd < 0) {
+    std::size_t count = file.memory.size() - file.memory_pos;
+    if (count > room)
+      count = room;
+    std::memcpy(out, file.memory.data() + file.memory_pos, count);
+    file.memory_pos += count;
+    return count;
+  }
+  ssize_t got;
+  do
+    got = ::read(file.fd, out, room);
+  while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    file.read_error = true;
+    return 0;
+  }
+  return static_cast<std::size_t>(got);
+}
+
+// UTF-8 mode: reads behind the bytes carried from the last read and converts
+// the block in place to Shift-JIS, until it holds a byte or the file ends. A
+// character cut off at the end of the block is carried to the next read.
+void fill_utf8_block(text_file& file)
+{
+  bool file_ends = false;
+  while (file.block_used == 0 && !file_ends) {
+    std::size_t carried = file.utf8_carry_count;
+    std::memcpy(file.block.data(), file.utf8_carry.data(), carried);
+    std::size_t got = read_raw(file, file.block.data() + carried, file.block.size() - carried);
+    file_ends = got == 0;
+    std::string_view source(file.block.data(), carried + got);
+    file.utf8_carry_count = 0;
+    if (file.utf8_at_start) {
+      if (!file_ends && source.size() < byte_order_mark.size() && byte_order_mark.starts_with(source)) {
+        std::memcpy(file.utf8_carry.data(), source.data(), source.size());
+        file.utf8_carry_count = source.size();
+        continue;  // too few bytes yet to tell a byte-order mark
+      }
+      if (source.starts_with(byte_order_mark))
+        source.remove_prefix(byte_order_mark.size());
+      file.utf8_at_start = false;
+    }
+    conversion_step step = utf8_to_sjis(source, file.block, file_ends);
+    std::string_view cut = source.substr(step.taken);
+    // Only a cut character stays behind: at most 3 bytes.
+    file.utf8_carry_count = cut.size() < file.utf8_carry.size() ? cut.size() : file.utf8_carry.size();
+    std::memcpy(file.utf8_carry.data(), cut.data(), file.utf8_carry_count);
+    file.block_used = step.written;
+  }
+}
+
+// UTF-8 mode: the name a file has outside, for its Shift-JIS name; nullptr
+// when its UTF-8 form does not fit (no such file can be opened).
+const char* outside_name(const char* name)
+{
+  for (std::size_t i = 0; i < utf8_converted_names.size() && i < utf8_original_names.size(); ++i) {
+    if (std::strcmp(utf8_converted_names[i], name) == 0)
+      return utf8_original_names[i];
+  }
+  std::string_view sjis_name(name);
+  if (sjis_name.size() > file_name_max)
+    return nullptr;
+  conversion_step step = sjis_to_utf8(sjis_name, std::span(utf8_name).first(utf8_name.size() - 1), true);
+  utf8_name[step.written] = '\0';
+  return utf8_name.data();
+}
 
 // Refills file.block; false when nothing more can be had.
 bool fill_block(text_file& file)
@@ -20,23 +100,10 @@ bool fill_block(text_file& file)
     return false;
   file.block_pos = 0;
   file.block_used = 0;
-  if (file.fd < 0) {
-    std::size_t count = file.memory.size() - file.memory_pos;
-    if (count > file.block.size())
-      count = file.block.size();
-    std::memcpy(file.block.data(), file.memory.data() + file.memory_pos, count);
-    file.memory_pos += count;
-    file.block_used = count;
-  } else {
-    ssize_t got;
-    do
-      got = ::read(file.fd, file.block.data(), file.block.size());
-    while (got < 0 && errno == EINTR);
-    if (got < 0)
-      file.read_error = true;
-    else
-      file.block_used = static_cast<std::size_t>(got);
-  }
+  if (file.utf8)
+    fill_utf8_block(file);
+  else
+    file.block_used = read_raw(file, file.block.data(), file.block.size());
   if (file.block_used == 0) {
     file.at_end = true;
     return false;
@@ -48,6 +115,13 @@ bool fill_block(text_file& file)
 
 void use_memory_files(std::span<const memory_file> files) { memory_files = files; }
 
+void use_utf8_files(bool on, std::span<const char* const> converted, std::span<const char* const> original)
+{
+  utf8_files = on;
+  utf8_converted_names = converted;
+  utf8_original_names = original;
+}
+
 bool open_text_file(text_file& file, const char* name)
 {
   file.fd = -1;
@@ -57,6 +131,13 @@ bool open_text_file(text_file& file, const char* name)
   file.block_used = 0;
   file.at_end = false;
   file.read_error = false;
+  file.utf8 = utf8_files;
+  file.utf8_at_start = true;
+  file.utf8_carry_count = 0;
+  if (utf8_files)
+    name = outside_name(name);
+  if (name == nullptr)
+    return false;
   if (!memory_files.empty()) {
     for (const memory_file& candidate : memory_files) {
       if (candidate.name == name) {

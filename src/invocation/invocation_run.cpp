@@ -1,7 +1,9 @@
 // The entry, the run driver and the record loop.
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <new>
+#include <span>
 
 #include "cells/cells.hpp"
 #include "invocation/invocation.hpp"
@@ -19,6 +21,12 @@ text_file data_file;                                  // open for the record loo
 // The working buffers of one run, allocated once by format_table.
 std::unique_ptr<item_buffer[]> item_storage;
 std::unique_ptr<cell_grid> cell_storage;
+
+// UTF-8 mode: the arguments but --utf8, converted to Shift-JIS once, for the
+// run, and the same arguments as given (the names files have outside).
+std::unique_ptr<char[]> utf8_argument_storage;
+std::unique_ptr<const char*[]> utf8_argument_list;
+std::unique_ptr<const char*[]> utf8_original_list;
 
 void read_today()
 {
@@ -62,6 +70,65 @@ void release_buffers()
   cell_lines = nullptr;
   item_storage.reset();
   cell_storage.reset();
+  utf8_argument_storage.reset();
+  utf8_argument_list.reset();
+  utf8_original_list.reset();
+}
+
+// UTF-8 mode: argv without argument 1 (--utf8), each argument converted to
+// Shift-JIS; returns the new list, which argc then counts. Files open from
+// now on as UTF-8, by the names the arguments had.
+const char* const* convert_arguments(int& argc, const char* const* argv)
+{
+  if (!build_utf8_tables())
+    fatal(texts::utf8_unavailable, texts::utf8_context);
+  std::size_t bytes = 0;
+  for (int i = 0; i < argc; ++i)
+    bytes += std::strlen(argv[i]) + 1;
+  auto slots = static_cast<std::size_t>(argc);
+  utf8_argument_storage.reset(new (std::nothrow) char[bytes]);
+  utf8_argument_list.reset(new (std::nothrow) const char*[slots]);
+  utf8_original_list.reset(new (std::nothrow) const char*[slots]);
+  if (!utf8_argument_storage || !utf8_argument_list || !utf8_original_list)
+    fatal(texts::out_of_memory, "");
+  // No argument grows in Shift-JIS, so each fits with its terminator.
+  std::span<char> room(utf8_argument_storage.get(), bytes);
+  std::size_t count = 0;
+  for (int i = 0; i < argc; ++i) {
+    if (i == 1)
+      continue;
+    conversion_step step = utf8_to_sjis(argv[i], room, true);
+    room[step.written] = '\0';
+    utf8_argument_list[count] = room.data();
+    utf8_original_list[count] = argv[i];
+    ++count;
+    room = room.subspan(step.written + 1);
+  }
+  utf8_argument_list[count] = nullptr;
+  utf8_original_list[count] = nullptr;
+  use_utf8_files(true, std::span(utf8_argument_list.get(), count), std::span(utf8_original_list.get(), count));
+  argc = static_cast<int>(count);
+  return utf8_argument_list.get();
+}
+
+// The course the arguments ask for; returns the run's status.
+int choose_mode(int argc, const char* const* argv)
+{
+  // --help and --version only as the only argument.
+  if (argc == 2 && argv[1] == texts::help_word)
+    show_help();
+  if (argc == 2 && argv[1] == texts::version_word) {
+    put_bytes(texts::version_text);
+    return 0;
+  }
+  // Mode choice: command-line mode when there are four or more arguments
+  // and argument 2 begins with an ASCII digit, "-" or "/".
+  if (argc < 2)
+    return format_table(argc, argv);
+  if (argc >= 4 &&
+      (is_ascii_digit(static_cast<unsigned char>(argv[2][0])) || argv[2][0] == '-' || argv[2][0] == '/'))
+    return format_table(argc, argv);
+  return load_frmfile(argc, argv);
 }
 
 // Reads the next record; false at the end of the data file. A layout without
@@ -150,20 +217,19 @@ int format_table(int argc, const char* const* argv)
 int run_gridlay(int argc, const char* const* argv, const run_environment& environment)
 {
   environment_in_use = &environment;
-  open_output(environment.output);
+  // UTF-8 mode: --utf8 as argument 1, taken away before anything else sees
+  // the arguments. Without the tables the report goes out unconverted.
+  bool utf8 = argc >= 2 && argv[1] == texts::utf8_word;
+  output_target target = environment.output;
+  target.utf8 = utf8 && build_utf8_tables();
+  open_output(target);
   use_memory_files(environment.files);
   settings.debug_level = 0;
   int status;
   try {
-    // Mode choice: command-line mode when there are four or more arguments
-    // and argument 2 begins with an ASCII digit, "-" or "/".
-    if (argc < 2)
-      status = format_table(argc, argv);
-    else if (argc >= 4 && (is_ascii_digit(static_cast<unsigned char>(argv[2][0])) || argv[2][0] == '-' ||
-                           argv[2][0] == '/'))
-      status = format_table(argc, argv);
-    else
-      status = load_frmfile(argc, argv);
+    if (utf8)
+      argv = convert_arguments(argc, argv);
+    status = choose_mode(argc, argv);
     flush_output();
   } catch (const run_end& end) {
     status = end.status;
@@ -176,6 +242,7 @@ int run_gridlay(int argc, const char* const* argv, const run_environment& enviro
   close_text_file(data_file);
   release_buffers();
   use_memory_files({});
+  use_utf8_files(false);
   environment_in_use = nullptr;
   return status;
 }

@@ -3,7 +3,8 @@
 // The output stream is the only code that writes to standard output. It keeps
 // one buffer and writes a DOS text stream: every LF goes out as CR LF, a CR
 // written alone stays a lone CR. User text and rule texts go through
-// put_bytes and are never used as a format.
+// put_bytes and are never used as a format. In UTF-8 mode the bytes are
+// converted to UTF-8 where they leave.
 //
 // Page output owns the page state (page_no, lines_left, group_prev) and writes
 // the heading block, the group headings, the rules after records, the form
@@ -29,6 +30,7 @@ constexpr std::size_t output_buffer_size = 64 * 1024;  // bytes held before a wr
 struct output_target {
   int fd = 1;
   std::string* capture = nullptr;
+  bool utf8 = false;  // UTF-8 mode: bytes leave converted to UTF-8 (the conversion tables built)
 };
 
 // Starts the stream for a run: empty buffer, no write error yet.

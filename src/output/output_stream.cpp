@@ -20,7 +20,12 @@ struct output_stream_record {
 };
 output_stream_record stream;
 
-void write_all(const char* bytes, std::size_t count)
+// UTF-8 mode: bytes converted at once, and the room they need.
+constexpr std::size_t utf8_slice_max = 16 * 1024;
+std::array<char, utf8_slice_max * utf8_bytes_per_sjis_byte> utf8_slice{};
+
+// Writes bytes as they are.
+void write_raw(const char* bytes, std::size_t count)
 {
   if (stream.target.capture != nullptr) {
     stream.target.capture->append(bytes, count);
@@ -39,6 +44,27 @@ void write_all(const char* bytes, std::size_t count)
   }
 }
 
+// Writes the first count bytes; returns the bytes taken. In UTF-8 mode they
+// go out converted, and a lead byte at the end waits for its trail byte in
+// the buffer unless this is the last write.
+std::size_t write_all(const char* bytes, std::size_t count, bool last)
+{
+  if (!stream.target.utf8) {
+    write_raw(bytes, count);
+    return count;
+  }
+  std::string_view rest(bytes, count);
+  while (!rest.empty() && !stream.failed) {
+    conversion_step step = sjis_to_utf8(rest.substr(0, utf8_slice_max), utf8_slice,
+                                       last && rest.size() <= utf8_slice_max);
+    if (step.taken == 0)
+      break;  // a lead byte alone at the end
+    write_raw(utf8_slice.data(), step.written);
+    rest.remove_prefix(step.taken);
+  }
+  return stream.failed ? count : count - rest.size();
+}
+
 void report_write_failure()
 {
   // Standard output has failed, so the report goes to standard error.
@@ -47,11 +73,27 @@ void report_write_failure()
   (void)ignored;
 }
 
+// Writes what the buffer holds but a lead byte kept back for its trail byte
+// (UTF-8 mode, not the last write), which then starts the buffer again.
+void flush_buffer(bool last)
+{
+  std::size_t taken = stream.used;
+  if (stream.used > 0 && !stream.failed)
+    taken = write_all(stream.buffer.data(), stream.used, last);
+  std::memmove(stream.buffer.data(), stream.buffer.data() + taken, stream.used - taken);
+  stream.used -= taken;
+  if (stream.failed && !stream.reported) {
+    stream.reported = true;
+    report_write_failure();
+    throw run_end{1};
+  }
+}
+
 // Room for at least two bytes (CR LF) in the buffer.
 void make_room()
 {
   if (stream.used + 2 > stream.buffer.size())
-    flush_output();
+    flush_buffer(false);
 }
 
 }  // namespace
@@ -105,17 +147,7 @@ void put_decimal(long value)
   put_bytes(std::string_view(digits, format_decimal(value, digits)));
 }
 
-void flush_output()
-{
-  if (stream.used > 0 && !stream.failed)
-    write_all(stream.buffer.data(), stream.used);
-  stream.used = 0;
-  if (stream.failed && !stream.reported) {
-    stream.reported = true;
-    report_write_failure();
-    throw run_end{1};
-  }
-}
+void flush_output() { flush_buffer(true); }
 
 bool output_failed() { return stream.failed; }
 

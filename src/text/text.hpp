@@ -1,12 +1,15 @@
 // Shared text services: the Shift-JIS character classes, character steps that
-// always advance, the decimal number reader, and the system's own texts
-// (messages, help screen, debug tags) as their exact Shift-JIS bytes.
+// always advance, the decimal number reader, the conversion between Shift-JIS
+// and UTF-8 of UTF-8 mode, and the system's own texts (messages, help screen,
+// debug tags) as their exact Shift-JIS bytes.
 //
-// Owns no run state. Every other subsystem may call anything declared here.
+// Owns no run state (the conversion tables, built once, belong to the
+// process). Every other subsystem may call anything declared here.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace gridlay {
@@ -44,6 +47,53 @@ i16 read_decimal(std::string_view text);
 // number of bytes written. out has room for 24 bytes.
 std::size_t format_decimal(long value, char* out);
 
+// ---- UTF-8 mode: conversion between Shift-JIS (CP932) and UTF-8 ----
+// (text_utf8.cpp) The tables come from the platform's iconv, built once per
+// process. Both converters take whole characters only and keep no state: a
+// character cut off at the end of a source that goes on is left untaken, and
+// the caller hands it in again in front of the next bytes. The stand-ins for
+// codes without a Unicode form are listed in docs/utf8-mode.md.
+
+// What one call of a converter did.
+struct conversion_step {
+  std::size_t taken = 0;    // bytes of the source converted
+  std::size_t written = 0;  // bytes written to the destination
+};
+
+// Most bytes one Shift-JIS byte becomes in UTF-8 (a half-width katakana).
+constexpr std::size_t utf8_bytes_per_sjis_byte = 3;
+
+// The stand-ins of the three codes outside the standard set that the defaults
+// use, and of every other two-byte code without a Unicode form. Each is a
+// character of East Asian Width W, two columns wide in every terminal.
+constexpr char32_t stand_in_86a2 = 0x2F00;  // ⼀ KANGXI RADICAL ONE: the rule after records
+constexpr char32_t stand_in_86a3 = 0x2F06;  // ⼆ KANGXI RADICAL TWO: the division rule
+constexpr char32_t stand_in_86ab = 0xFE45;  // ﹅ SESAME DOT: the group heading mark
+constexpr char32_t stand_in_unmapped = 0x3013;  // 〓 GETA MARK: any other code without a form
+
+// Builds the conversion tables from iconv; false when the platform has no
+// CP932 converter. Later calls return at once with the first result.
+bool build_utf8_tables();
+
+// Shift-JIS to UTF-8 (built tables). A lead byte (0x81-0x9F, 0xE0-0xFC) and a
+// trail byte (0x40-0x7E, 0x80-0xFC) are one two-column character; every other
+// byte is one column. A byte without a Unicode form becomes "?", a pair
+// without one its stand-in. A lead byte that ends the source is left untaken
+// unless source_ends. Stops early when destination has no room for the next
+// character (utf8_bytes_per_sjis_byte per byte is always enough).
+conversion_step sjis_to_utf8(std::string_view source, std::span<char> destination, bool source_ends);
+
+// UTF-8 to Shift-JIS (built tables). A character without a Shift-JIS form
+// becomes "〓" (0x81AC) when it is East Asian Width W or F, "?" otherwise; the
+// stand-ins above become their codes again. Each maximal invalid piece of
+// UTF-8 (a stray byte, a cut or overlong sequence, a surrogate) becomes one
+// "?". A character cut off at the end of the source is left untaken unless
+// source_ends. No character takes more bytes in Shift-JIS than in UTF-8, so
+// destination may begin at the source's first byte (conversion in place).
+conversion_step utf8_to_sjis(std::string_view source, std::span<char> destination, bool source_ends);
+
+// Whether a code point is East Asian Width W or F (two columns wide).
+bool is_wide_code_point(char32_t code_point);
 
 // ---- The system's own texts, as their exact Shift-JIS bytes ----
 // Each constant carries its reading in the comment above it; a unit test
@@ -71,6 +121,10 @@ inline constexpr std::string_view file_missing = "\x83t\x83@\x83" "C\x83\x8B\x82
 inline constexpr std::string_view item_too_long = "\x8D\x80\x96\xDA\x82\xCC\x83" "f\x81[\x83^\x82\xAA\x92\xB7\x82\xB7\x82\xAC\x82\xE9";
 // ファイルが読めない (a read error on the data file)
 inline constexpr std::string_view file_unreadable = "\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x93\xC7\x82\xDF\x82\xC8\x82\xA2";
+// 文字コードの変換ができない (UTF-8 mode without a CP932 converter; context utf8_context)
+inline constexpr std::string_view utf8_unavailable = "\x95\xB6\x8E\x9A\x83R\x81[\x83h\x82\xCC\x95\xCF\x8A\xB7\x82\xAA\x82\xC5\x82\xAB\x82\xC8\x82\xA2";
+// CP932
+inline constexpr std::string_view utf8_context = "CP932";
 
 // The frame of the error report: "\a\n\n\a***エラー: " message " :" context "\a\n".
 inline constexpr std::string_view error_open = "\a\n\n\a" "***\x83G\x83\x89\x81[: ";
@@ -150,6 +204,14 @@ inline constexpr std::string_view help_text_3 =
     "    \x87" "D s  .. \x83\x8A\x83" "e\x83\x89\x83\x8B\n";
 
 inline constexpr std::string_view help_texts[] = {help_text_1, help_text_2, help_text_3};
+
+// The command words, each recognised only in its one place: --utf8 as the
+// first argument, --help and --version as the only one.
+inline constexpr std::string_view utf8_word = "--utf8";
+inline constexpr std::string_view help_word = "--help";
+inline constexpr std::string_view version_word = "--version";
+// gridlay <version> (the answer to --version, ended by a newline)
+inline constexpr std::string_view version_text = "gridlay " GRIDLAY_VERSION "\n";
 
 }  // namespace texts
 

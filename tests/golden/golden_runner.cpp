@@ -9,8 +9,12 @@
 //   stdout   optional: a path that standard output is opened to instead
 //            (e.g. /dev/full); out then expects nothing
 //   err      optional: the expected standard error, bytes as they are
+//   out.utf8 in place of out, for a run in UTF-8 mode (--utf8): the expected
+//            standard output in the same notation, but every character
+//            stands for its UTF-8 bytes, and so it does in cmd
 //   NAME.u8  an input file, written to NAME in the run's directory
-//   other    any other file is copied as it is
+//   other    any other file is copied as it is (a UTF-8 input file of a run
+//            in UTF-8 mode is one of these)
 // The program runs as "gridlay" (argument 0) in a fresh directory.
 // cmd, out and *.u8 are UTF-8 text in which every character stands for its
 // Shift-JIS bytes, and \xHH, \r, \n, \a, \f, \t and \\ stand for single bytes.
@@ -39,6 +43,8 @@
 #include <vector>
 
 namespace {
+
+bool utf8_case = false;  // the case has out.utf8: characters stand for their UTF-8 bytes
 
 [[noreturn]] void fail(const std::string& why)
 {
@@ -91,7 +97,7 @@ std::string decode(const std::string& text, const std::string& line_end, const s
   std::string bytes;
   std::string pending;  // UTF-8 text not yet converted
   auto drain = [&] {
-    bytes += to_sjis(pending, where);
+    bytes += utf8_case ? pending : to_sjis(pending, where);
     pending.clear();
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -169,7 +175,11 @@ std::vector<std::string> render(const std::string& bytes)
     } else {
       bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
       std::string one = lead && i + 1 < bytes.size() ? bytes.substr(i, 2) : bytes.substr(i, 1);
-      std::string utf8 = c >= 0x80 ? char_as_utf8(one) : std::string();
+      std::string utf8 = c >= 0x80 && !utf8_case ? char_as_utf8(one) : std::string();
+      if (utf8_case && c >= 0x80) {
+        line += static_cast<char>(c);  // UTF-8 bytes as they are
+        continue;
+      }
       if (!utf8.empty()) {
         line += utf8;
         i += one.size() - 1;
@@ -272,6 +282,11 @@ int main(int argc, char** argv)
   std::string binary = argv[1];
   std::string case_dir = argv[2];
 
+  std::string expected_text;
+  utf8_case = read_file(case_dir + "/out.utf8", expected_text);
+  if (!utf8_case && !read_file(case_dir + "/out", expected_text))
+    fail("no out in " + case_dir);
+
   std::string cmd_text;
   if (!read_file(case_dir + "/cmd", cmd_text))
     fail("no cmd in " + case_dir);
@@ -291,10 +306,8 @@ int main(int argc, char** argv)
       pos = end + 1;
     }
   }
-  std::string expected_text;
-  if (!read_file(case_dir + "/out", expected_text))
-    fail("no out in " + case_dir);
-  std::string expected = decode(replace_all(expected_text, "@TODAY@", today_text()), "\r\n", case_dir + "/out");
+  std::string expected =
+      decode(replace_all(expected_text, "@TODAY@", today_text()), "\r\n", case_dir + (utf8_case ? "/out.utf8" : "/out"));
   std::string stdout_path;
   if (read_file(case_dir + "/stdout", stdout_path))
     stdout_path = stdout_path.substr(0, stdout_path.find('\n'));
@@ -315,8 +328,8 @@ int main(int argc, char** argv)
     fail("cannot list " + case_dir);
   while (dirent* entry = readdir(dir)) {
     std::string name = entry->d_name;
-    if (name == "." || name == ".." || name == "cmd" || name == "out" || name == "status" || name == "stdout" ||
-        name == "err")
+    if (name == "." || name == ".." || name == "cmd" || name == "out" || name == "out.utf8" || name == "status" ||
+        name == "stdout" || name == "err")
       continue;
     std::string bytes;
     if (!read_file(case_dir + "/" + name, bytes))

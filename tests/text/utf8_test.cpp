@@ -1,0 +1,363 @@
+// UTF-8 mode: the two converters, their agreement with iconv over every code,
+// and the streams that use them.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "input/input.hpp"
+#include "output/output.hpp"
+#include "support/run_capture.hpp"
+#include "text/text.hpp"
+
+namespace gridlay {
+namespace {
+
+using testing::escaped;
+using namespace std::string_literals;
+
+std::string to_utf8(std::string_view sjis_text)
+{
+  std::string out(sjis_text.size() * utf8_bytes_per_sjis_byte, '\0');
+  conversion_step step = sjis_to_utf8(sjis_text, out, true);
+  EXPECT_EQ(step.taken, sjis_text.size());
+  out.resize(step.written);
+  return out;
+}
+
+std::string to_sjis(std::string_view utf8_text)
+{
+  std::string out(utf8_text.size(), '\0');
+  conversion_step step = utf8_to_sjis(utf8_text, out, true);
+  EXPECT_EQ(step.taken, utf8_text.size());
+  out.resize(step.written);
+  return out;
+}
+
+// Empty when got is want; else where they part, both shown from a little
+// before (the texts here run to 64K).
+std::string difference(std::string_view got, std::string_view want)
+{
+  if (got == want)
+    return {};
+  std::size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at])
+    ++at;
+  std::size_t from = at >= 8 ? at - 8 : 0;
+  return "from byte " + std::to_string(from) + ": got " + escaped(got.substr(from, 24)) + ", expected " +
+         escaped(want.substr(from, 24));
+}
+
+// The UTF-8 bytes of one code point.
+std::string utf8_of(char32_t c)
+{
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (c >> 18));
+    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+// What iconv makes of text, or "" when it has no form for the whole of it.
+std::string iconv_of(iconv_t cd, std::string_view text)
+{
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char out[16];
+  char* in_ptr = const_cast<char*>(text.data());
+  std::size_t in_left = text.size();
+  char* out_ptr = out;
+  std::size_t out_left = sizeof out;
+  if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1) || in_left != 0)
+    return {};
+  return std::string(out, sizeof out - out_left);
+}
+
+TEST(utf8_test, shift_jis_to_utf8)
+{
+  ASSERT_TRUE(build_utf8_tables()) << "the platform's iconv has no CP932";
+  struct row {
+    const char* name;
+    std::string_view sjis;
+    std::string_view utf8;
+  };
+  static const row rows[] = {
+      {"ASCII, backslash and tilde as they are", "a\\~\x7F", "a\\~\x7F"},
+      {"half-width katakana with a voicing mark", "\xB6\xDE", "ｶﾞ"},
+      {"kanji", "\x8A\xBF\x8E\x9A", "漢字"},
+      {"circled digit of the vendor rows", "\x87\x40", "①"},
+      {"user-defined area", "\xF0\x40", "\xEE\x80\x80"},
+      {"rule after records 0x86A2", "\x86\xA2", "⼀"},
+      {"division rule 0x86A3", "\x86\xA3", "⼆"},
+      {"group mark 0x86AB", "\x86\xAB", "﹅"},
+      {"other pairs without a form", "\x85\x40\x81\xAD\xEB\x40", "〓〓〓"},
+      {"single bytes without a form", "\x80\xA0\xFD\xFE\xFF", "?????"},
+      {"lead byte before a byte that is no trail byte", "\x82\n\x82\x7F", "?\n?\x7F"},
+      {"lead byte that ends the text", "a\x82", "a?"},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(escaped(to_utf8(r.sjis)), escaped(r.utf8)) << r.name;
+}
+
+TEST(utf8_test, utf8_to_shift_jis)
+{
+  ASSERT_TRUE(build_utf8_tables()) << "the platform's iconv has no CP932";
+  struct row {
+    const char* name;
+    std::string_view utf8;
+    std::string_view sjis;
+  };
+  static const row rows[] = {
+      {"ASCII, backslash and tilde as they are", "a\\~\x7F", "a\\~\x7F"},
+      {"half-width katakana with a voicing mark", "ｶﾞ", "\xB6\xDE"},
+      {"kanji", "漢字", "\x8A\xBF\x8E\x9A"},
+      {"stand-ins back to their codes", "⼀⼆﹅", "\x86\xA2\x86\xA3\x86\xAB"},
+      {"geta mark itself", "〓", "\x81\xAC"},
+      {"wide character without a form: Hangul", "한", "\x81\xAC"},
+      {"wide character without a form beyond the BMP", "😀𠀋", "\x81\xAC\x81\xAC"},
+      {"narrow character without a form", "é", "?"},
+      {"byte-order mark inside a text", "a\xEF\xBB\xBF" "b", "a?b"},
+      {"stray continuation byte and byte 0xFF", "a\x80" "b\xFF", "a?b?"},
+      {"cut sequence before an ASCII byte", "\xE3\x81" "A", "?A"},
+      {"cut sequence at the end of the text", "a\xE3\x81", "a?"},
+      {"overlong forms", "\xC0\xAF\xE0\x80\xAF", "?????"},
+      {"surrogate", "\xED\xA0\x80", "???"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", "????"},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(escaped(to_sjis(r.utf8)), escaped(r.sjis)) << r.name;
+}
+
+// A character that the end of a source cuts off is left for the next one;
+// every other piece is taken.
+TEST(utf8_test, cut_characters_wait_for_the_next_source)
+{
+  ASSERT_TRUE(build_utf8_tables()) << "the platform's iconv has no CP932";
+  struct row {
+    const char* name;
+    bool from_sjis;
+    std::string_view source;
+    std::size_t taken;
+  };
+  static const row rows[] = {
+      {"Shift-JIS lead byte at the end", true, "ab\x8A", 2},
+      {"Shift-JIS lead byte before a non-trail byte", true, "ab\x8A\n", 4},
+      {"UTF-8 one byte of three", false, "ab\xE6", 2},
+      {"UTF-8 two bytes of three", false, "ab\xE6\xBC", 2},
+      {"UTF-8 three bytes of four", false, "\xF0\x9F\x98", 0},
+      {"UTF-8 invalid, not cut", false, "ab\xE6" "A", 4},
+  };
+  for (const row& r : rows) {
+    std::array<char, 64> out{};
+    conversion_step step =
+        r.from_sjis ? sjis_to_utf8(r.source, out, false) : utf8_to_sjis(r.source, out, false);
+    EXPECT_EQ(step.taken, r.taken) << r.name;
+  }
+}
+
+// Every one-byte and two-byte code converts as iconv converts it, or to its
+// stand-in; every code point converts as iconv converts it, or to its
+// replacement by width; the stand-ins come back to their codes.
+TEST(utf8_test, every_code_agrees_with_iconv)
+{
+  ASSERT_TRUE(build_utf8_tables()) << "the platform's iconv has no CP932";
+  iconv_t forward = iconv_open("UTF-8", "CP932");
+  iconv_t backward = iconv_open("CP932", "UTF-8");
+  ASSERT_NE(forward, reinterpret_cast<iconv_t>(-1));
+  ASSERT_NE(backward, reinterpret_cast<iconv_t>(-1));
+  int mismatches = 0;
+  auto check = [&](const std::string& source, const std::string& got, const std::string& want) {
+    if (got != want && ++mismatches <= 10)
+      ADD_FAILURE() << escaped(source) << " gives " << escaped(got) << ", expected " << escaped(want);
+  };
+  for (unsigned b = 0; b < 0x100; ++b) {
+    std::string code(1, static_cast<char>(b));
+    std::string want = iconv_of(forward, code);
+    check(code, to_utf8(code), want.empty() ? "?" : want);
+  }
+  for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+      if (!is_sjis_lead(static_cast<unsigned char>(lead)) || !is_sjis_trail(static_cast<unsigned char>(trail)))
+        continue;
+      std::string code{static_cast<char>(lead), static_cast<char>(trail)};
+      std::string want = iconv_of(forward, code);
+      if (want.empty()) {
+        unsigned index = lead << 8 | trail;
+        want = utf8_of(index == 0x86A2   ? stand_in_86a2
+                       : index == 0x86A3 ? stand_in_86a3
+                       : index == 0x86AB ? stand_in_86ab
+                                         : stand_in_unmapped);
+      }
+      check(code, to_utf8(code), want);
+    }
+  }
+  for (char32_t c = 0; c < 0x110000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF)
+      continue;
+    std::string text = utf8_of(c);
+    std::string want = iconv_of(backward, text);
+    if (c >= 0x10000) {
+      // Nothing beyond the BMP has bytes in CP932 (iconv drops the tag
+      // characters E0000-E007F, which then count as without a form).
+      if (!want.empty())
+        ADD_FAILURE() << "iconv gives U+" << std::hex << static_cast<unsigned>(c) << " a Shift-JIS form";
+      if ((c & 0xFFF) != 0)
+        continue;  // beyond the BMP the converter is checked on a sample
+      want.clear();
+    }
+    if (want.empty()) {
+      want = c == stand_in_86a2   ? "\x86\xA2"
+             : c == stand_in_86a3 ? "\x86\xA3"
+             : c == stand_in_86ab ? "\x86\xAB"
+             : is_wide_code_point(c) ? "\x81\xAC"
+                                     : "?";
+    }
+    check(text, to_sjis(text), want);
+  }
+  iconv_close(forward);
+  iconv_close(backward);
+  EXPECT_EQ(mismatches, 0);
+}
+
+// The stand-ins are two columns wide in every terminal and have no Shift-JIS
+// form of their own, so each converts back to its code alone.
+TEST(utf8_test, stand_ins_are_wide_and_free)
+{
+  iconv_t backward = iconv_open("CP932", "UTF-8");
+  ASSERT_NE(backward, reinterpret_cast<iconv_t>(-1));
+  for (char32_t c : {stand_in_86a2, stand_in_86a3, stand_in_86ab}) {
+    EXPECT_TRUE(is_wide_code_point(c)) << static_cast<unsigned>(c);
+    EXPECT_EQ(iconv_of(backward, utf8_of(c)), "") << static_cast<unsigned>(c);
+  }
+  EXPECT_TRUE(is_wide_code_point(stand_in_unmapped));
+  EXPECT_EQ(iconv_of(backward, utf8_of(stand_in_unmapped)), "\x81\xAC");
+  iconv_close(backward);
+}
+
+TEST(utf8_test, east_asian_width)
+{
+  struct row {
+    char32_t code_point;
+    bool wide;
+  };
+  static const row rows[] = {
+      {U'A', false},    {0x00E9, false},  {0x2460, false}, {0xFF71, false}, {0x1100, true},  {0x115F, true},
+      {0x1160, false},  {0x3000, true},   {0x3042, true},  {0x303F, false}, {0x4E00, true},  {0xAC00, true},
+      {0xD7A4, false},  {0xFF01, true},   {0xFF61, false}, {0xFFE6, true},  {0x1F600, true}, {0x20000, true},
+      {0x3FFFD, true},  {0x3FFFE, false}, {0xE0001, false}, {0x10FFFF, false},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(is_wide_code_point(r.code_point), r.wide) << std::hex << static_cast<unsigned>(r.code_point);
+}
+
+// The input stream in UTF-8 mode: blocks converted before CR, 0x1A and NUL
+// are looked at; a byte-order mark skipped at the start of a file only; a
+// character cut by the block boundary whole.
+TEST(utf8_test, input_stream_converts_files)
+{
+  ASSERT_TRUE(build_utf8_tables()) << "the platform's iconv has no CP932";
+  std::string long_line(input_block_size - 1, 'a');
+  struct row {
+    const char* name;
+    std::string utf8;
+    std::string sjis;  // the line pieces read, one after the other
+  };
+  const row rows[] = {
+      {"byte-order mark skipped, CR dropped", "\xEF\xBB\xBF漢字\r\nｱ\r\n", "\x8A\xBF\x8E\x9A\n\xB1\n"},
+      {"byte-order mark only at the start", "a\xEF\xBB\xBF" "b", "a?b"},
+      {"file of a cut byte-order mark", "\xEF\xBB", "?"},
+      {"file of a byte-order mark alone", "\xEF\xBB\xBF", ""},
+      {"0x1A ends the file, NUL dropped", "a\0b\x1A漢"s, "ab"},
+      {"character across the block boundary", long_line + "漢\n", long_line + "\x8A\xBF\n"},
+      {"byte-order mark before a character across the boundary", "\xEF\xBB\xBF" + long_line + "漢",
+       long_line + "\x8A\xBF"},
+      {"invalid byte at the end of a block", long_line + "\xFF" "b", long_line + "?b"},
+  };
+  auto file = std::make_unique<text_file>();
+  for (const row& r : rows) {
+    const memory_file files[] = {{"データ.csv", r.utf8}};
+    use_memory_files(files);
+    use_utf8_files(true);
+    ASSERT_TRUE(open_text_file(*file, "\x83" "f\x81[\x83^.csv")) << r.name;
+    std::string got;
+    std::array<char, line_buf_size> buf{};
+    while (read_line_piece(*file, buf.data(), data_line_max) >= 0)
+      got += buf.data();
+    close_text_file(*file);
+    EXPECT_EQ(difference(got, r.sjis), "") << r.name;
+  }
+  use_memory_files({});
+  use_utf8_files(false);
+}
+
+// The output stream in UTF-8 mode: a character that the buffer's flush cuts
+// is written whole, and a lead byte that ends the run's output alone is "?".
+TEST(utf8_test, output_stream_converts_on_the_way_out)
+{
+  ASSERT_TRUE(build_utf8_tables()) << "the platform's iconv has no CP932";
+  for (std::size_t prefix = output_buffer_size - 4; prefix <= output_buffer_size; ++prefix) {
+    std::string captured;
+    output_target target;
+    target.capture = &captured;
+    target.utf8 = true;
+    open_output(target);
+    std::string text(prefix, 'a');
+    put_bytes(text);
+    put_bytes("\x8A\xBF\n\x86\xA2");
+    put_byte('\x82');
+    flush_output();
+    EXPECT_EQ(difference(captured, text + "漢\r\n⼀?"), "") << prefix;
+  }
+}
+
+// Whole runs: --utf8 taken away before the mode choice, arguments converted,
+// a data file found by the name it was given in UTF-8, the report in UTF-8.
+TEST(utf8_test, runs_in_utf8_mode)
+{
+  using testing::run_captured;
+  struct row {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string output;
+  };
+  const row rows[] = {
+      {"data file found by its UTF-8 name", {"gridlay", "--utf8", "データ‖.csv", "10", "20"}, 0, ""},
+      {"missing data file reported in UTF-8",
+       {"gridlay", "--utf8", "表.csv", "10", "20"},
+       1,
+       "\a\r\n\r\n\a***エラー: ファイルが存在しない :表.csv\a\r\n"},
+      {"--utf8 counts only as the first argument",
+       {"gridlay", "表.csv", "--utf8"},
+       1,
+       testing::sjis("\a\r\n\r\n\a***エラー: ＦＲＭファイルが存在しない :--utf8\a\r\n")},
+      {"version", {"gridlay", "--utf8", "--version"}, 0, "gridlay " GRIDLAY_VERSION "\r\n"},
+  };
+  for (const row& r : rows) {
+    testing::captured_run run = run_captured(r.args, {{"データ‖.csv", "\xEF\xBB\xBF"}});
+    EXPECT_EQ(run.status, r.status) << r.name;
+    EXPECT_EQ(escaped(run.output), escaped(r.output)) << r.name;
+  }
+}
+
+TEST(utf8_test, system_texts_match_their_readings)
+{
+  EXPECT_EQ(escaped(texts::utf8_unavailable), escaped(testing::sjis("文字コードの変換ができない")));
+}
+
+}  // namespace
+}  // namespace gridlay
