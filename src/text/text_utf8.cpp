@@ -1,5 +1,12 @@
-// UTF-8 mode: the conversion tables, built once from iconv, and the two
-// converters between Shift-JIS (CP932) and UTF-8.
+// UTF-8 mode: the conversion tables, taken from iconv, and the two converters
+// between Shift-JIS (CP932) and UTF-8.
+//
+// iconv converts CP932 slowly, and most of the 65536 code points have no form
+// at all, so a whole table would cost more at start-up than a small run
+// takes. The tables are therefore filled from iconv in pieces, once each, when
+// a converter first meets them: the one-byte codes and code points U+0000 to
+// U+00FF at start-up, then a row of 188 pairs per lead byte, a page of 256
+// code points per high byte. The converters themselves only look up.
 #include <iconv.h>
 
 #include <algorithm>
@@ -13,25 +20,38 @@ namespace gridlay {
 
 namespace {
 
-// A character's UTF-8 bytes (at most 3 for the BMP) and their number.
+// A character's UTF-8 bytes (at most 3 for the BMP) and their number. The
+// converter copies all four bytes at once where the room allows.
 struct utf8_form {
   std::array<char, 3> bytes{};
   unsigned char length = 0;  // bytes of bytes in use: 1 to 3
 };
+static_assert(sizeof(utf8_form) == 4);
+
+constexpr std::size_t word_size = 8;                     // bytes looked at at once in an ASCII run
+constexpr std::uint64_t high_bits = 0x8080808080808080u;  // the top bit of each of them
 
 constexpr std::size_t code_count = 0x10000;          // one-byte codes, lead * 256 + trail, BMP code points
+constexpr char32_t page_size = 0x100;                 // code points filled from iconv at once
 constexpr std::uint16_t no_sjis_form = 0xFFFF;        // a code point without a Shift-JIS form
+constexpr std::uint16_t page_not_filled = 0xFFFE;     // a code point whose page iconv has not been asked about
 constexpr std::uint16_t geta_mark_code = 0x81AC;      // 〓, for a two-column character without a form
 constexpr char one_column_replacement = '?';          // for a one-column character or byte without a form
 
 struct utf8_tables_record {
   bool built = false;      // build_utf8_tables has run
   bool available = false;  // the platform's iconv had a CP932 converter
+  bool ascii_as_is = false;  // iconv keeps 0x00-0x7F as they are, both ways: runs are copied
+  // The two iconv converters, open for the life of the process.
+  iconv_t forward = reinterpret_cast<iconv_t>(-1);   // CP932 to UTF-8
+  iconv_t backward = reinterpret_cast<iconv_t>(-1);  // UTF-8 to CP932
   // UTF-8 form of every one-byte code (index 0x00-0xFF) and of every two-byte
-  // code (index lead * 256 + trail, lead 0x81 and up).
+  // code (index lead * 256 + trail, lead 0x81 and up); length 0 while the
+  // lead byte's row is not filled.
   std::array<utf8_form, code_count> from_sjis{};
   // Shift-JIS code of every BMP code point: below 0x100 one byte, from
-  // 0x8140 two bytes (lead, trail), no_sjis_form when it has none.
+  // 0x8140 two bytes (lead, trail), no_sjis_form when it has none,
+  // page_not_filled while its page is not filled.
   std::array<std::uint16_t, code_count> to_sjis{};
 };
 utf8_tables_record tables;
@@ -115,47 +135,50 @@ utf8_form iconv_form(iconv_t forward, const char* code, std::size_t length)
   return form;
 }
 
-void build_from_sjis(iconv_t forward)
+// Fills the one-byte codes: a byte without a form is one column, "?".
+void fill_single_bytes()
 {
-  // One-byte codes: a byte without a form is one column, "?".
   for (unsigned byte = 0; byte < 0x100; ++byte) {
     char code = static_cast<char>(byte);
-    utf8_form form = iconv_form(forward, &code, 1);
+    utf8_form form = iconv_form(tables.forward, &code, 1);
     if (form.length == 0)
       form = form_of(static_cast<unsigned char>(one_column_replacement));
     tables.from_sjis[byte] = form;
   }
-  // Two-byte codes: a pair without a form takes a two-column stand-in.
-  for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-    if (!is_sjis_lead(static_cast<unsigned char>(lead)))
+}
+
+// Fills the pairs of one lead byte: a pair without a form takes a two-column
+// stand-in. Kept out of the converters' loops, which it would slow down.
+[[gnu::noinline, gnu::cold]] void fill_row(unsigned lead)
+{
+  for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+    if (!is_sjis_trail(static_cast<unsigned char>(trail)))
       continue;
-    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-      if (!is_sjis_trail(static_cast<unsigned char>(trail)))
-        continue;
-      unsigned index = lead << 8 | trail;
-      char code[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-      utf8_form form = iconv_form(forward, code, 2);
-      if (form.length == 0) {
-        char32_t stand_in = index == 0x86A2 ? stand_in_86a2
-                            : index == 0x86A3 ? stand_in_86a3
-                            : index == 0x86AB ? stand_in_86ab
-                                              : stand_in_unmapped;
-        form = form_of(stand_in);
-      }
-      tables.from_sjis[index] = form;
+    unsigned index = lead << 8 | trail;
+    char code[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    utf8_form form = iconv_form(tables.forward, code, 2);
+    if (form.length == 0) {
+      char32_t stand_in = index == 0x86A2   ? stand_in_86a2
+                          : index == 0x86A3 ? stand_in_86a3
+                          : index == 0x86AB ? stand_in_86ab
+                                            : stand_in_unmapped;
+      form = form_of(stand_in);
     }
+    tables.from_sjis[index] = form;
   }
 }
 
-void build_to_sjis(iconv_t backward)
+// Fills the Shift-JIS codes of one page of code points. Kept out of the
+// converters' loops, which it would slow down.
+[[gnu::noinline, gnu::cold]] void fill_page(char32_t page)
 {
-  tables.to_sjis.fill(no_sjis_form);
-  for (char32_t code_point = 0; code_point < code_count; ++code_point) {
+  for (char32_t code_point = page * page_size; code_point < (page + 1) * page_size; ++code_point) {
+    tables.to_sjis[code_point] = no_sjis_form;
     if (code_point >= 0xD800 && code_point <= 0xDFFF)
       continue;
     utf8_form form = form_of(code_point);
     char out[8];
-    std::size_t written = convert_one(backward, form.bytes.data(), form.length, out, sizeof out);
+    std::size_t written = convert_one(tables.backward, form.bytes.data(), form.length, out, sizeof out);
     // A form longer than the UTF-8 one would break conversion in place; iconv
     // gives none such, and one would count as no form.
     if (written == 0 || written > 2 || written > form.length)
@@ -169,7 +192,7 @@ void build_to_sjis(iconv_t backward)
   // The stand-ins have no form of their own and convert back to their codes.
   for (auto [stand_in, code] : {std::pair<char32_t, std::uint16_t>{stand_in_86a2, 0x86A2},
                                 {stand_in_86a3, 0x86A3}, {stand_in_86ab, 0x86AB}}) {
-    if (tables.to_sjis[stand_in] == no_sjis_form)
+    if (stand_in / page_size == page && tables.to_sjis[stand_in] == no_sjis_form)
       tables.to_sjis[stand_in] = code;
   }
 }
@@ -229,6 +252,10 @@ utf8_piece read_utf8_piece(const unsigned char* text, std::size_t size, char32_t
 std::uint16_t sjis_code_of(char32_t code_point)
 {
   std::uint16_t code = code_point < code_count ? tables.to_sjis[code_point] : no_sjis_form;
+  if (code == page_not_filled) {
+    fill_page(code_point / page_size);
+    code = tables.to_sjis[code_point];
+  }
   if (code != no_sjis_form)
     return code;
   return is_wide_code_point(code_point) ? geta_mark_code : static_cast<std::uint16_t>(one_column_replacement);
@@ -249,54 +276,126 @@ bool build_utf8_tables()
     return tables.available;
   tables.built = true;
   const iconv_t failed = reinterpret_cast<iconv_t>(-1);
-  iconv_t forward = iconv_open("UTF-8", "CP932");
-  iconv_t backward = iconv_open("CP932", "UTF-8");
-  if (forward != failed && backward != failed) {
-    build_from_sjis(forward);
-    build_to_sjis(backward);
-    tables.available = true;
+  tables.forward = iconv_open("UTF-8", "CP932");
+  tables.backward = iconv_open("CP932", "UTF-8");
+  if (tables.forward == failed || tables.backward == failed)
+    return false;
+  tables.available = true;
+  tables.to_sjis.fill(page_not_filled);
+  fill_single_bytes();
+  fill_page(0);
+  tables.ascii_as_is = true;
+  for (unsigned byte = 0; byte < 0x80; ++byte) {
+    const utf8_form& form = tables.from_sjis[byte];
+    if (form.length != 1 || static_cast<unsigned char>(form.bytes[0]) != byte || tables.to_sjis[byte] != byte)
+      tables.ascii_as_is = false;
   }
-  if (forward != failed)
-    iconv_close(forward);
-  if (backward != failed)
-    iconv_close(backward);
-  return tables.available;
+  return true;
+}
+
+// Copies the run of ASCII bytes at in[pos] to out[written] eight at a time,
+// while eight more fit in both; moves pos and written past what it copied.
+// Reads each word before it writes it, so out may be in itself.
+void copy_ascii_run(const unsigned char* in, std::size_t size, std::size_t& pos, char* out, std::size_t room,
+                    std::size_t& written)
+{
+  while (size - pos >= word_size && room - written >= word_size) {
+    std::uint64_t word;
+    std::memcpy(&word, in + pos, word_size);
+    if ((word & high_bits) != 0)
+      return;
+    std::memcpy(out + written, &word, word_size);
+    pos += word_size;
+    written += word_size;
+  }
 }
 
 conversion_step sjis_to_utf8(std::string_view source, std::span<char> destination, bool source_ends)
 {
   const auto* in = reinterpret_cast<const unsigned char*>(source.data());
   std::size_t size = source.size();
+  char* out = destination.data();
+  std::size_t room = destination.size();
   std::size_t pos = 0;
-  std::size_t out = 0;
+  std::size_t written = 0;
   while (pos < size) {
-    unsigned index = in[pos];
-    std::size_t length = 1;
-    if (is_sjis_lead(in[pos])) {
-      if (pos + 1 == size && !source_ends)
-        break;  // its trail byte may come with the next source
-      if (pos + 1 < size && is_sjis_trail(in[pos + 1])) {
-        index = index << 8 | in[pos + 1];
-        length = 2;
-      }
+    if (in[pos] < 0x80 && tables.ascii_as_is) {
+      copy_ascii_run(in, size, pos, out, room, written);
+      if (pos == size)
+        break;
     }
+    unsigned first = in[pos];
+    bool lead = is_sjis_lead(static_cast<unsigned char>(first));
+    if (lead && pos + 1 == size && !source_ends)
+      break;  // its trail byte may come with the next source
+    // A pair when a trail byte follows the lead byte; worked out without
+    // branches, as text mixes pairs and single bytes at random.
+    unsigned next = pos + 1 < size ? in[pos + 1] : 0;
+    bool pair = lead && is_sjis_trail(static_cast<unsigned char>(next));
+    unsigned index = pair ? first << 8 | next : first;
+    std::size_t length = pair ? 2 : 1;
+    if (tables.from_sjis[index].length == 0)
+      fill_row(first);  // only a pair's row can be unfilled
     const utf8_form& form = tables.from_sjis[index];
-    if (destination.size() - out < form.length)
+    if (room - written >= sizeof form)
+      std::memcpy(out + written, &form, sizeof form);  // the length byte is written over next
+    else if (room - written >= form.length)
+      std::memcpy(out + written, form.bytes.data(), form.length);
+    else
       break;
-    std::memcpy(destination.data() + out, form.bytes.data(), form.length);
-    out += form.length;
+    written += form.length;
     pos += length;
   }
-  return {pos, out};
+  return {pos, written};
+}
+
+// Converts the run of three-byte characters with a Shift-JIS form at in[pos]
+// (kanji, kana, full-width forms: U+1000 to U+FFFF but the surrogates), while
+// the room allows; moves pos and written past what it converted. Each
+// character is read before its bytes are written, and two bytes written never
+// reach past the three read, so out may be in itself.
+void convert_three_byte_run(const unsigned char* in, std::size_t size, std::size_t& pos, char* out, std::size_t room,
+                            std::size_t& written)
+{
+  while (size - pos >= 3 && room - written >= 2) {
+    unsigned first = in[pos];
+    unsigned second = in[pos + 1];
+    unsigned third = in[pos + 2];
+    if (first < 0xE1 || first > 0xEF || first == 0xED || ((second & 0xC0) | (third & 0xC0) >> 2) != 0xA0)
+      return;
+    std::uint16_t code = tables.to_sjis[(first & 0x0Fu) << 12 | (second & 0x3Fu) << 6 | (third & 0x3Fu)];
+    if (code >= page_not_filled)
+      return;  // no form, or not filled yet: the general way sees to it
+    // One byte (half-width katakana) or two, without a branch.
+    bool two = code >= 0x100;
+    out[written] = static_cast<char>(two ? code >> 8 : code);
+    out[written + 1] = static_cast<char>(code & 0xFF);
+    written += two ? 2 : 1;
+    pos += 3;
+  }
 }
 
 conversion_step utf8_to_sjis(std::string_view source, std::span<char> destination, bool source_ends)
 {
   const auto* in = reinterpret_cast<const unsigned char*>(source.data());
   std::size_t size = source.size();
+  char* out = destination.data();
+  std::size_t room = destination.size();
   std::size_t pos = 0;
-  std::size_t out = 0;
+  std::size_t written = 0;
   while (pos < size) {
+    unsigned char first = in[pos];
+    if (first < 0x80 && tables.ascii_as_is) {
+      copy_ascii_run(in, size, pos, out, room, written);
+      if (pos == size)
+        break;
+      first = in[pos];
+    }
+    if (first >= 0xE1) {
+      convert_three_byte_run(in, size, pos, out, room, written);
+      if (pos == size)
+        break;
+    }
     char32_t code_point = 0;
     std::size_t length = 0;
     utf8_piece piece = read_utf8_piece(in + pos, size - pos, code_point, length);
@@ -307,20 +406,20 @@ conversion_step utf8_to_sjis(std::string_view source, std::span<char> destinatio
     }
     std::uint16_t code = piece == utf8_piece::character ? sjis_code_of(code_point)
                                                         : static_cast<std::uint16_t>(one_column_replacement);
-    // Read before written: in place, out never passes pos.
+    // Read before written: in place, written never passes pos.
     if (code < 0x100) {
-      if (out == destination.size())
+      if (written == room)
         break;
-      destination[out++] = static_cast<char>(code);
+      out[written++] = static_cast<char>(code);
     } else {
-      if (destination.size() - out < 2)
+      if (room - written < 2)
         break;
-      destination[out++] = static_cast<char>(code >> 8);
-      destination[out++] = static_cast<char>(code & 0xFF);
+      out[written++] = static_cast<char>(code >> 8);
+      out[written++] = static_cast<char>(code & 0xFF);
     }
     pos += length;
   }
-  return {pos, out};
+  return {pos, written};
 }
 
 }  // namespace gridlay

@@ -11,7 +11,7 @@
 //   err      optional: the expected standard error, bytes as they are
 //   out.utf8 in place of out, for a run in UTF-8 mode (--utf8): the expected
 //            standard output in the same notation, but every character
-//            stands for its UTF-8 bytes, and so it does in cmd
+//            stands for its UTF-8 bytes, and so it does in cmd and *.u8
 //   NAME.u8  an input file, written to NAME in the run's directory
 //   other    any other file is copied as it is (a UTF-8 input file of a run
 //            in UTF-8 mode is one of these)
