@@ -48,8 +48,9 @@ i16 read_decimal(std::string_view text);
 std::size_t format_decimal(long value, char* out);
 
 // ---- UTF-8 mode: conversion between Shift-JIS (CP932) and UTF-8 ----
-// (text_utf8.cpp) The tables come from the platform's iconv, built once per
-// process. Both converters take whole characters only and keep no state: a
+// (text_utf8.cpp) The tables come from the platform's iconv, each part filled
+// once per process when a converter first needs it. Both converters take
+// whole characters only and carry nothing from one call to the next: a
 // character cut off at the end of a source that goes on is left untaken, and
 // the caller hands it in again in front of the next bytes. The stand-ins for
 // codes without a Unicode form are listed in docs/utf8-mode.md.
@@ -71,8 +72,9 @@ constexpr char32_t stand_in_86a3 = 0x2F06;  // ⼆ KANGXI RADICAL TWO: the divis
 constexpr char32_t stand_in_86ab = 0xFE45;  // ﹅ SESAME DOT: the group heading mark
 constexpr char32_t stand_in_unmapped = 0x3013;  // 〓 GETA MARK: any other code without a form
 
-// Builds the conversion tables from iconv; false when the platform has no
-// CP932 converter. Later calls return at once with the first result.
+// Opens iconv's CP932 converters for the process and fills the first parts
+// of the tables; false when the platform has no CP932 converter. Later calls
+// return at once with the first result. The converters below need it done.
 bool build_utf8_tables();
 
 // Shift-JIS to UTF-8 (built tables). A lead byte (0x81-0x9F, 0xE0-0xFC) and a

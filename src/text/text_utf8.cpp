@@ -88,6 +88,7 @@ constexpr code_range wide_ranges[] = {
     {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
 };
 
+// The UTF-8 form of a BMP code point.
 utf8_form form_of(char32_t code_point)
 {
   utf8_form form;
@@ -261,6 +262,49 @@ std::uint16_t sjis_code_of(char32_t code_point)
   return is_wide_code_point(code_point) ? geta_mark_code : static_cast<std::uint16_t>(one_column_replacement);
 }
 
+// Copies the run of ASCII bytes at in[pos] to out[written] eight at a time,
+// while eight more fit in both; moves pos and written past what it copied.
+// Reads each word before it writes it, so out may be in itself.
+void copy_ascii_run(const unsigned char* in, std::size_t size, std::size_t& pos, char* out, std::size_t room,
+                    std::size_t& written)
+{
+  while (size - pos >= word_size && room - written >= word_size) {
+    std::uint64_t word;
+    std::memcpy(&word, in + pos, word_size);
+    if ((word & high_bits) != 0)
+      return;
+    std::memcpy(out + written, &word, word_size);
+    pos += word_size;
+    written += word_size;
+  }
+}
+
+// Converts the run of three-byte characters with a Shift-JIS form at in[pos]
+// (kanji, kana, full-width forms: U+1000 to U+FFFF but the surrogates), while
+// the room allows; moves pos and written past what it converted. Each
+// character is read before its bytes are written, and two bytes written never
+// reach past the three read, so out may be in itself.
+void convert_three_byte_run(const unsigned char* in, std::size_t size, std::size_t& pos, char* out, std::size_t room,
+                            std::size_t& written)
+{
+  while (size - pos >= 3 && room - written >= 2) {
+    unsigned first = in[pos];
+    unsigned second = in[pos + 1];
+    unsigned third = in[pos + 2];
+    if (first < 0xE1 || first > 0xEF || first == 0xED || ((second & 0xC0) | (third & 0xC0) >> 2) != 0xA0)
+      return;
+    std::uint16_t code = tables.to_sjis[(first & 0x0Fu) << 12 | (second & 0x3Fu) << 6 | (third & 0x3Fu)];
+    if (code >= page_not_filled)
+      return;  // no form, or not filled yet: the general way sees to it
+    // One byte (half-width katakana) or two, without a branch.
+    bool two = code >= 0x100;
+    out[written] = static_cast<char>(two ? code >> 8 : code);
+    out[written + 1] = static_cast<char>(code & 0xFF);
+    written += two ? 2 : 1;
+    pos += 3;
+  }
+}
+
 }  // namespace
 
 bool is_wide_code_point(char32_t code_point)
@@ -278,8 +322,13 @@ bool build_utf8_tables()
   const iconv_t failed = reinterpret_cast<iconv_t>(-1);
   tables.forward = iconv_open("UTF-8", "CP932");
   tables.backward = iconv_open("CP932", "UTF-8");
-  if (tables.forward == failed || tables.backward == failed)
+  if (tables.forward == failed || tables.backward == failed) {
+    if (tables.forward != failed)
+      iconv_close(tables.forward);
+    if (tables.backward != failed)
+      iconv_close(tables.backward);
     return false;
+  }
   tables.available = true;
   tables.to_sjis.fill(page_not_filled);
   fill_single_bytes();
@@ -291,23 +340,6 @@ bool build_utf8_tables()
       tables.ascii_as_is = false;
   }
   return true;
-}
-
-// Copies the run of ASCII bytes at in[pos] to out[written] eight at a time,
-// while eight more fit in both; moves pos and written past what it copied.
-// Reads each word before it writes it, so out may be in itself.
-void copy_ascii_run(const unsigned char* in, std::size_t size, std::size_t& pos, char* out, std::size_t room,
-                    std::size_t& written)
-{
-  while (size - pos >= word_size && room - written >= word_size) {
-    std::uint64_t word;
-    std::memcpy(&word, in + pos, word_size);
-    if ((word & high_bits) != 0)
-      return;
-    std::memcpy(out + written, &word, word_size);
-    pos += word_size;
-    written += word_size;
-  }
 }
 
 conversion_step sjis_to_utf8(std::string_view source, std::span<char> destination, bool source_ends)
@@ -347,32 +379,6 @@ conversion_step sjis_to_utf8(std::string_view source, std::span<char> destinatio
     pos += length;
   }
   return {pos, written};
-}
-
-// Converts the run of three-byte characters with a Shift-JIS form at in[pos]
-// (kanji, kana, full-width forms: U+1000 to U+FFFF but the surrogates), while
-// the room allows; moves pos and written past what it converted. Each
-// character is read before its bytes are written, and two bytes written never
-// reach past the three read, so out may be in itself.
-void convert_three_byte_run(const unsigned char* in, std::size_t size, std::size_t& pos, char* out, std::size_t room,
-                            std::size_t& written)
-{
-  while (size - pos >= 3 && room - written >= 2) {
-    unsigned first = in[pos];
-    unsigned second = in[pos + 1];
-    unsigned third = in[pos + 2];
-    if (first < 0xE1 || first > 0xEF || first == 0xED || ((second & 0xC0) | (third & 0xC0) >> 2) != 0xA0)
-      return;
-    std::uint16_t code = tables.to_sjis[(first & 0x0Fu) << 12 | (second & 0x3Fu) << 6 | (third & 0x3Fu)];
-    if (code >= page_not_filled)
-      return;  // no form, or not filled yet: the general way sees to it
-    // One byte (half-width katakana) or two, without a branch.
-    bool two = code >= 0x100;
-    out[written] = static_cast<char>(two ? code >> 8 : code);
-    out[written + 1] = static_cast<char>(code & 0xFF);
-    written += two ? 2 : 1;
-    pos += 3;
-  }
 }
 
 conversion_step utf8_to_sjis(std::string_view source, std::span<char> destination, bool source_ends)
