@@ -157,6 +157,7 @@ void bm_print_heading_block(benchmark::State& state, const char* layout_name)
   try {
     for (auto _ : state) {
       page_state.page_no = 0;
+      page_state.lines_left = settings.page_length;
       print_heading(static_cast<i16>(headings.size()), headings.data(), widths.data(), false);
       trim_captured_output();
     }
@@ -171,10 +172,14 @@ void bm_print_group_heading(benchmark::State& state)
 {
   if (!prepared(state, "full"))
     return;
-  std::string left = "      " + std::string(settings.group_marks.view());
+  // Six blanks, the marks and a blank; a blank and the marks. Without marks
+  // each decoration ends where its marks would begin.
+  std::string left(6, ' ');
+  left.append(settings.group_marks.view());
   if (settings.group_marks.length > 0)
-    left += ' ';
-  std::string right = " " + std::string(settings.group_marks.view());
+    left.push_back(' ');
+  std::string right(1, ' ');
+  right.append(settings.group_marks.view());
   const i16 widths[3] = {13, 2, 7};
   const std::vector<sample_record>& records = sample_records();
   std::size_t next = 0;
