@@ -1,4 +1,6 @@
-# Shared by bench/run and bench/stress (sourced, not run).
+# shellcheck shell=bash disable=SC2034
+# Shared by bench/run and bench/stress (sourced, not run). The variables it
+# sets are for its callers.
 #
 # Sets root, bench, build, data_dir and script (the caller's name for its
 # messages), and gives need, size_in_bytes, build_release, data_set and
