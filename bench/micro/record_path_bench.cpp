@@ -229,6 +229,24 @@ void bm_row_path(benchmark::State& state, const char* layout_name)
       benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kAvgIterations);
 }
 
+// What bm_row_path spends on putting the items into the item buffers: the
+// figure to subtract from its time.
+void bm_row_items_only(benchmark::State& state, const char* layout_name)
+{
+  if (!prepared(state, layout_name))
+    return;
+  const std::vector<sample_record>& records = sample_records();
+  std::size_t n = static_cast<std::size_t>(field_table.data_count);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const sample_record& record = records[next];
+    next = next + 1 == records.size() ? 0 : next + 1;
+    for (std::size_t i = 0; i < n && i < record.items.size(); ++i)
+      put_item(item_bufs[i], record.items[i]);
+    benchmark::ClobberMemory();
+  }
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(bm_read_record, simple, "simple");
@@ -245,6 +263,9 @@ BENCHMARK(bm_print_group_heading);
 BENCHMARK_CAPTURE(bm_row_path, simple, "simple");
 BENCHMARK_CAPTURE(bm_row_path, full, "full");
 BENCHMARK_CAPTURE(bm_row_path, wide, "wide");
+BENCHMARK_CAPTURE(bm_row_items_only, simple, "simple");
+BENCHMARK_CAPTURE(bm_row_items_only, full, "full");
+BENCHMARK_CAPTURE(bm_row_items_only, wide, "wide");
 
 }  // namespace gridlay::bench
 
