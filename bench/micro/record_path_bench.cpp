@@ -103,7 +103,7 @@ void bm_wrap_cell(benchmark::State& state, const char* layout_name, int width, b
     const std::string& memo = records[next].items[item_memo];
     next = next + 1 == records.size() ? 0 : next + 1;
     put_item(item_bufs[0], memo);
-    lines += wrap_cell(item_bufs[0].data(), static_cast<i16>(width), cut, 0);
+    lines += wrap_cell(item_bufs[0], static_cast<i16>(width), cut, 0);
     bytes += memo.size();
     benchmark::ClobberMemory();
   }
