@@ -1,0 +1,67 @@
+# Installs the build tree into a fresh prefix and checks what a user finds
+# there: the program, which runs and shows its help screen, and the manual
+# page, which renders without a single warning when a roff renderer is at hand.
+#
+#   cmake -DBUILD_DIR=<build tree> -DPREFIX=<scratch prefix> -P install_test.cmake
+
+foreach(variable BUILD_DIR PREFIX)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "install_test: ${variable} is not set")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+  RESULT_VARIABLE install_status OUTPUT_VARIABLE install_output ERROR_VARIABLE install_output)
+if(NOT install_status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed (${install_status}):\n${install_output}")
+endif()
+
+set(program "${PREFIX}/bin/gridlay")
+set(manual_page "${PREFIX}/share/man/man1/gridlay.1")
+foreach(installed "${program}" "${manual_page}")
+  if(NOT EXISTS "${installed}")
+    message(FATAL_ERROR "not installed: ${installed}\n${install_output}")
+  endif()
+endforeach()
+
+# The installed program is the real one: without arguments it writes the help
+# screen, which opens with a rule of 79 "=", and ends with status 0.
+execute_process(
+  COMMAND "${program}"
+  RESULT_VARIABLE help_status OUTPUT_VARIABLE help_output ERROR_VARIABLE help_errors)
+string(REPEAT "=" 79 help_rule)
+string(FIND "${help_output}" "${help_rule}\n" rule_position)
+if(NOT help_status EQUAL 0 OR NOT rule_position EQUAL 0 OR NOT help_errors STREQUAL "")
+  message(FATAL_ERROR "the installed program gave no help screen (status ${help_status}):\n"
+                      "${help_output}${help_errors}")
+endif()
+
+# The manual page renders cleanly: every warning counts as a failure.
+set(renderers 0)
+find_program(groff_program groff)
+if(groff_program)
+  math(EXPR renderers "${renderers} + 1")
+  execute_process(
+    COMMAND "${groff_program}" -man -Tutf8 -ww -z "${manual_page}"
+    RESULT_VARIABLE render_status OUTPUT_VARIABLE render_output ERROR_VARIABLE render_output)
+  if(NOT render_status EQUAL 0 OR NOT render_output STREQUAL "")
+    message(FATAL_ERROR "groff finds fault with gridlay.1 (${render_status}):\n${render_output}")
+  endif()
+endif()
+find_program(mandoc_program mandoc)
+if(mandoc_program)
+  math(EXPR renderers "${renderers} + 1")
+  execute_process(
+    COMMAND "${mandoc_program}" -Tlint -W warning "${manual_page}"
+    RESULT_VARIABLE render_status OUTPUT_VARIABLE render_output ERROR_VARIABLE render_output)
+  if(NOT render_status EQUAL 0 OR NOT render_output STREQUAL "")
+    message(FATAL_ERROR "mandoc finds fault with gridlay.1 (${render_status}):\n${render_output}")
+  endif()
+endif()
+if(renderers EQUAL 0)
+  message(STATUS "no roff renderer found: the manual page was not rendered")
+endif()
+
+file(REMOVE_RECURSE "${PREFIX}")

@@ -1,0 +1,49 @@
+# Builds the Debian package of the build tree with CPack and checks its
+# control data and its contents: the program and the manual page under /usr,
+# and no dependency beyond the C and C++ runtime libraries.
+#
+#   cmake -DBUILD_DIR=<build tree> -DWORK_DIR=<scratch directory> -P package_test.cmake
+
+find_program(dpkg_deb_program dpkg-deb)
+if(NOT dpkg_deb_program)
+  message("package test skipped: dpkg-deb is not installed")
+  return()
+endif()
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+execute_process(
+  COMMAND "${CMAKE_CPACK_COMMAND}" -G DEB -B "${WORK_DIR}" --config "${BUILD_DIR}/CPackConfig.cmake"
+  RESULT_VARIABLE pack_status OUTPUT_VARIABLE pack_output ERROR_VARIABLE pack_output)
+file(GLOB packages "${WORK_DIR}/gridlay_*.deb")
+list(LENGTH packages package_count)
+if(NOT pack_status EQUAL 0 OR NOT package_count EQUAL 1)
+  message(FATAL_ERROR "cpack made no single gridlay package (${pack_status}):\n${pack_output}")
+endif()
+
+foreach(field Package Maintainer Depends)
+  execute_process(COMMAND "${dpkg_deb_program}" --field "${packages}" ${field}
+                  OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(control_${field} "${value}")
+endforeach()
+if(NOT control_Package STREQUAL "gridlay" OR NOT control_Maintainer STREQUAL "GRIDLAY developers")
+  message(FATAL_ERROR "wrong control data: Package '${control_Package}', Maintainer '${control_Maintainer}'")
+endif()
+# Every dependency is one of the runtime libraries (the sanitizer build adds
+# its own runtime libraries).
+string(REPLACE "," ";" dependencies "${control_Depends}")
+foreach(dependency ${dependencies})
+  string(REGEX REPLACE "^ *([^ (]+).*$" "\\1" name "${dependency}")
+  if(NOT name MATCHES "^(libc6|libgcc-s1|libstdc\\+\\+6|libasan[0-9]*|libubsan[0-9]*)$")
+    message(FATAL_ERROR "unexpected dependency '${name}' in: ${control_Depends}")
+  endif()
+endforeach()
+
+execute_process(COMMAND "${dpkg_deb_program}" --contents "${packages}" OUTPUT_VARIABLE contents)
+foreach(path "./usr/bin/gridlay" "./usr/share/man/man1/gridlay.1" "./usr/share/doc/gridlay/user-guide.md")
+  string(FIND "${contents}" " ${path}\n" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "${path} is not in the package:\n${contents}")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE "${WORK_DIR}")
