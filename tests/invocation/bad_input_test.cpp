@@ -284,7 +284,7 @@ enum class noise {
 std::string noise_bytes(noise kind, std::uint32_t seed, std::size_t size)
 {
   // (A string_view literal, so that the NUL byte belongs to it.)
-  static constexpr std::string_view specials = "\n,\"\r\0 \t\x81\x40\x82\xE0\xFF\x80\xB6\xDE\xA4/;*!-"sv;
+  static constexpr std::string_view separator_bytes = "\n,\"\r\0 \t\x81\x40\x82\xE0\xFF\x80\xB6\xDE\xA4/;*!-"sv;
   // The start of a layout line: a field specification or a group marker and a
   // blank before the name, an option with its parameter, or the start of a
   // literal or a comment.
@@ -307,7 +307,7 @@ std::string noise_bytes(noise kind, std::uint32_t seed, std::size_t size)
       break;
     case noise::separators:
       if (b & 1)
-        out += specials[below(source, specials.size())];
+        out += separator_bytes[below(source, separator_bytes.size())];
       else if (unsigned char c = next_byte(source); c != 0x1A)
         out += static_cast<char>(c);
       break;
