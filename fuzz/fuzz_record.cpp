@@ -1,0 +1,67 @@
+// The record reader over a data file. Byte 0 of the input gives the number
+// of data fields (1 to 60), byte 1 the debug level (0 to 3); the rest is the
+// data file. Records are read until the file ends or the run ends.
+//
+// Promises checked: every record takes at least one byte of the file (so
+// the loop ends), every item ends within its buffer's item_max bytes, the
+// scan position stays within the line in hand, and an item that is too long
+// ends the run with an error report.
+#include <cstring>
+#include <memory>
+
+#include "fuzz_support.hpp"
+#include "invocation/invocation.hpp"
+#include "layout/layout.hpp"
+
+namespace {
+
+std::unique_ptr<gridlay::item_buffer[]> item_storage(new gridlay::item_buffer[gridlay::item_count]);
+gridlay::text_file data_file;
+std::string output;
+
+// The scan position lies within the line piece in line_buf, its terminator included.
+bool cursor_within_line()
+{
+  const char* line = gridlay::record_input.line_buf.data();
+  const char* cursor = gridlay::record_input.scan_cursor;
+  return cursor == nullptr || (cursor >= line && cursor <= line + std::strlen(line));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+  using namespace gridlay;
+  std::string_view input = fuzz::input_text(data, size);
+  auto n = static_cast<i16>(1 + (size > 0 ? data[0] : 0) % item_count);
+  auto level = static_cast<i16>((size > 1 ? data[1] : 0) & 3);
+  std::string_view bytes = input.substr(size < 2 ? size : 2);
+  const memory_file files[] = {{fuzz::data_file_served, bytes}};
+
+  fuzz::capture_output(output);
+  use_memory_files(files);
+  settings.debug_level = level;
+  item_bufs = item_storage.get();
+  record_input.scan_cursor = nullptr;
+  fuzz::require(open_text_file(data_file, fuzz::data_file_served.data()), "a memory file opens");
+  std::size_t records = 0;
+  try {
+    while (read_record(data_file, n) == 0) {
+      ++records;
+      fuzz::require(records <= bytes.size(), "every record takes at least one byte of the file");
+      for (i16 i = 0; i < n; ++i)
+        fuzz::require(fuzz::is_terminated_within(item_bufs[i].data(), item_max), "an item ends within item_max bytes");
+      fuzz::require(cursor_within_line(), "the scan position stays within the line");
+    }
+    fuzz::require(cursor_within_line(), "the scan position stays within the line");
+    flush_output();
+  } catch (const run_end& end) {
+    fuzz::require(end.status == 1, "a run ended by the reader has status 1");
+    flush_output();
+    fuzz::require(fuzz::ends_with_error_report(output), "the reader ends a run only with an error report");
+  }
+  close_text_file(data_file);
+  use_memory_files({});
+  settings.debug_level = 0;
+  return 0;
+}

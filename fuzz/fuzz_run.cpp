@@ -1,0 +1,36 @@
+// The whole run in-process. The input is three sections: the arguments (the
+// program's name comes first by itself), the layout file "L" and the data
+// file "D". The arguments decide the mode, as on the command line.
+//
+// Promises checked: the run returns (no crash, no endless loop), its status
+// is 0 or 1, and a run that ends with status 1 has written an error report.
+#include "fuzz_support.hpp"
+#include "invocation/invocation.hpp"
+
+namespace {
+
+gridlay::fuzz::argument_list arguments;
+std::string output;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+  using namespace gridlay;
+  std::array<std::string_view, 3> sections;
+  fuzz::split_sections(fuzz::input_text(data, size), sections);
+  fuzz::split_arguments(sections[0], arguments);
+  const memory_file files[] = {{fuzz::data_file_served, sections[2]}, {fuzz::layout_file_served, sections[1]}};
+
+  output.clear();
+  run_environment environment;
+  environment.fixed_date = true;
+  environment.date = {2026, 20, 12};
+  environment.output.capture = &output;
+  environment.files = files;
+  int status = run_gridlay(arguments.count, arguments.pointers.data(), environment);
+
+  fuzz::require(status == 0 || status == 1, "the exit status is 0 or 1");
+  fuzz::require(status == 0 || fuzz::ends_with_error_report(output), "a run with status 1 ends with an error report");
+  return 0;
+}
