@@ -30,7 +30,8 @@ std::size_t read_raw(text_file& file, char* out, std::size_t room)
     std::size_t count = file.memory.size() - file.memory_pos;
     if (count > room)
       count = room;
-    std::memcpy(out, file.memory.data() + file.memory_pos, count);
+    if (count > 0)  // an empty view may have no storage at all
+      std::memcpy(out, file.memory.data() + file.memory_pos, count);
     file.memory_pos += count;
     return count;
   }
