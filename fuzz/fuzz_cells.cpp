@@ -85,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const run_end&) {
     return 0;  // the layout definition refused the arguments: nothing to lay out
   }
+  require_layout_sound();
   std::string_view records = sections[1];
   for (std::size_t r = 0; r < record_count_max; ++r) {
     std::size_t end = records.find(record_separator);

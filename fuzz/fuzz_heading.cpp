@@ -52,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const run_end&) {
     return 0;  // the layout definition refused the arguments: no heading to write
   }
+  fuzz::require_layout_sound();
   page_state.page_no = page_no;
   page_state.lines_left = lines_left;
 

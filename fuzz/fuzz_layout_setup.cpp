@@ -6,6 +6,28 @@
 
 namespace gridlay::fuzz {
 
+namespace {
+
+template <std::size_t N>
+bool text_sound(const bounded_text<N>& text)
+{
+  return text.length <= N && text.bytes[text.length] == '\0';
+}
+
+bool breaks_sound(const break_list& list)
+{
+  if (list.count < 0 || static_cast<std::size_t>(list.count) > break_count_max)
+    return false;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(list.count); ++i) {
+    const break_entry& entry = list.entries[i];
+    if ((entry.length != 1 && entry.length != 2) || entry.bytes[0] == 0)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void set_up_layout(std::string_view section, argument_list& list)
 {
   split_arguments(section, list);
@@ -23,6 +45,33 @@ void set_up_layout(std::string_view section, argument_list& list)
       add_positional(argument);
   }
   build_field_table();
+}
+
+
+void require_layout_sound()
+{
+  require(text_sound(settings.rule_text) && text_sound(settings.division_rule_text) &&
+              text_sound(settings.rule_lead) && text_sound(settings.date_text) &&
+              text_sound(settings.title_text) && text_sound(settings.group_marks),
+          "a settings text is within its capacity and terminated");
+  require(breaks_sound(settings.forced_breaks) && breaks_sound(settings.overflow_breaks),
+          "a break list holds at most 20 entries of 1 or 2 bytes");
+  require(settings.item_name_count_used >= 0 &&
+              static_cast<std::size_t>(settings.item_name_count_used) <= item_name_count,
+          "at most 60 item names are kept");
+  const field_table_record& table = field_table;
+  require(table.field_count >= 0 && static_cast<std::size_t>(table.field_count) <= field_count_max,
+          "a table has at most 60 fields");
+  int data_fields = 0;
+  int width_sum = 0;
+  for (std::size_t f = 0; f < static_cast<std::size_t>(table.field_count); ++f) {
+    int width = table.fields[f].width;
+    data_fields += table.fields[f].is_literal ? 0 : 1;
+    width_sum += width < 0 ? -width : width;
+  }
+  require(table.data_count == data_fields, "data_count counts the data fields");
+  require(table.total_width == width_sum && width_sum <= total_width_max,
+          "the widths add up to total_width, at most 256");
 }
 
 }  // namespace gridlay::fuzz

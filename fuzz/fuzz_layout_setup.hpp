@@ -15,4 +15,10 @@ namespace gridlay::fuzz {
 // table. Throws run_end when the layout definition ends the run.
 void set_up_layout(std::string_view section, argument_list& list);
 
+// Requires what every later part of the run relies on in settings and the
+// field table: texts within their capacities and terminated, break lists of
+// at most 20 entries of 1 or 2 bytes, at most 60 fields whose widths add up
+// to total_width, at most 256.
+void require_layout_sound();
+
 }  // namespace gridlay::fuzz

@@ -3,7 +3,9 @@
 // file "D". The arguments decide the mode, as on the command line.
 //
 // Promises checked: the run returns (no crash, no endless loop), its status
-// is 0 or 1, and a run that ends with status 1 has written an error report.
+// is 0 or 1, a run that ends with status 1 has written an error report, and a
+// completed run leaves a sound layout definition behind.
+#include "fuzz_layout_setup.hpp"
 #include "fuzz_support.hpp"
 #include "invocation/invocation.hpp"
 
@@ -32,5 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzz::require(status == 0 || status == 1, "the exit status is 0 or 1");
   fuzz::require(status == 0 || fuzz::ends_with_error_report(output), "a run with status 1 ends with an error report");
+  if (status == 0 && arguments.count >= 2)
+    fuzz::require_layout_sound();
   return 0;
 }
