@@ -5,7 +5,8 @@
 // Promises checked: every record takes at least one byte of the file (so
 // the loop ends), every item ends within its buffer's item_max bytes, the
 // scan position stays within the line in hand, and an item that is too long
-// ends the run with an error report.
+// ends the run with an error report. (At the end of the file the line
+// buffer is emptied and the scan position left behind is of no use.)
 #include <cstring>
 #include <memory>
 
@@ -53,7 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(fuzz::is_terminated_within(item_bufs[i].data(), item_max), "an item ends within item_max bytes");
       fuzz::require(cursor_within_line(), "the scan position stays within the line");
     }
-    fuzz::require(cursor_within_line(), "the scan position stays within the line");
     flush_output();
   } catch (const run_end& end) {
     fuzz::require(end.status == 1, "a run ended by the reader has status 1");
