@@ -1,10 +1,12 @@
 // The whole run in-process. The input is three sections: the arguments (the
 // program's name comes first by itself), the layout file "L" and the data
-// file "D". The arguments decide the mode, as on the command line.
+// file "D". The arguments decide the mode, as on the command line. The date
+// is fixed for each input.
 //
 // Promises checked: the run returns (no crash, no endless loop), its status
-// is 0 or 1, a run that ends with status 1 has written an error report, and a
-// completed run leaves a sound layout definition behind.
+// is 0 or 1, a run that ends with status 1 has written an error report, a
+// completed run leaves a sound layout definition behind, and a run gives the
+// same result whatever run came before it in the process.
 #include "fuzz_layout_setup.hpp"
 #include "fuzz_support.hpp"
 #include "invocation/invocation.hpp"
@@ -27,7 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   output.clear();
   run_environment environment;
   environment.fixed_date = true;
-  environment.date = {2026, 20, 12};
+  // A date the clock can give, drawn from the input's size, so that every
+  // form of today's date text is reached.
+  environment.date = {static_cast<i16>(1990 + size % 50), static_cast<unsigned char>(1 + size % 31),
+                      static_cast<unsigned char>(1 + size % 12)};
   environment.output.capture = &output;
   environment.files = files;
   int status = run_gridlay(arguments.count, arguments.pointers.data(), environment);
@@ -36,5 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(status == 0 || fuzz::ends_with_error_report(output), "a run with status 1 ends with an error report");
   if (status == 0 && arguments.count >= 2)
     fuzz::require_layout_sound();
+
+  // Every fourth input runs again right after itself: an in-process run
+  // starts from a clean state, so nothing of the run before may show.
+  if (size % 4 == 0) {
+    std::string first = output;
+    output.clear();
+    int again = gridlay::run_gridlay(arguments.count, arguments.pointers.data(), environment);
+    fuzz::require(again == status && output == first, "a run does not depend on the run before it");
+  }
   return 0;
 }
