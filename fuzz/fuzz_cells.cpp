@@ -20,7 +20,6 @@ namespace {
 constexpr std::size_t record_count_max = 8;  // records laid out for one input
 constexpr char record_separator = '\x1E';
 
-std::unique_ptr<item_buffer[]> item_storage(new item_buffer[item_count]);
 std::unique_ptr<cell_grid> cell_storage(new cell_grid);
 argument_list arguments;
 std::string output;
@@ -78,7 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::array<std::string_view, 2> sections;
   split_sections(input_text(data, size), sections);
   capture_output(output);
-  item_bufs = item_storage.get();
   cell_lines = cell_storage.get();
   try {
     set_up_layout(sections[0], arguments);
@@ -86,6 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;  // the layout definition refused the arguments: nothing to lay out
   }
   require_layout_sound();
+  // Only as many item buffers as the layout has data fields: the cell layout
+  // touches no other, and ASan sees an access past the last one.
+  std::size_t buffers = field_table.data_count > 0 ? static_cast<std::size_t>(field_table.data_count) : 1;
+  std::unique_ptr<item_buffer[]> item_storage(new item_buffer[buffers]);
+  item_bufs = item_storage.get();
   std::string_view records = sections[1];
   for (std::size_t r = 0; r < record_count_max; ++r) {
     std::size_t end = records.find(record_separator);
@@ -95,5 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     records.remove_prefix(end + 1);
   }
   flush_output();
+  item_bufs = nullptr;
   return 0;
 }

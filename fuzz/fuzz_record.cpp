@@ -16,7 +16,6 @@
 
 namespace {
 
-std::unique_ptr<gridlay::item_buffer[]> item_storage(new gridlay::item_buffer[gridlay::item_count]);
 gridlay::text_file data_file;
 std::string output;
 
@@ -42,6 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::capture_output(output);
   use_memory_files(files);
   settings.debug_level = level;
+  // Exactly n item buffers: the reader fills no other, and ASan sees an
+  // access past the last one.
+  std::unique_ptr<item_buffer[]> item_storage(new item_buffer[static_cast<std::size_t>(n)]);
   item_bufs = item_storage.get();
   record_input.scan_cursor = nullptr;
   fuzz::require(open_text_file(data_file, fuzz::data_file_served.data()), "a memory file opens");
@@ -63,5 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   close_text_file(data_file);
   use_memory_files({});
   settings.debug_level = 0;
+  item_bufs = nullptr;
   return 0;
 }
