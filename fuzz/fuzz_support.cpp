@@ -84,7 +84,11 @@ bool is_terminated_within(const char* bytes, std::size_t max)
 
 bool ends_with_error_report(std::string_view output)
 {
-  return output.ends_with("\a\r\n") && output.find(texts::error_open.substr(4)) != std::string_view::npos;
+  // "***エラー: " as written, in Shift-JIS or, in UTF-8 mode, in UTF-8.
+  static constexpr std::string_view utf8_open = "***\xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC: ";
+  std::string_view open = texts::error_open.substr(4);
+  return output.ends_with("\a\r\n") && (output.find(open) != std::string_view::npos ||
+                                         output.find(utf8_open) != std::string_view::npos);
 }
 
 std::int16_t read_i16(std::string_view text, std::size_t pos)

@@ -61,8 +61,9 @@ void capture_output(std::string& capture);
 // A zero-terminated text of at most max bytes fits its buffer's promise.
 bool is_terminated_within(const char* bytes, std::size_t max);
 
-// Whether the output ends with the error report's closing, as written to a
-// DOS text stream.
+// Whether the output holds the error report's opening (in Shift-JIS, or in
+// UTF-8 mode in UTF-8) and ends with its closing, as written to a DOS text
+// stream.
 bool ends_with_error_report(std::string_view output);
 
 // A signed 16-bit number from two bytes of text at pos (low byte first); the
