@@ -1,6 +1,7 @@
 // Pagination, groups and rules: the page state, the page breaks before group
 // headings and rows that no longer fit, the group headings, the rule after
 // every record and the newline that ends every row.
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -29,6 +30,10 @@ i16 held_in_range(long value)
   constexpr long highest = std::numeric_limits<i16>::max();
   return static_cast<i16>(value < lowest ? lowest : value > highest ? highest : value);
 }
+
+// Room for copies of a rule side by side: the rule of a whole table line at once.
+std::array<char, static_cast<std::size_t>(total_width_max)> rule_copies{};
+static_assert(rule_copies.size() >= rule_text_max);
 
 // 1 when a rule follows every record, else 0.
 long rule_share() { return settings.rules_on ? 1 : 0; }
@@ -111,8 +116,18 @@ void put_rule(std::string_view rule)
   if (rule.empty())
     return;
   long length = settings.rule_length != 0 ? settings.rule_length : field_table.total_width;
-  for (long copies = length / static_cast<long>(rule.size()); copies > 0; --copies)
-    put_bytes(rule);
+  long copies = length / static_cast<long>(rule.size());
+  if (copies <= 0)
+    return;
+  // The copies are laid side by side in rule_copies, as many as it holds,
+  // and written from there in as few pieces as the length needs.
+  std::size_t fit = std::min(rule_copies.size() / rule.size(), static_cast<std::size_t>(copies));
+  for (std::size_t i = 0; i < fit; ++i)
+    rule.copy(rule_copies.data() + i * rule.size(), rule.size());
+  for (; copies > 0; copies -= static_cast<long>(fit)) {
+    std::size_t now = std::min(fit, static_cast<std::size_t>(copies));
+    put_bytes(std::string_view(rule_copies.data(), now * rule.size()));
+  }
 }
 
 // The first page: its count of lines and its heading block.

@@ -1,6 +1,8 @@
-// The output stream: one buffer, DOS line ends, checked writes.
+// The output stream: one buffer, DOS line ends made where the bytes leave,
+// checked writes.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -13,7 +15,7 @@ namespace {
 
 struct output_stream_record {
   output_target target;
-  std::array<char, output_buffer_size> buffer{};  // bytes not yet written
+  std::array<char, output_buffer_size> buffer{};  // bytes not yet written, line ends still LF alone
   std::size_t used = 0;                           // bytes of buffer in use
   bool failed = false;                            // a write has failed in this run
   bool reported = false;                          // that failure has been reported
@@ -23,6 +25,11 @@ output_stream_record stream;
 // UTF-8 mode: bytes converted at once, and the room they need.
 constexpr std::size_t utf8_slice_max = 16 * 1024;
 std::array<char, utf8_slice_max * utf8_bytes_per_sjis_byte> utf8_slice{};
+
+// The bytes of one write as they leave, every LF turned into CR LF: room for
+// a whole buffer (or a converted slice, which is smaller) made of LFs alone.
+std::array<char, 2 * output_buffer_size> dos_bytes{};
+static_assert(utf8_slice.size() <= output_buffer_size);
 
 // Writes bytes as they are.
 void write_raw(const char* bytes, std::size_t count)
@@ -44,13 +51,37 @@ void write_raw(const char* bytes, std::size_t count)
   }
 }
 
+// Writes count bytes (at most output_buffer_size) with every LF as CR LF:
+// the runs between the LFs are copied whole into dos_bytes, then written at
+// once. A CR of the bytes stays as it is.
+void write_dos(const char* bytes, std::size_t count)
+{
+  char* out = dos_bytes.data();
+  const char* end = bytes + count;
+  while (bytes < end) {
+    const void* lf = std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes));
+    std::size_t run = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - bytes)
+                                    : static_cast<std::size_t>(end - bytes);
+    std::memcpy(out, bytes, run);
+    out += run;
+    bytes += run;
+    if (lf != nullptr) {
+      out[0] = '\r';
+      out[1] = '\n';
+      out += 2;
+      ++bytes;
+    }
+  }
+  write_raw(dos_bytes.data(), static_cast<std::size_t>(out - dos_bytes.data()));
+}
+
 // Writes the first count bytes; returns the bytes taken. In UTF-8 mode they
 // go out converted, and a lead byte at the end waits for its trail byte in
 // the buffer unless this is the last write.
 std::size_t write_all(const char* bytes, std::size_t count, bool last)
 {
   if (!stream.target.utf8) {
-    write_raw(bytes, count);
+    write_dos(bytes, count);
     return count;
   }
   std::string_view rest(bytes, count);
@@ -59,7 +90,7 @@ std::size_t write_all(const char* bytes, std::size_t count, bool last)
                                        last && rest.size() <= utf8_slice_max);
     if (step.taken == 0)
       break;  // a lead byte alone at the end
-    write_raw(utf8_slice.data(), step.written);
+    write_dos(utf8_slice.data(), step.written);
     rest.remove_prefix(step.taken);
   }
   return stream.failed ? count : count - rest.size();
@@ -89,13 +120,6 @@ void flush_buffer(bool last)
   }
 }
 
-// Room for at least two bytes (CR LF) in the buffer.
-void make_room()
-{
-  if (stream.used + 2 > stream.buffer.size())
-    flush_buffer(false);
-}
-
 }  // namespace
 
 void open_output(output_target target)
@@ -108,37 +132,34 @@ void open_output(output_target target)
 
 void put_byte(char byte)
 {
-  make_room();
-  if (byte == '\n')
-    stream.buffer[stream.used++] = '\r';
+  if (stream.used == stream.buffer.size())
+    flush_buffer(false);
   stream.buffer[stream.used++] = byte;
 }
 
 void put_bytes(std::string_view bytes)
 {
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    make_room();
-    // Copy the run up to the next LF in one piece, as far as the buffer has room.
-    std::size_t room = stream.buffer.size() - stream.used - 1;
-    std::size_t run_end = bytes.find('\n', pos);
-    if (run_end == std::string_view::npos)
-      run_end = bytes.size();
-    std::size_t count = run_end - pos < room ? run_end - pos : room;
-    std::memcpy(stream.buffer.data() + stream.used, bytes.data() + pos, count);
+  while (!bytes.empty()) {
+    if (stream.used == stream.buffer.size())
+      flush_buffer(false);
+    std::size_t count = std::min(bytes.size(), stream.buffer.size() - stream.used);
+    std::memcpy(stream.buffer.data() + stream.used, bytes.data(), count);
     stream.used += count;
-    pos += count;
-    if (pos < bytes.size() && bytes[pos] == '\n') {
-      put_byte('\n');
-      ++pos;
-    }
+    bytes.remove_prefix(count);
   }
 }
 
 void put_spaces(long count)
 {
-  for (; count > 0; --count)
-    put_byte(' ');
+  while (count > 0) {
+    if (stream.used == stream.buffer.size())
+      flush_buffer(false);
+    std::size_t room = stream.buffer.size() - stream.used;
+    std::size_t blanks = static_cast<unsigned long>(count) < room ? static_cast<std::size_t>(count) : room;
+    std::memset(stream.buffer.data() + stream.used, ' ', blanks);
+    stream.used += blanks;
+    count -= static_cast<long>(blanks);
+  }
 }
 
 void put_decimal(long value)
