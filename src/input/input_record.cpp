@@ -2,9 +2,11 @@
 //
 // Every text scanned here is zero-terminated, and its zero byte is its end:
 // the input stream drops NUL bytes, so the only zero byte of a line piece is
-// the terminator behind its last byte. The scans test one table entry per
-// byte and stop at that terminator; none needs a separate bound, and none can
-// move past the end of the text.
+// the terminator behind its last byte. The scans are given the terminator's
+// position as their bound (the record reader knows the line's length, the
+// shared primitives count it), so none can move past the end of the text,
+// and they look for a delimiter eight bytes at a time: a lead byte matters
+// only where a delimiter is found right behind it.
 #include <cstring>
 
 #include "input/input.hpp"
@@ -18,43 +20,74 @@ item_buffer* item_bufs = nullptr;
 
 namespace {
 
-// What one byte means to a scan for the end of an item or a quoted stretch.
-enum class byte_kind : unsigned char {
-  plain,  // taken, the scan goes on
-  stop,   // the scan ends before it (the terminator among them)
-  lead,   // a lead byte: taken together with the byte after it
-};
-
-using byte_kinds = std::array<byte_kind, 256>;
-
-constexpr byte_kinds kinds_stopping_at(unsigned char delimiter)
+// The next delimiter or LF in [p, end), or end, looking at every byte alone:
+// a second byte of a two-byte character is not told apart here. A word at a
+// time while eight bytes are left.
+const char* next_delimiter(const char* p, const char* end, unsigned char delimiter)
 {
-  byte_kinds kinds{};
-  for (std::size_t b = 0; b < kinds.size(); ++b)
-    kinds[b] = is_lead_byte(static_cast<unsigned char>(b)) ? byte_kind::lead : byte_kind::plain;
-  kinds['\0'] = byte_kind::stop;
-  kinds['\n'] = byte_kind::stop;
-  kinds[delimiter] = byte_kind::stop;
-  return kinds;
+  while (end - p >= static_cast<std::ptrdiff_t>(scan_word_size)) {
+    scan_word word = load_scan_word(p);
+    scan_word marks = marks_equal(word, delimiter) | marks_equal(word, '\n');
+    if (marks != 0)
+      return p + first_mark(marks);
+    p += scan_word_size;
+  }
+  while (p < end && static_cast<unsigned char>(*p) != delimiter && *p != '\n')
+    ++p;
+  return p;
 }
 
-constexpr byte_kinds item_kinds = kinds_stopping_at(',');    // an item ends at a comma or LF
-constexpr byte_kinds quoted_kinds = kinds_stopping_at('"');  // a quoted stretch at a quote or LF
-
-// The position of the first stop byte at or after p. A lead byte takes the
-// byte after it along, whatever that byte is, unless the lead byte is the
-// last byte of the text.
-const char* scan_to_stop(const char* p, const byte_kinds& kinds)
+// Whether the byte at p is the second byte of a two-byte character, the text
+// being read by characters from start: it is when an odd number of lead
+// bytes stands right before it (the first of them starts a character, as
+// the byte before them ends one, and each takes the next along).
+bool is_second_byte(const char* start, const char* p)
 {
-  for (;;) {
-    byte_kind kind = kinds[static_cast<unsigned char>(*p)];
-    if (kind == byte_kind::plain)
-      ++p;
-    else if (kind == byte_kind::stop)
-      return p;
-    else
-      p += p[1] != '\0' ? 2 : 1;
+  std::size_t leads = 0;
+  while (p > start && is_lead_byte(static_cast<unsigned char>(p[-1]))) {
+    --p;
+    ++leads;
   }
+  return leads % 2 == 1;
+}
+
+// The first delimiter or LF at or after p that starts a character, or end,
+// the text being read by characters from p. A lead byte takes the byte after
+// it along, whatever that byte is; the end of the text is no such byte.
+const char* scan_to_stop(const char* p, const char* end, unsigned char delimiter)
+{
+  const char* start = p;  // a character starts here
+  for (;;) {
+    p = next_delimiter(p, end, delimiter);
+    if (p == end || !is_second_byte(start, p))
+      return p;
+    ++p;  // a second byte: the character after it starts anew
+    start = p;
+  }
+}
+
+// Reads the quoted text at p (p < end, *p a double quote) up to end, the
+// position of the text's terminator; appends it to out, moving out past it
+// and ending it with a zero byte. Returns the position behind the closing
+// quote.
+const char* take_quoted(const char* p, const char* end, char*& out)
+{
+  while (p < end && *p == '"') {
+    ++p;  // the quote that opens this stretch
+    const char* stop = scan_to_stop(p, end, '"');
+    std::size_t count = static_cast<std::size_t>(stop - p);
+    std::memcpy(out, p, count);
+    out += count;
+    *out = '\0';
+    p = stop;
+    if (p < end && (*p == '"' || *p == '\n'))
+      ++p;
+    // A quote right behind the closing one stands for a quote character and
+    // opens the next stretch.
+    if (p < end && *p == '"')
+      *out++ = '"';
+  }
+  return p;
 }
 
 // A quoted item's text once its quotes are taken away: it may be as long as
@@ -83,28 +116,14 @@ void scan_quoted(char* out, i16& len)
   if (*p != '"')
     return;
   char* end = out + len;
-  while (*p == '"') {
-    ++p;  // the quote that opens this stretch
-    const char* stop = scan_to_stop(p, quoted_kinds);
-    std::size_t count = static_cast<std::size_t>(stop - p);
-    std::memcpy(end, p, count);
-    end += count;
-    *end = '\0';
-    p = stop;
-    if (*p == '"' || *p == '\n')
-      ++p;
-    // A quote right behind the closing one stands for a quote character and
-    // opens the next stretch.
-    if (*p == '"')
-      *end++ = '"';
-  }
+  record_input.scan_cursor = take_quoted(p, p + std::strlen(p), end);
   len = static_cast<i16>(end - out);
-  record_input.scan_cursor = p;
 }
 
 i16 read_record(text_file& file, i16 n)
 {
   char* const line = record_input.line_buf.data();
+  const char* line_end = line;  // the terminator of the line in hand
   const char*& cursor = record_input.scan_cursor;
   bool line_in_hand = false;  // a call never goes on with the previous call's line
   for (i16 i = 0; i < n; ++i) {
@@ -118,6 +137,7 @@ i16 read_record(text_file& file, i16 n)
       }
       debug_print(2, texts::tag_buffer, i, std::string_view(line, static_cast<std::size_t>(length)));
       cursor = line;
+      line_end = line + length;
       line_in_hand = true;
     }
 
@@ -125,13 +145,13 @@ i16 read_record(text_file& file, i16 n)
     // taken from there; a quoted one is rebuilt in the work area.
     std::string_view text;
     if (*cursor == '"') {
-      i16 length = 0;
-      scan_quoted(quoted_work.data(), length);
-      cursor = scan_to_stop(cursor, item_kinds);  // text behind the closing quote is lost
-      text = std::string_view(quoted_work.data(), static_cast<std::size_t>(length));
+      char* out = quoted_work.data();
+      cursor = take_quoted(cursor, line_end, out);
+      cursor = scan_to_stop(cursor, line_end, ',');  // text behind the closing quote is lost
+      text = std::string_view(quoted_work.data(), static_cast<std::size_t>(out - quoted_work.data()));
     } else {
       const char* start = cursor;
-      cursor = scan_to_stop(cursor, item_kinds);
+      cursor = scan_to_stop(cursor, line_end, ',');
       text = std::string_view(start, static_cast<std::size_t>(cursor - start));
     }
     if (text.size() > item_max)
@@ -140,9 +160,9 @@ i16 read_record(text_file& file, i16 n)
     std::memcpy(item, text.data(), text.size());
     item[text.size()] = '\0';
 
-    if (*cursor == ',' || *cursor == '\n')
+    if (cursor < line_end && (*cursor == ',' || *cursor == '\n'))
       ++cursor;
-    if (*cursor == '\0')
+    if (cursor == line_end)
       line_in_hand = false;  // the next item comes from the next line
   }
   return 0;

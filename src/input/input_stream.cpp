@@ -94,6 +94,31 @@ const char* outside_name(const char* name)
   return utf8_name.data();
 }
 
+// Whether c ends a run of plain bytes: LF, CR, 0x1A or NUL.
+bool is_special_byte(char c) { return c == '\n' || c == '\r' || c == '\x1a' || c == '\0'; }
+
+// Length of the run of plain bytes at text[0 .. size). The four special
+// bytes lie below 0x20, so a word at a time is tested for a byte below 0x20,
+// and only such a byte (TAB, say, or a special one) is looked at again.
+std::size_t plain_run(const char* text, std::size_t size)
+{
+  std::size_t pos = 0;
+  while (pos < size) {
+    if (size - pos >= scan_word_size) {
+      scan_word marks = marks_below(load_scan_word(text + pos), 0x20);
+      if (marks == 0) {
+        pos += scan_word_size;
+        continue;
+      }
+      pos += first_mark(marks);
+    }
+    if (is_special_byte(text[pos]))
+      return pos;
+    ++pos;
+  }
+  return size;
+}
+
 // Refills file.block; false when nothing more can be had.
 bool fill_block(text_file& file)
 {
@@ -178,13 +203,7 @@ long read_line_piece(text_file& file, char* buf, std::size_t limit)
     std::size_t want = limit - length;
     if (avail > want)
       avail = want;
-    std::size_t run = 0;
-    while (run < avail) {
-      char c = start[run];
-      if (c == '\n' || c == '\r' || c == '\x1a' || c == '\0')
-        break;
-      ++run;
-    }
+    std::size_t run = plain_run(start, avail);
     std::memcpy(buf + length, start, run);
     length += run;
     file.block_pos += run;

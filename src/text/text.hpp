@@ -7,8 +7,10 @@
 // process). Every other subsystem may call anything declared here.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -27,6 +29,37 @@ constexpr bool is_sjis_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) |
 constexpr bool is_sjis_trail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
 constexpr bool is_ascii_digit(unsigned char b) { return b >= '0' && b <= '9'; }
+
+// ---- Scanning eight bytes at a time ----
+// The scans for the bytes that end a run (line ends, item delimiters, lead
+// bytes, blanks) test a word of eight bytes at once. A test marks the top bit
+// of each byte that may end the run; the first mark is exact, marks behind it
+// may be false, so a scan goes to the first mark and looks at that byte.
+
+using scan_word = std::uint64_t;
+constexpr std::size_t scan_word_size = sizeof(scan_word);
+
+// A word of eight bytes b.
+constexpr scan_word bytes_of(unsigned char b) { return 0x0101010101010101u * b; }
+
+// The eight bytes at text (all readable) as a word, the first byte lowest.
+inline scan_word load_scan_word(const char* text)
+{
+  scan_word word;
+  std::memcpy(&word, text, sizeof word);
+  if constexpr (std::endian::native == std::endian::big)
+    word = __builtin_bswap64(word);
+  return word;
+}
+
+// Marks the bytes of word below n (n at most 0x80).
+constexpr scan_word marks_below(scan_word word, unsigned char n) { return (word - bytes_of(n)) & ~word & bytes_of(0x80); }
+// Marks the bytes of word equal to b.
+constexpr scan_word marks_equal(scan_word word, unsigned char b) { return marks_below(word ^ bytes_of(b), 1); }
+// Marks the bytes of word from 0x80 up.
+constexpr scan_word marks_high(scan_word word) { return word & bytes_of(0x80); }
+// Position in its word of the first marked byte (marks not 0).
+constexpr std::size_t first_mark(scan_word marks) { return static_cast<std::size_t>(std::countr_zero(marks)) / 8; }
 
 // ---- Character steps (lead-byte rule); a lead byte that ends the text is one
 // character of one byte, so every step advances ----
