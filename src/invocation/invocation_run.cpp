@@ -150,8 +150,10 @@ bool record_loop_pass()
 {
   if (!next_record())
     return false;
-  for (i16 i = 0; i < field_table.data_count; ++i)
-    debug_print(1, texts::tag_after_input, i, item_bufs[i].data());
+  if (settings.debug_level >= 1) {
+    for (i16 i = 0; i < field_table.data_count; ++i)
+      debug_print(1, texts::tag_after_input, i, item_bufs[i].data());
+  }
   check_group();
   i16 row_lines = lay_out_row();
   i16 printed_lines = assemble_row(row_lines);
