@@ -121,9 +121,11 @@ void put_rule(std::string_view rule)
     return;
   // The copies are laid side by side in rule_copies, as many as it holds,
   // and written from there in as few pieces as the length needs.
+  // Each step doubles the copies laid out.
   std::size_t fit = std::min(rule_copies.size() / rule.size(), static_cast<std::size_t>(copies));
-  for (std::size_t i = 0; i < fit; ++i)
-    rule.copy(rule_copies.data() + i * rule.size(), rule.size());
+  rule.copy(rule_copies.data(), rule.size());
+  for (std::size_t laid = 1; laid < fit; laid *= 2)
+    std::memcpy(rule_copies.data() + laid * rule.size(), rule_copies.data(), std::min(laid, fit - laid) * rule.size());
   for (; copies > 0; copies -= static_cast<long>(fit)) {
     std::size_t now = std::min(fit, static_cast<std::size_t>(copies));
     put_bytes(std::string_view(rule_copies.data(), now * rule.size()));

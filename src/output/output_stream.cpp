@@ -139,6 +139,11 @@ void put_byte(char byte)
 
 void put_bytes(std::string_view bytes)
 {
+  if (bytes.size() <= stream.buffer.size() - stream.used) {  // the usual case: one copy
+    std::memcpy(stream.buffer.data() + stream.used, bytes.data(), bytes.size());
+    stream.used += bytes.size();
+    return;
+  }
   while (!bytes.empty()) {
     if (stream.used == stream.buffer.size())
       flush_buffer(false);
@@ -151,6 +156,13 @@ void put_bytes(std::string_view bytes)
 
 void put_spaces(long count)
 {
+  if (count <= 0)
+    return;
+  if (static_cast<unsigned long>(count) <= stream.buffer.size() - stream.used) {  // the usual case
+    std::memset(stream.buffer.data() + stream.used, ' ', static_cast<std::size_t>(count));
+    stream.used += static_cast<std::size_t>(count);
+    return;
+  }
   while (count > 0) {
     if (stream.used == stream.buffer.size())
       flush_buffer(false);
