@@ -13,25 +13,33 @@ i16 rows_in_use(i16 row_lines) { return std::clamp<i16>(row_lines, 0, static_cas
 
 i16 fields_in_use() { return std::clamp<i16>(field_table.field_count, 0, static_cast<i16>(field_count_max)); }
 
-// A row line prints when any of its cells holds something. With a first field
-// wider than 0 this is the same as its first cell not being empty, since that
-// cell is filled whenever a cell to its right holds text.
-bool is_printable(const std::array<cell_line, field_count_max>& row, i16 fields)
+// How many fields of each row line print, as assemble_row found them: the
+// fields from 0 up to the last one that keeps some text after the trim (all
+// of them under /N); 0 for a line that does not print. Every printed field
+// but the last printed one is filled to its column's width where it is
+// written; the last printed one is written as trimmed.
+std::array<i16, row_line_count> printed_fields{};
+
+// The fill width of field f: the magnitude of its width.
+std::size_t fill_width(std::size_t f)
 {
-  for (i16 fi = 0; fi < fields; ++fi)
-    if (row[static_cast<std::size_t>(fi)].length > 0)
-      return true;
-  return false;
+  const int width = field_table.fields[f].width;
+  return std::min(static_cast<std::size_t>(width < 0 ? -width : width), cell_line_max);
 }
 
-// Removes trailing spaces and full-width spaces from line. The line is read
-// by characters from its start, so the bytes 0x81 0x40 count as a full-width
-// space only where a character starts; a space byte is removed wherever it
-// stands, also as the second byte of a two-byte character.
-void trim_line(cell_line& line)
+// The length line keeps once trailing spaces and full-width spaces are
+// removed. The line is read by characters from its start, so the bytes
+// 0x81 0x40 count as a full-width space only where a character starts; a
+// space byte is removed wherever it stands, also as the second byte of a
+// two-byte character. Spaces appended to a line (its fill) never change
+// what it keeps, so the trim of a filled cell is the trim of its text.
+std::size_t trimmed_length(const cell_line& line)
 {
   const auto* bytes = reinterpret_cast<const unsigned char*>(line.bytes.data());
   const std::size_t n = static_cast<std::size_t>(line.length);
+  // A last byte that is neither a space nor 0x40 ends a character that stays.
+  if (n == 0 || (bytes[n - 1] != ' ' && bytes[n - 1] != 0x40))
+    return n;
   std::size_t keep = 0;  // end of the last byte that stays
   std::size_t pos = 0;
   while (pos < n) {
@@ -50,8 +58,7 @@ void trim_line(cell_line& line)
       pos += 1;
     }
   }
-  line.length = static_cast<i16>(keep);
-  line.bytes[keep] = '\0';
+  return keep;
 }
 
 }  // namespace
@@ -62,44 +69,43 @@ i16 assemble_row(i16 row_lines)
     return 0;
   const i16 rows = rows_in_use(row_lines);
   const i16 fields = fields_in_use();
-
-  // Fill: lines below a cell's own lines are emptied, and every cell but the
-  // last field's is padded with spaces to its column's width.
-  for (i16 fi = 0; fi < fields; ++fi) {
-    const std::size_t f = static_cast<std::size_t>(fi);
-    const int width = field_table.fields[f].width;
-    const std::size_t fill = std::min(static_cast<std::size_t>(width < 0 ? -width : width), cell_line_max);
-    for (i16 li = 0; li < rows; ++li) {
-      cell_line& line = cell_lines->line[static_cast<std::size_t>(li)][f];
-      if (li >= cell_line_count[f]) {
-        line.length = 0;
-        line.bytes[0] = '\0';
-      }
-      const std::size_t length = static_cast<std::size_t>(line.length);
-      if (fi != fields - 1 && length < fill) {
-        std::memset(line.bytes.data() + length, ' ', fill - length);
-        line.bytes[fill] = '\0';
-        line.length = static_cast<i16>(fill);
-      }
-    }
-  }
-
-  // Trim each line from its right end until a cell keeps some text.
-  if (!settings.no_trim) {
-    for (i16 li = static_cast<i16>(rows - 1); li >= 0; --li) {
-      for (i16 fi = static_cast<i16>(fields - 1); fi >= 0; --fi) {
-        cell_line& line = cell_lines->line[static_cast<std::size_t>(li)][static_cast<std::size_t>(fi)];
-        trim_line(line);
-        if (line.length > 0)
-          break;
-      }
-    }
-  }
-
   i16 printed_lines = 0;
-  for (i16 li = 0; li < rows; ++li)
-    if (is_printable(cell_lines->line[static_cast<std::size_t>(li)], fields))
+  for (i16 li = 0; li < rows; ++li) {
+    auto& row = cell_lines->line[static_cast<std::size_t>(li)];
+    // Lines below a cell's own lines are emptied: they may hold an earlier
+    // row's text.
+    for (i16 fi = 0; fi < fields; ++fi) {
+      const std::size_t f = static_cast<std::size_t>(fi);
+      if (li >= cell_line_count[f]) {
+        row[f].length = 0;
+        row[f].bytes[0] = '\0';
+      }
+    }
+    i16 count = 0;  // fields of the line that print
+    if (settings.no_trim) {
+      // Untrimmed, the line prints when a cell holds a byte once filled.
+      for (i16 fi = 0; fi < fields && count == 0; ++fi) {
+        const std::size_t f = static_cast<std::size_t>(fi);
+        if (row[f].length > 0 || (fi != fields - 1 && fill_width(f) > 0))
+          count = fields;
+      }
+    } else {
+      // Trimmed from its right end until a cell keeps some text: the cells
+      // behind that one are emptied, its own text loses its trailing blanks,
+      // and the cells before it keep their fill.
+      for (i16 fi = static_cast<i16>(fields - 1); fi >= 0 && count == 0; --fi) {
+        cell_line& line = row[static_cast<std::size_t>(fi)];
+        const std::size_t keep = trimmed_length(line);
+        line.length = static_cast<i16>(keep);
+        line.bytes[keep] = '\0';
+        if (keep > 0)
+          count = static_cast<i16>(fi + 1);
+      }
+    }
+    printed_fields[static_cast<std::size_t>(li)] = count;
+    if (count > 0)
       ++printed_lines;
+  }
   return printed_lines;
 }
 
@@ -108,18 +114,31 @@ void print_row(i16 row_lines)
   if (cell_lines == nullptr)
     return;
   const i16 rows = rows_in_use(row_lines);
-  const i16 fields = fields_in_use();
   bool first = true;
   for (i16 li = 0; li < rows; ++li) {
     const auto& row = cell_lines->line[static_cast<std::size_t>(li)];
-    if (!is_printable(row, fields))
+    const i16 count = printed_fields[static_cast<std::size_t>(li)];
+    if (count <= 0)
       continue;
     // Newlines go only between printed lines; the last one stays open.
     if (!first)
-      put_bytes("\n");
+      put_byte('\n');
     first = false;
-    for (i16 fi = 0; fi < fields; ++fi)
-      put_bytes(row[static_cast<std::size_t>(fi)].view());
+    // The fill of a cell is written when the next text comes, so that the
+    // blanks of cells in a row go out at once.
+    long blanks = 0;
+    for (i16 fi = 0; fi < count; ++fi) {
+      const std::size_t f = static_cast<std::size_t>(fi);
+      const std::size_t length = static_cast<std::size_t>(row[f].length);
+      if (length > 0) {
+        put_spaces(blanks);
+        blanks = 0;
+        put_bytes(row[f].view());
+      }
+      if (fi != count - 1 && length < fill_width(f))
+        blanks += static_cast<long>(fill_width(f) - length);
+    }
+    put_spaces(blanks);
   }
 }
 

@@ -81,35 +81,93 @@ bool is_blank_at(const unsigned char* text, std::size_t pos, std::size_t n)
 void store_line(cell_line& line, const char* text, std::size_t length)
 {
   length = std::min(length, cell_line_max);
-  std::memcpy(line.bytes.data(), text, length);
+  // memmove: a memcpy of a bounded length is made a "rep movs" by the
+  // compiler, which starts slowly; the library's copy is quicker for lines.
+  std::memmove(line.bytes.data(), text, length);
   line.bytes[length] = '\0';
   line.length = static_cast<i16>(length);
 }
 
 // Moves text right within width bytes and fills the front with spaces; a
 // text already as long as width, or a width of 0 or less, stays as it is.
-void align_right(item_buffer& text, long width)
+// n is the text's length; returns its length afterwards.
+std::size_t align_right(item_buffer& text, std::size_t n, long width)
 {
-  std::size_t n = text_length(text);
   if (width <= 0 || static_cast<std::size_t>(width) <= n || static_cast<std::size_t>(width) > item_room)
-    return;
+    return n;
   std::size_t shift = static_cast<std::size_t>(width) - n;
   std::memmove(text.data() + shift, text.data(), n + 1);
   std::memset(text.data(), ' ', shift);
+  return n + shift;
 }
 
-}  // namespace
+// What a byte value may begin, for the scan of a line: looked up once per
+// unit, so that the break lists are searched only where an entry may match.
+enum : unsigned char {
+  may_force = 1,     // the first byte of a forced-break entry
+  may_overflow = 2,  // the first byte of an overflow-break entry
+  may_blank = 4,     // a space, or the first byte of the full-width space
+  may_pair = 8,      // a lead byte, or a half-width kana that may take a voicing mark
+};
 
-i16 wrap_cell(item_buffer& text, i16 cell_width, bool cut, i16 field)
+// The lookup of the break lists, with the lists it was made from: made anew
+// whenever the settings hold other lists.
+struct break_lookup_record {
+  bool made = false;
+  break_list forced;    // settings.forced_breaks when it was made
+  break_list overflow;  // settings.overflow_breaks when it was made
+  std::array<unsigned char, 256> flags{};  // may_* bits of every byte value
+};
+break_lookup_record break_lookup;
+
+bool same_list(const break_list& a, const break_list& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void mark_first_bytes(const break_list& list, unsigned char flag)
 {
-  if (cell_lines == nullptr || field < 0 || static_cast<std::size_t>(field) >= field_count_max)
-    return 1;
-  const std::size_t f = static_cast<std::size_t>(field);
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  i16 count = std::clamp<i16>(list.count, 0, static_cast<i16>(break_count_max));
+  for (i16 i = 0; i < count; ++i) {
+    const break_entry& entry = list.entries[static_cast<std::size_t>(i)];
+    if (entry.length >= 1)
+      break_lookup.flags[entry.bytes[0]] |= flag;
+  }
+}
+
+// The byte flags for the break lists of the settings as they stand.
+const std::array<unsigned char, 256>& byte_flags()
+{
+  if (break_lookup.made && same_list(break_lookup.forced, settings.forced_breaks) &&
+      same_list(break_lookup.overflow, settings.overflow_breaks))
+    return break_lookup.flags;
+  break_lookup.made = true;
+  break_lookup.forced = settings.forced_breaks;
+  break_lookup.overflow = settings.overflow_breaks;
+  for (std::size_t b = 0; b < break_lookup.flags.size(); ++b) {
+    auto byte = static_cast<unsigned char>(b);
+    break_lookup.flags[b] = is_lead_byte(byte) || (byte >= 0xB6 && byte <= 0xCE) ? may_pair : 0;
+  }
+  break_lookup.flags[' '] |= may_blank;
+  break_lookup.flags[full_space_lead] |= may_blank;
+  mark_first_bytes(settings.forced_breaks, may_force);
+  mark_first_bytes(settings.overflow_breaks, may_overflow);
+  return break_lookup.flags;
+}
+
+// Splits text[0 .. n) into the lines of cell f, line after line: the general
+// path of wrap_cell. The line in hand starts at offset; the rest of a split
+// item stays where it is, and an indent is written into the bytes in front
+// of it, which the line before has taken (a line too short for the indent
+// takes the way through carry_buf instead, and the text starts again at 0).
+i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::size_t f)
+{
+  const std::array<unsigned char, 256>& flags = byte_flags();
   const i16 indent = settings.indent > 0 ? settings.indent : 0;
+  std::size_t offset = 0;  // the start of the line in hand
+  std::size_t end = n;     // the end of the text
   i16 line = 0;
   for (;;) {
-    const std::size_t n = text_length(text);
+    const char* line_text = text.data() + offset;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line_text);
+    n = end - offset;
     // Leading spaces count toward the line's width but are never break points.
     std::size_t start = 0;
     while (start < n && bytes[start] == ' ')
@@ -128,21 +186,24 @@ i16 wrap_cell(item_buffer& text, i16 cell_width, bool cut, i16 field)
         p = width;
       } else {
         while (p < n) {
-          std::size_t forced_length = match_break(settings.forced_breaks, bytes, p, n);
-          if (forced_length > 0) {
-            forced = true;
-            forced_at = p;
-            p += forced_length;
-            break;
+          const unsigned char flag = flags[bytes[p]];
+          if ((flag & may_force) != 0) {
+            std::size_t forced_length = match_break(settings.forced_breaks, bytes, p, n);
+            if (forced_length > 0) {
+              forced = true;
+              forced_at = p;
+              p += forced_length;
+              break;
+            }
           }
-          if (!cut) {
+          if (!cut && (flag & (may_blank | may_overflow)) != 0) {
             if (is_blank_at(bytes, p, n))
               candidate = static_cast<long>(p);
             std::size_t overflow_length = match_break(settings.overflow_breaks, bytes, p, n);
             if (overflow_length > 0)
               candidate = static_cast<long>(p + overflow_length);
           }
-          std::size_t next = p + unit_length(bytes, p, n);
+          std::size_t next = p + ((flag & may_pair) != 0 ? unit_length(bytes, p, n) : 1);
           if (next >= width) {
             // A two-byte unit across the column's edge waits for the next line.
             p = next == width + 1 ? width - 1 : next;
@@ -168,29 +229,63 @@ i16 wrap_cell(item_buffer& text, i16 cell_width, bool cut, i16 field)
       line_end = p;
     }
 
-    std::size_t carry_length = 0;
+    std::size_t resume = p;
+    std::size_t spaces = 0;
     if (goes_on) {
-      std::size_t resume = p;
       while (resume < n && is_blank_at(bytes, resume, n))
         resume += bytes[resume] == ' ' ? 1 : 2;
-      std::size_t spaces = 0;
       if (!forced && cell_width / 4 > indent)
         spaces = static_cast<std::size_t>(indent);
       spaces = std::min(spaces, item_room);
-      std::memset(carry_buf.data(), ' ', spaces);
-      std::size_t rest = std::min(n - resume, item_room - spaces);
-      std::memcpy(carry_buf.data() + spaces, text.data() + resume, rest);
-      carry_length = spaces + rest;
-      carry_buf[carry_length] = '\0';
     }
 
-    store_line(cell_lines->line[static_cast<std::size_t>(line)][f], text.data(), line_end);
+    store_line(cell_lines->line[static_cast<std::size_t>(line)][f], line_text, line_end);
     ++line;
-    if (static_cast<std::size_t>(line) == row_line_count || carry_length == 0)
+    // The next line: the indent and the rest of the text behind the resume.
+    if (static_cast<std::size_t>(line) == row_line_count || !goes_on || spaces + (n - resume) == 0)
       break;
-    std::memcpy(text.data(), carry_buf.data(), carry_length + 1);
+    if (resume >= spaces) {
+      offset += resume - spaces;
+      std::memset(text.data() + offset, ' ', spaces);
+    } else {
+      std::memset(carry_buf.data(), ' ', spaces);
+      std::size_t rest = std::min(n - resume, item_room - spaces);
+      std::memcpy(carry_buf.data() + spaces, line_text + resume, rest);
+      offset = 0;
+      end = spaces + rest;
+      std::memcpy(text.data(), carry_buf.data(), end);
+      text[end] = '\0';
+    }
   }
   return line;
+}
+
+// wrap_cell for a text of n bytes. A text that fits its column, where no
+// forced-break character is set, is its cell's one line as it stands; that
+// is what the general path gives it, after a scan of every unit.
+i16 wrap_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::size_t f)
+{
+  if (cell_width > 0 && n <= static_cast<std::size_t>(cell_width) && settings.forced_breaks.count <= 0) {
+    store_line(cell_lines->line[0][f], text.data(), n);
+    return 1;
+  }
+  return split_text(text, n, cell_width, cut, f);
+}
+
+}  // namespace
+
+i16 wrap_cell(item_buffer& text, i16 cell_width, bool cut, i16 field)
+{
+  if (cell_lines == nullptr || field < 0 || static_cast<std::size_t>(field) >= field_count_max)
+    return 1;
+  return wrap_text(text, text_length(text), cell_width, cut, static_cast<std::size_t>(field));
+}
+
+i16 wrap_cell_general(item_buffer& text, i16 cell_width, bool cut, i16 field)
+{
+  if (cell_lines == nullptr || field < 0 || static_cast<std::size_t>(field) >= field_count_max)
+    return 1;
+  return split_text(text, text_length(text), cell_width, cut, static_cast<std::size_t>(field));
 }
 
 i16 lay_out_row()
@@ -212,28 +307,30 @@ i16 lay_out_row()
       cell_line_count[f] = 1;
     } else {
       item_buffer& text = item_bufs[data_index];
-      debug_print(2, texts::tag_term, data_index, std::string_view(text.data(), text_length(text)));
+      std::size_t length = text_length(text);  // kept up to date through every step
+      if (settings.debug_level >= 2)
+        debug_print(2, texts::tag_term, data_index, std::string_view(text.data(), length));
       ++data_index;
 
       long cell_width;
       if (spec.width < 0) {
         cell_width = -static_cast<long>(spec.width) - spill;
-        align_right(text, cell_width);
+        length = align_right(text, length, cell_width);
       } else {
         cell_width = spec.width - spill;
       }
       spill = 0;
-      if (spec.reduction_level != 0)
+      if (spec.reduction_level != 0) {
         shrink_text(text.data(), spec.reduction_level, to_i16(cell_width));
-      const bool cut = spec.kind_letter == 'C';
-      if (settings.carry_over && fi != fields - 1) {
-        long length = static_cast<long>(text_length(text));
-        if (length > cell_width) {
-          spill = length - cell_width;
-          cell_width = length;
-        }
+        if (static_cast<long>(length) > cell_width)  // only then can it have changed
+          length = text_length(text);
       }
-      cell_line_count[f] = wrap_cell(text, to_i16(cell_width), cut, fi);
+      const bool cut = spec.kind_letter == 'C';
+      if (settings.carry_over && fi != fields - 1 && static_cast<long>(length) > cell_width) {
+        spill = static_cast<long>(length) - cell_width;
+        cell_width = static_cast<long>(length);
+      }
+      cell_line_count[f] = wrap_text(text, length, to_i16(cell_width), cut, f);
     }
     row_lines = std::max(row_lines, cell_line_count[f]);
   }
