@@ -20,6 +20,62 @@ i16 fields_in_use() { return std::clamp<i16>(field_table.field_count, 0, static_
 // written; the last printed one is written as trimmed.
 std::array<i16, row_line_count> printed_fields{};
 
+// The row's printed lines as they are put together, cell texts, fills and
+// the newlines between the lines, and written with one put_bytes when the
+// row is complete or the room runs out. Room behind work_max for a chunk.
+constexpr std::size_t work_max = 1024;
+struct row_work_record {
+  std::array<char, work_max + copy_chunk_size> bytes;  // the bytes not yet written
+  std::size_t used = 0;                                // bytes of bytes in use
+};
+row_work_record row_work;
+
+constexpr std::array<char, copy_chunk_size> chunk_of_spaces = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                                                ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
+void write_row_work()
+{
+  put_bytes(std::string_view(row_work.bytes.data(), row_work.used));
+  row_work.used = 0;
+}
+
+// Appends a cell's text. A text longer than the room goes out by itself.
+void add_text(const cell_line& line)
+{
+  const std::size_t n = static_cast<std::size_t>(line.length);
+  if (n > work_max - row_work.used) {
+    write_row_work();
+    if (n > work_max) {
+      put_bytes(line.view());
+      return;
+    }
+  }
+  // n is at most work_max here, so the cell line has room for its chunks.
+  static_assert(chunked_size(work_max) <= sizeof(cell_line::bytes));
+  copy_in_chunks(row_work.bytes.data() + row_work.used, line.bytes.data(), n);
+  row_work.used += n;
+}
+
+void add_blanks(std::size_t count)
+{
+  while (count > 0) {
+    if (row_work.used == work_max)
+      write_row_work();
+    const std::size_t now = std::min(count, work_max - row_work.used);
+    for (std::size_t i = 0; i < now; i += copy_chunk_size)
+      std::memcpy(row_work.bytes.data() + row_work.used + i, chunk_of_spaces.data(), copy_chunk_size);
+    row_work.used += now;
+    count -= now;
+  }
+}
+
+void add_newline()
+{
+  if (row_work.used == work_max)
+    write_row_work();
+  row_work.bytes[row_work.used++] = '\n';
+}
+
 // The fill width of field f: the magnitude of its width.
 std::size_t fill_width(std::size_t f)
 {
@@ -122,24 +178,25 @@ void print_row(i16 row_lines)
       continue;
     // Newlines go only between printed lines; the last one stays open.
     if (!first)
-      put_byte('\n');
+      add_newline();
     first = false;
-    // The fill of a cell is written when the next text comes, so that the
-    // blanks of cells in a row go out at once.
-    long blanks = 0;
+    // The fill of a cell is added when the next text comes, so that the
+    // blanks of cells in a row go in at once.
+    std::size_t blanks = 0;
     for (i16 fi = 0; fi < count; ++fi) {
       const std::size_t f = static_cast<std::size_t>(fi);
       const std::size_t length = static_cast<std::size_t>(row[f].length);
       if (length > 0) {
-        put_spaces(blanks);
+        add_blanks(blanks);
         blanks = 0;
-        put_bytes(row[f].view());
+        add_text(row[f]);
       }
       if (fi != count - 1 && length < fill_width(f))
-        blanks += static_cast<long>(fill_width(f) - length);
+        blanks += fill_width(f) - length;
     }
-    put_spaces(blanks);
+    add_blanks(blanks);
   }
+  write_row_work();
 }
 
 }  // namespace gridlay

@@ -88,6 +88,20 @@ void store_line(cell_line& line, const char* text, std::size_t length)
   line.length = static_cast<i16>(length);
 }
 
+// store_line for a text that starts at offset in an item buffer: copied in
+// chunks where the item buffer and the cell line both have room for them.
+void store_item_line(cell_line& line, const item_buffer& text, std::size_t offset, std::size_t length)
+{
+  length = std::min(length, cell_line_max);
+  if (offset + chunked_size(length) <= text.size() && chunked_size(length) <= line.bytes.size()) {
+    copy_in_chunks(line.bytes.data(), text.data() + offset, length);
+    line.bytes[length] = '\0';
+    line.length = static_cast<i16>(length);
+  } else {
+    store_line(line, text.data() + offset, length);
+  }
+}
+
 // Moves text right within width bytes and fills the front with spaces; a
 // text already as long as width, or a width of 0 or less, stays as it is.
 // n is the text's length; returns its length afterwards.
@@ -239,7 +253,7 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
       spaces = std::min(spaces, item_room);
     }
 
-    store_line(cell_lines->line[static_cast<std::size_t>(line)][f], line_text, line_end);
+    store_item_line(cell_lines->line[static_cast<std::size_t>(line)][f], text, offset, line_end);
     ++line;
     // The next line: the indent and the rest of the text behind the resume.
     if (static_cast<std::size_t>(line) == row_line_count || !goes_on || spaces + (n - resume) == 0)
@@ -266,7 +280,7 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
 i16 wrap_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::size_t f)
 {
   if (cell_width > 0 && n <= static_cast<std::size_t>(cell_width) && settings.forced_breaks.count <= 0) {
-    store_line(cell_lines->line[0][f], text.data(), n);
+    store_item_line(cell_lines->line[0][f], text, 0, n);
     return 1;
   }
   return split_text(text, n, cell_width, cut, f);

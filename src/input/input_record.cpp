@@ -21,16 +21,18 @@ item_buffer* item_bufs = nullptr;
 namespace {
 
 // The next delimiter or LF in [p, end), or end, looking at every byte alone:
-// a second byte of a two-byte character is not told apart here. A word at a
-// time while eight bytes are left.
+// a second byte of a two-byte character is not told apart here. Two words
+// at a time while they are there.
 const char* next_delimiter(const char* p, const char* end, unsigned char delimiter)
 {
-  while (end - p >= static_cast<std::ptrdiff_t>(scan_word_size)) {
-    scan_word word = load_scan_word(p);
-    scan_word marks = marks_equal(word, delimiter) | marks_equal(word, '\n');
-    if (marks != 0)
-      return p + first_mark(marks);
-    p += scan_word_size;
+  while (end - p >= static_cast<std::ptrdiff_t>(2 * scan_word_size)) {
+    scan_word first = load_scan_word(p);
+    scan_word second = load_scan_word(p + scan_word_size);
+    first = marks_equal(first, delimiter) | marks_equal(first, '\n');
+    second = marks_equal(second, delimiter) | marks_equal(second, '\n');
+    if ((first | second) != 0)
+      return p + (first != 0 ? first_mark(first) : scan_word_size + first_mark(second));
+    p += 2 * scan_word_size;
   }
   while (p < end && static_cast<unsigned char>(*p) != delimiter && *p != '\n')
     ++p;

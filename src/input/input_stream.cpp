@@ -97,26 +97,31 @@ const char* outside_name(const char* name)
 // Whether c ends a run of plain bytes: LF, CR, 0x1A or NUL.
 bool is_special_byte(char c) { return c == '\n' || c == '\r' || c == '\x1a' || c == '\0'; }
 
+// Position of the first byte below 0x20 in text[pos .. size), or size; two
+// words at a time while they are there.
+std::size_t next_control_byte(const char* text, std::size_t pos, std::size_t size)
+{
+  while (size - pos >= 2 * scan_word_size) {
+    scan_word first = marks_below(load_scan_word(text + pos), 0x20);
+    scan_word second = marks_below(load_scan_word(text + pos + scan_word_size), 0x20);
+    if ((first | second) != 0)
+      return pos + (first != 0 ? first_mark(first) : scan_word_size + first_mark(second));
+    pos += 2 * scan_word_size;
+  }
+  while (pos < size && static_cast<unsigned char>(text[pos]) >= 0x20)
+    ++pos;
+  return pos;
+}
+
 // Length of the run of plain bytes at text[0 .. size). The four special
-// bytes lie below 0x20, so a word at a time is tested for a byte below 0x20,
-// and only such a byte (TAB, say, or a special one) is looked at again.
+// bytes lie below 0x20, so the scan goes from one byte below 0x20 (TAB, say,
+// or a special one) to the next.
 std::size_t plain_run(const char* text, std::size_t size)
 {
-  std::size_t pos = 0;
-  while (pos < size) {
-    if (size - pos >= scan_word_size) {
-      scan_word marks = marks_below(load_scan_word(text + pos), 0x20);
-      if (marks == 0) {
-        pos += scan_word_size;
-        continue;
-      }
-      pos += first_mark(marks);
-    }
-    if (is_special_byte(text[pos]))
-      return pos;
-    ++pos;
-  }
-  return size;
+  std::size_t pos = next_control_byte(text, 0, size);
+  while (pos < size && !is_special_byte(text[pos]))
+    pos = next_control_byte(text, pos + 1, size);
+  return pos;
 }
 
 // Refills file.block; false when nothing more can be had.

@@ -61,6 +61,24 @@ constexpr scan_word marks_high(scan_word word) { return word & bytes_of(0x80); }
 // Position in its word of the first marked byte (marks not 0).
 constexpr std::size_t first_mark(scan_word marks) { return static_cast<std::size_t>(std::countr_zero(marks)) / 8; }
 
+// ---- Copying short texts in chunks ----
+// Lines and items are short, and a library copy costs more to call than to
+// do; where the buffers on both sides have room behind the text, the text
+// is copied in whole chunks of 16 bytes, the bytes behind it along.
+
+constexpr std::size_t copy_chunk_size = 16;
+
+// Bytes that a chunked copy of n bytes touches: n rounded up to whole chunks.
+constexpr std::size_t chunked_size(std::size_t n) { return (n + copy_chunk_size - 1) / copy_chunk_size * copy_chunk_size; }
+
+// Copies n bytes from "from" to "to" in whole chunks: both have room for
+// chunked_size(n) bytes, and the bytes behind the n are copied along.
+inline void copy_in_chunks(char* to, const char* from, std::size_t n)
+{
+  for (std::size_t i = 0; i < n; i += copy_chunk_size)
+    std::memcpy(to + i, from + i, copy_chunk_size);
+}
+
 // ---- Character steps (lead-byte rule); a lead byte that ends the text is one
 // character of one byte, so every step advances ----
 
