@@ -20,21 +20,33 @@ item_buffer* item_bufs = nullptr;
 
 namespace {
 
-// The next delimiter or LF in [p, end), or end, looking at every byte alone:
-// a second byte of a two-byte character is not told apart here. Two words
-// at a time while they are there.
+// A text being scanned: the position of its terminator, and of its first LF
+// at or behind the scan position (end when there is none). Only there does a
+// scan need to look for the LF itself; everywhere else it looks for one byte.
+struct scan_bounds {
+  const char* end;
+  const char* lf;
+};
+
+const char* next_lf(const char* p, const char* end)
+{
+  const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+  return lf != nullptr ? static_cast<const char*>(lf) : end;
+}
+
+// The next delimiter in [p, end), or end, looking at every byte alone: a
+// second byte of a two-byte character is not told apart here. Two words at a
+// time while they are there.
 const char* next_delimiter(const char* p, const char* end, unsigned char delimiter)
 {
   while (end - p >= static_cast<std::ptrdiff_t>(2 * scan_word_size)) {
-    scan_word first = load_scan_word(p);
-    scan_word second = load_scan_word(p + scan_word_size);
-    first = marks_equal(first, delimiter) | marks_equal(first, '\n');
-    second = marks_equal(second, delimiter) | marks_equal(second, '\n');
+    scan_word first = marks_equal(load_scan_word(p), delimiter);
+    scan_word second = marks_equal(load_scan_word(p + scan_word_size), delimiter);
     if ((first | second) != 0)
       return p + (first != 0 ? first_mark(first) : scan_word_size + first_mark(second));
     p += 2 * scan_word_size;
   }
-  while (p < end && static_cast<unsigned char>(*p) != delimiter && *p != '\n')
+  while (p < end && static_cast<unsigned char>(*p) != delimiter)
     ++p;
   return p;
 }
@@ -53,40 +65,47 @@ bool is_second_byte(const char* start, const char* p)
   return leads % 2 == 1;
 }
 
-// The first delimiter or LF at or after p that starts a character, or end,
-// the text being read by characters from p. A lead byte takes the byte after
-// it along, whatever that byte is; the end of the text is no such byte.
-const char* scan_to_stop(const char* p, const char* end, unsigned char delimiter)
+// The first delimiter or LF at or after p that starts a character, or the
+// text's end, the text being read by characters from p. A lead byte takes
+// the byte after it along, whatever that byte is; the end of the text is no
+// such byte.
+const char* scan_to_stop(const char* p, scan_bounds& text, unsigned char delimiter)
 {
+  if (text.lf < p)
+    text.lf = next_lf(p, text.end);  // the LF has been passed: the next one, if any
   const char* start = p;  // a character starts here
   for (;;) {
-    p = next_delimiter(p, end, delimiter);
-    if (p == end || !is_second_byte(start, p))
+    p = next_delimiter(p, text.lf, delimiter);
+    if (p == text.lf) {
+      if (p == text.end || !is_second_byte(start, p))
+        return p;
+      text.lf = next_lf(p + 1, text.end);  // an LF taken as a second byte
+    } else if (!is_second_byte(start, p)) {
       return p;
+    }
     ++p;  // a second byte: the character after it starts anew
     start = p;
   }
 }
 
-// Reads the quoted text at p (p < end, *p a double quote) up to end, the
-// position of the text's terminator; appends it to out, moving out past it
-// and ending it with a zero byte. Returns the position behind the closing
-// quote.
-const char* take_quoted(const char* p, const char* end, char*& out)
+// Reads the quoted text at p (*p a double quote) of the text; appends it to
+// out, moving out past it and ending it with a zero byte. Returns the
+// position behind the closing quote.
+const char* take_quoted(const char* p, scan_bounds& text, char*& out)
 {
-  while (p < end && *p == '"') {
+  while (p < text.end && *p == '"') {
     ++p;  // the quote that opens this stretch
-    const char* stop = scan_to_stop(p, end, '"');
+    const char* stop = scan_to_stop(p, text, '"');
     std::size_t count = static_cast<std::size_t>(stop - p);
     std::memcpy(out, p, count);
     out += count;
     *out = '\0';
     p = stop;
-    if (p < end && (*p == '"' || *p == '\n'))
+    if (p < text.end && (*p == '"' || *p == '\n'))
       ++p;
     // A quote right behind the closing one stands for a quote character and
     // opens the next stretch.
-    if (p < end && *p == '"')
+    if (p < text.end && *p == '"')
       *out++ = '"';
   }
   return p;
@@ -95,6 +114,7 @@ const char* take_quoted(const char* p, const char* end, char*& out)
 // A quoted item's text once its quotes are taken away: it may be as long as
 // the line in hand, longer than an item buffer.
 std::array<char, line_buf_size> quoted_work;
+static_assert(chunked_size(item_max) <= item_buf_size);
 
 }  // namespace
 
@@ -118,14 +138,16 @@ void scan_quoted(char* out, i16& len)
   if (*p != '"')
     return;
   char* end = out + len;
-  record_input.scan_cursor = take_quoted(p, p + std::strlen(p), end);
+  const char* text_end = p + std::strlen(p);
+  scan_bounds text{text_end, next_lf(p, text_end)};
+  record_input.scan_cursor = take_quoted(p, text, end);
   len = static_cast<i16>(end - out);
 }
 
 i16 read_record(text_file& file, i16 n)
 {
   char* const line = record_input.line_buf.data();
-  const char* line_end = line;  // the terminator of the line in hand
+  scan_bounds piece{line, line};  // the line in hand
   const char*& cursor = record_input.scan_cursor;
   bool line_in_hand = false;  // a call never goes on with the previous call's line
   for (i16 i = 0; i < n; ++i) {
@@ -139,32 +161,41 @@ i16 read_record(text_file& file, i16 n)
       }
       debug_print(2, texts::tag_buffer, i, std::string_view(line, static_cast<std::size_t>(length)));
       cursor = line;
-      line_end = line + length;
+      // A line piece holds an LF only as its last byte.
+      piece.end = line + length;
+      piece.lf = piece.end[-1] == '\n' ? piece.end - 1 : piece.end;
       line_in_hand = true;
     }
 
     // An unquoted item is a stretch of the line as it stands, so its text is
     // taken from there; a quoted one is rebuilt in the work area.
     std::string_view text;
-    if (*cursor == '"') {
+    const bool quoted = *cursor == '"';
+    if (quoted) {
       char* out = quoted_work.data();
-      cursor = take_quoted(cursor, line_end, out);
-      cursor = scan_to_stop(cursor, line_end, ',');  // text behind the closing quote is lost
+      cursor = take_quoted(cursor, piece, out);
+      cursor = scan_to_stop(cursor, piece, ',');  // text behind the closing quote is lost
       text = std::string_view(quoted_work.data(), static_cast<std::size_t>(out - quoted_work.data()));
     } else {
       const char* start = cursor;
-      cursor = scan_to_stop(cursor, line_end, ',');
+      cursor = scan_to_stop(cursor, piece, ',');
       text = std::string_view(start, static_cast<std::size_t>(cursor - start));
     }
     if (text.size() > item_max)
       fatal(texts::item_too_long, text);
     char* item = item_bufs[i].data();
-    std::memcpy(item, text.data(), text.size());
+    // The line and the work area are line buffers, so whole chunks can be
+    // read behind the text wherever the buffer goes on that far.
+    const char* buffer = quoted ? quoted_work.data() : line;
+    if (static_cast<std::size_t>(text.data() - buffer) + chunked_size(text.size()) <= line_buf_size)
+      copy_in_chunks(item, text.data(), text.size());
+    else
+      std::memcpy(item, text.data(), text.size());
     item[text.size()] = '\0';
 
-    if (cursor < line_end && (*cursor == ',' || *cursor == '\n'))
+    if (cursor < piece.end && (*cursor == ',' || *cursor == '\n'))
       ++cursor;
-    if (cursor == line_end)
+    if (cursor == piece.end)
       line_in_hand = false;  // the next item comes from the next line
   }
   return 0;
