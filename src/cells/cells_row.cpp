@@ -76,6 +76,9 @@ void add_newline()
   row_work.bytes[row_work.used++] = '\n';
 }
 
+// The fill width of every field, as assemble_row found them for the row.
+std::array<std::size_t, field_count_max> fill_widths{};
+
 // The fill width of field f: the magnitude of its width.
 std::size_t fill_width(std::size_t f)
 {
@@ -123,42 +126,42 @@ i16 assemble_row(i16 row_lines)
 {
   if (cell_lines == nullptr)
     return 0;
-  const i16 rows = rows_in_use(row_lines);
-  const i16 fields = fields_in_use();
+  const std::size_t rows = static_cast<std::size_t>(rows_in_use(row_lines));
+  const std::size_t fields = static_cast<std::size_t>(fields_in_use());
+  for (std::size_t f = 0; f < fields; ++f)
+    fill_widths[f] = fill_width(f);
   i16 printed_lines = 0;
-  for (i16 li = 0; li < rows; ++li) {
-    auto& row = cell_lines->line[static_cast<std::size_t>(li)];
+  for (std::size_t li = 0; li < rows; ++li) {
+    auto& row = cell_lines->line[li];
     // Lines below a cell's own lines are emptied: they may hold an earlier
     // row's text.
-    for (i16 fi = 0; fi < fields; ++fi) {
-      const std::size_t f = static_cast<std::size_t>(fi);
-      if (li >= cell_line_count[f]) {
+    for (std::size_t f = 0; f < fields; ++f) {
+      if (static_cast<i16>(li) >= cell_line_count[f]) {
         row[f].length = 0;
         row[f].bytes[0] = '\0';
       }
     }
-    i16 count = 0;  // fields of the line that print
+    std::size_t count = 0;  // fields of the line that print
     if (settings.no_trim) {
       // Untrimmed, the line prints when a cell holds a byte once filled.
-      for (i16 fi = 0; fi < fields && count == 0; ++fi) {
-        const std::size_t f = static_cast<std::size_t>(fi);
-        if (row[f].length > 0 || (fi != fields - 1 && fill_width(f) > 0))
+      for (std::size_t f = 0; f < fields && count == 0; ++f) {
+        if (row[f].length > 0 || (f != fields - 1 && fill_widths[f] > 0))
           count = fields;
       }
     } else {
       // Trimmed from its right end until a cell keeps some text: the cells
       // behind that one are emptied, its own text loses its trailing blanks,
       // and the cells before it keep their fill.
-      for (i16 fi = static_cast<i16>(fields - 1); fi >= 0 && count == 0; --fi) {
-        cell_line& line = row[static_cast<std::size_t>(fi)];
+      for (std::size_t f = fields; f > 0 && count == 0; --f) {
+        cell_line& line = row[f - 1];
         const std::size_t keep = trimmed_length(line);
         line.length = static_cast<i16>(keep);
         line.bytes[keep] = '\0';
         if (keep > 0)
-          count = static_cast<i16>(fi + 1);
+          count = f;
       }
     }
-    printed_fields[static_cast<std::size_t>(li)] = count;
+    printed_fields[li] = static_cast<i16>(count);
     if (count > 0)
       ++printed_lines;
   }
@@ -169,12 +172,12 @@ void print_row(i16 row_lines)
 {
   if (cell_lines == nullptr)
     return;
-  const i16 rows = rows_in_use(row_lines);
+  const std::size_t rows = static_cast<std::size_t>(rows_in_use(row_lines));
   bool first = true;
-  for (i16 li = 0; li < rows; ++li) {
-    const auto& row = cell_lines->line[static_cast<std::size_t>(li)];
-    const i16 count = printed_fields[static_cast<std::size_t>(li)];
-    if (count <= 0)
+  for (std::size_t li = 0; li < rows; ++li) {
+    const auto& row = cell_lines->line[li];
+    const std::size_t count = static_cast<std::size_t>(std::max<i16>(printed_fields[li], 0));
+    if (count == 0)
       continue;
     // Newlines go only between printed lines; the last one stays open.
     if (!first)
@@ -183,16 +186,15 @@ void print_row(i16 row_lines)
     // The fill of a cell is added when the next text comes, so that the
     // blanks of cells in a row go in at once.
     std::size_t blanks = 0;
-    for (i16 fi = 0; fi < count; ++fi) {
-      const std::size_t f = static_cast<std::size_t>(fi);
+    for (std::size_t f = 0; f < count; ++f) {
       const std::size_t length = static_cast<std::size_t>(row[f].length);
       if (length > 0) {
         add_blanks(blanks);
         blanks = 0;
         add_text(row[f]);
       }
-      if (fi != count - 1 && length < fill_width(f))
-        blanks += fill_width(f) - length;
+      if (f != count - 1 && length < fill_widths[f])
+        blanks += fill_widths[f] - length;
     }
     add_blanks(blanks);
   }

@@ -66,15 +66,15 @@ constexpr unsigned digit_last = 0x8258;          // ９
 enum class pass { symbols, katakana, letters, digits };
 
 // The reduction's own lead-byte rule: 0x80 and 0xFD to 0xFF are one-byte units.
-bool is_reduction_lead(unsigned char b) { return is_sjis_lead(b); }
+constexpr bool is_reduction_lead(unsigned char b) { return is_sjis_lead(b); }
 
-bool is_valid_code(unsigned code)
+constexpr bool is_valid_code(unsigned code)
 {
   unsigned char trail = static_cast<unsigned char>(code & 0xFF);
   return code >= 0x8140 && code <= 0xEFFC && !(code >= 0x9FFD && code <= 0xE03F) && is_sjis_trail(trail);
 }
 
-bool is_small_kana(unsigned code)
+constexpr bool is_small_kana(unsigned code)
 {
   for (std::uint16_t small : small_kana_table)
     if (small == code)
@@ -84,7 +84,7 @@ bool is_small_kana(unsigned code)
 
 // Writes the replacement of a valid code for the given pass into out and
 // returns its bytes (1 or 2); 0 when the pass leaves the code as it is.
-std::size_t convert(pass which, unsigned code, unsigned char* out)
+constexpr std::size_t convert(pass which, unsigned code, unsigned char* out)
 {
   switch (which) {
   case pass::symbols:
@@ -130,9 +130,39 @@ std::size_t convert(pass which, unsigned code, unsigned char* out)
   return 0;
 }
 
+// What one pass does with each code of the lead bytes 0x81 to 0x83, index
+// (lead - 0x81) * 256 + trail: the bytes it writes and their number, 0 for a
+// code it leaves as it is. Every code a pass converts has one of these lead
+// bytes. Made from the tables above when the program is built.
+constexpr unsigned table_lead_first = 0x81;
+constexpr unsigned table_lead_last = 0x83;
+struct replacement {
+  std::array<unsigned char, 2> bytes{};
+  unsigned char count = 0;  // bytes in use; 0: the code stays
+};
+using pass_table = std::array<replacement, (table_lead_last - table_lead_first + 1) * 256>;
+
+constexpr pass_table make_pass_table(pass which)
+{
+  pass_table table{};
+  for (unsigned lead = table_lead_first; lead <= table_lead_last; ++lead) {
+    for (unsigned trail = 0; trail < 256; ++trail) {
+      unsigned code = lead * 256 + trail;
+      replacement& entry = table[(lead - table_lead_first) * 256 + trail];
+      if (is_valid_code(code))
+        entry.count = static_cast<unsigned char>(convert(which, code, entry.bytes.data()));
+    }
+  }
+  return table;
+}
+
+constexpr std::array<pass_table, 4> pass_tables = {make_pass_table(pass::symbols), make_pass_table(pass::katakana),
+                                                   make_pass_table(pass::letters), make_pass_table(pass::digits)};
+
 // One pass over the zero-terminated text, in place; returns the new length.
 std::size_t run_pass(unsigned char* text, pass which)
 {
+  const pass_table& table = pass_tables[static_cast<std::size_t>(which)];
   std::size_t in = 0;
   std::size_t out = 0;
   while (text[in] != 0) {
@@ -141,17 +171,20 @@ std::size_t run_pass(unsigned char* text, pass which)
       text[out++] = text[in++];
       continue;
     }
-    unsigned code = static_cast<unsigned>(b) * 256u + text[in + 1];
-    unsigned char replacement[2];
-    std::size_t count = is_valid_code(code) ? convert(which, code, replacement) : 0;
-    if (count == 0) {
-      text[out++] = text[in];
-      text[out++] = text[in + 1];
-    } else {
-      for (std::size_t i = 0; i < count; ++i)
-        text[out++] = replacement[i];
-    }
+    unsigned char trail = text[in + 1];
     in += 2;
+    if (b <= table_lead_last) {
+      const replacement& entry = table[(b - table_lead_first) * 256u + trail];
+      if (entry.count != 0) {
+        // Written over the bytes read, which lie at or after it.
+        text[out] = entry.bytes[0];
+        text[out + 1] = entry.bytes[1];
+        out += entry.count;
+        continue;
+      }
+    }
+    text[out++] = b;
+    text[out++] = trail;
   }
   text[out] = 0;
   return out;

@@ -33,28 +33,24 @@ i16 to_i16(long value)
   return static_cast<i16>(std::clamp<long>(value, INT16_MIN, INT16_MAX));
 }
 
-// Length of text in buf, which always ends with a zero byte.
+// Length of text in buf, which always ends with a zero byte: looked for a
+// word at a time within the buffer.
 std::size_t text_length(item_buffer& buf)
 {
-  std::size_t n = strnlen(buf.data(), buf.size());
+  std::size_t n = 0;
+  while (buf.size() - n >= scan_word_size) {
+    scan_word marks = marks_below(load_scan_word(buf.data() + n), 1);
+    if (marks != 0)
+      return n + first_mark(marks);
+    n += scan_word_size;
+  }
+  while (n < buf.size() && buf[n] != '\0')
+    ++n;
   if (n == buf.size()) {
     n = buf.size() - 1;
     buf[n] = '\0';
   }
   return n;
-}
-
-// Bytes of the scan unit at pos (pos < n): a lead byte and the byte after it,
-// a half-width kana with its voicing mark, or one byte. A lead byte that ends
-// the text is a unit of one byte.
-std::size_t unit_length(const unsigned char* text, std::size_t pos, std::size_t n)
-{
-  unsigned char b = text[pos];
-  if (is_lead_byte(b))
-    return pos + 1 < n ? 2 : 1;
-  if (b >= 0xB6 && b <= 0xCE && pos + 1 < n && (text[pos + 1] == 0xDE || text[pos + 1] == 0xDF))
-    return 2;
-  return 1;
 }
 
 // Length of the first entry of list that matches at pos, 0 when none does.
@@ -115,13 +111,22 @@ std::size_t align_right(item_buffer& text, std::size_t n, long width)
   return n + shift;
 }
 
-// What a byte value may begin, for the scan of a line: looked up once per
-// unit, so that the break lists are searched only where an entry may match.
+// What a byte value may be at the start of a unit, for the scan of a line:
+// looked up once per unit, so that the break lists are searched only where
+// an entry may match.
 enum : unsigned char {
-  may_force = 1,     // the first byte of a forced-break entry
-  may_overflow = 2,  // the first byte of an overflow-break entry
-  may_blank = 4,     // a space, or the first byte of the full-width space
-  may_pair = 8,      // a lead byte, or a half-width kana that may take a voicing mark
+  lead_unit = 1,       // a lead byte: a unit of two bytes
+  kana_unit = 2,       // a half-width kana that may take a voicing mark
+  blank_first = 4,     // a space, or the first byte of the full-width space
+  force_alone = 8,     // a one-byte forced-break entry
+  force_first = 16,    // the first byte of a two-byte forced-break entry
+  overflow_alone = 32, // a one-byte overflow-break entry
+  overflow_first = 64, // the first byte of a two-byte overflow-break entry
+};
+// What a byte value may be as the second byte of a two-byte entry.
+enum : unsigned char {
+  force_second = 1,
+  overflow_second = 2,
 };
 
 // The lookup of the break lists, with the lists it was made from: made anew
@@ -130,40 +135,57 @@ struct break_lookup_record {
   bool made = false;
   break_list forced;    // settings.forced_breaks when it was made
   break_list overflow;  // settings.overflow_breaks when it was made
-  std::array<unsigned char, 256> flags{};  // may_* bits of every byte value
+  std::array<unsigned char, 256> first{};   // the unit bits of every byte value
+  std::array<unsigned char, 256> second{};  // the second-byte bits of every byte value
 };
 break_lookup_record break_lookup;
 
 bool same_list(const break_list& a, const break_list& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-void mark_first_bytes(const break_list& list, unsigned char flag)
+void mark_entries(const break_list& list, unsigned char alone, unsigned char first, unsigned char second)
 {
   i16 count = std::clamp<i16>(list.count, 0, static_cast<i16>(break_count_max));
   for (i16 i = 0; i < count; ++i) {
     const break_entry& entry = list.entries[static_cast<std::size_t>(i)];
-    if (entry.length >= 1)
-      break_lookup.flags[entry.bytes[0]] |= flag;
+    if (entry.length == 1) {
+      break_lookup.first[entry.bytes[0]] |= alone;
+    } else if (entry.length >= 2) {
+      break_lookup.first[entry.bytes[0]] |= first;
+      break_lookup.second[entry.bytes[1]] |= second;
+    }
   }
 }
 
-// The byte flags for the break lists of the settings as they stand.
-const std::array<unsigned char, 256>& byte_flags()
+// The lookup for the break lists of the settings as they stand.
+const break_lookup_record& current_lookup()
 {
   if (break_lookup.made && same_list(break_lookup.forced, settings.forced_breaks) &&
       same_list(break_lookup.overflow, settings.overflow_breaks))
-    return break_lookup.flags;
+    return break_lookup;
   break_lookup.made = true;
   break_lookup.forced = settings.forced_breaks;
   break_lookup.overflow = settings.overflow_breaks;
-  for (std::size_t b = 0; b < break_lookup.flags.size(); ++b) {
+  for (std::size_t b = 0; b < break_lookup.first.size(); ++b) {
     auto byte = static_cast<unsigned char>(b);
-    break_lookup.flags[b] = is_lead_byte(byte) || (byte >= 0xB6 && byte <= 0xCE) ? may_pair : 0;
+    break_lookup.first[b] = is_lead_byte(byte) ? lead_unit : byte >= 0xB6 && byte <= 0xCE ? kana_unit : 0;
+    break_lookup.second[b] = 0;
   }
-  break_lookup.flags[' '] |= may_blank;
-  break_lookup.flags[full_space_lead] |= may_blank;
-  mark_first_bytes(settings.forced_breaks, may_force);
-  mark_first_bytes(settings.overflow_breaks, may_overflow);
-  return break_lookup.flags;
+  break_lookup.first[' '] |= blank_first;
+  break_lookup.first[full_space_lead] |= blank_first;
+  mark_entries(settings.forced_breaks, force_alone, force_first, force_second);
+  mark_entries(settings.overflow_breaks, overflow_alone, overflow_first, overflow_second);
+  return break_lookup;
+}
+
+// Whether an entry of a list may match at pos, as the lookup tells: a
+// one-byte entry of the byte there, or a two-byte entry of its first byte
+// where the next byte is the second byte of such an entry. Never false where
+// match_break finds an entry.
+bool may_match(const break_lookup_record& lookup, const unsigned char* text, std::size_t pos, std::size_t n,
+               unsigned char alone, unsigned char first, unsigned char second)
+{
+  const unsigned char bits = lookup.first[text[pos]];
+  return (bits & alone) != 0 || ((bits & first) != 0 && pos + 1 < n && (lookup.second[text[pos + 1]] & second) != 0);
 }
 
 // Splits text[0 .. n) into the lines of cell f, line after line: the general
@@ -173,7 +195,7 @@ const std::array<unsigned char, 256>& byte_flags()
 // takes the way through carry_buf instead, and the text starts again at 0).
 i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::size_t f)
 {
-  const std::array<unsigned char, 256>& flags = byte_flags();
+  const break_lookup_record& lookup = current_lookup();
   const i16 indent = settings.indent > 0 ? settings.indent : 0;
   std::size_t offset = 0;  // the start of the line in hand
   std::size_t end = n;     // the end of the text
@@ -199,25 +221,36 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
         // Leading spaces fill the column: the line is cut at its edge.
         p = width;
       } else {
+        constexpr unsigned char may_break = blank_first | force_alone | force_first | overflow_alone | overflow_first;
         while (p < n) {
-          const unsigned char flag = flags[bytes[p]];
-          if ((flag & may_force) != 0) {
-            std::size_t forced_length = match_break(settings.forced_breaks, bytes, p, n);
-            if (forced_length > 0) {
-              forced = true;
-              forced_at = p;
-              p += forced_length;
-              break;
+          const unsigned char bits = lookup.first[bytes[p]];
+          if ((bits & may_break) != 0) {
+            if (may_match(lookup, bytes, p, n, force_alone, force_first, force_second)) {
+              std::size_t forced_length = match_break(settings.forced_breaks, bytes, p, n);
+              if (forced_length > 0) {
+                forced = true;
+                forced_at = p;
+                p += forced_length;
+                break;
+              }
+            }
+            if (!cut) {
+              if ((bits & blank_first) != 0 && is_blank_at(bytes, p, n))
+                candidate = static_cast<long>(p);
+              if (may_match(lookup, bytes, p, n, overflow_alone, overflow_first, overflow_second)) {
+                std::size_t overflow_length = match_break(settings.overflow_breaks, bytes, p, n);
+                if (overflow_length > 0)
+                  candidate = static_cast<long>(p + overflow_length);
+              }
             }
           }
-          if (!cut && (flag & (may_blank | may_overflow)) != 0) {
-            if (is_blank_at(bytes, p, n))
-              candidate = static_cast<long>(p);
-            std::size_t overflow_length = match_break(settings.overflow_breaks, bytes, p, n);
-            if (overflow_length > 0)
-              candidate = static_cast<long>(p + overflow_length);
-          }
-          std::size_t next = p + ((flag & may_pair) != 0 ? unit_length(bytes, p, n) : 1);
+          // The unit: a lead byte and the byte after it, a half-width kana
+          // with its voicing mark, or one byte. A lead byte that ends the
+          // text is a unit of one byte.
+          std::size_t next = p + 1;
+          if (p + 1 < n &&
+              ((bits & lead_unit) != 0 || ((bits & kana_unit) != 0 && (bytes[p + 1] == 0xDE || bytes[p + 1] == 0xDF))))
+            next = p + 2;
           if (next >= width) {
             // A two-byte unit across the column's edge waits for the next line.
             p = next == width + 1 ? width - 1 : next;
