@@ -1,6 +1,8 @@
 // Heading lines: the title line, the headings spread over their columns, the
 // division rule, and the group heading.
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "layout/layout.hpp"
@@ -14,15 +16,18 @@ namespace {
 constexpr std::size_t heading_work_max = heading_work_size - 1;
 // One heading text as it is laid out, before it is written.
 struct heading_work {
-  std::array<char, heading_work_size> bytes{};  // the laid-out text
-  std::size_t used = 0;                         // bytes in use
+  std::array<char, heading_work_size> bytes;  // the laid-out text (only bytes[0 .. used) are set)
+  std::size_t used = 0;                       // bytes in use
 };
 
 // Appends count blanks to work, as far as it has room.
 void append_blanks(heading_work& work, long count)
 {
-  for (; count > 0 && work.used < heading_work_max; --count)
-    work.bytes[work.used++] = ' ';
+  if (count <= 0)
+    return;
+  std::size_t blanks = std::min(static_cast<std::size_t>(count), heading_work_max - work.used);
+  std::memset(work.bytes.data() + work.used, ' ', blanks);
+  work.used += blanks;
 }
 
 // Columns of the title line's fixed part besides the room: " page " and one digit.
@@ -107,7 +112,9 @@ void write_spread_text(std::string_view text, long width, bool group_mode, bool 
     std::size_t length = char_length(text, pos);
     if (work.used + length > heading_work_max)
       break;  // only for a column wider than a table can be
-    text.copy(work.bytes.data() + work.used, length, pos);
+    work.bytes[work.used] = text[pos];
+    if (length == 2)
+      work.bytes[work.used + 1] = text[pos + 1];
     work.used += length;
     line_used += static_cast<long>(length);
     pos += length;

@@ -34,6 +34,7 @@ i16 held_in_range(long value)
 // Room for copies of a rule side by side: the rule of a whole table line at once.
 std::array<char, static_cast<std::size_t>(total_width_max)> rule_copies{};
 static_assert(rule_copies.size() >= rule_text_max);
+bounded_text<rule_text_max> rule_laid_out;  // the rule whose copies fill rule_copies
 
 // 1 when a rule follows every record, else 0.
 long rule_share() { return settings.rules_on ? 1 : 0; }
@@ -119,13 +120,25 @@ void put_rule(std::string_view rule)
   long copies = length / static_cast<long>(rule.size());
   if (copies <= 0)
     return;
+  if (rule.size() > rule_text_max) {
+    // No rule of the settings is this long: one copy after the other.
+    for (; copies > 0; --copies)
+      put_bytes(rule);
+    return;
+  }
   // The copies are laid side by side in rule_copies, as many as it holds,
-  // and written from there in as few pieces as the length needs.
-  // Each step doubles the copies laid out.
-  std::size_t fit = std::min(rule_copies.size() / rule.size(), static_cast<std::size_t>(copies));
-  rule.copy(rule_copies.data(), rule.size());
-  for (std::size_t laid = 1; laid < fit; laid *= 2)
-    std::memcpy(rule_copies.data() + laid * rule.size(), rule_copies.data(), std::min(laid, fit - laid) * rule.size());
+  // and written from there in as few pieces as the length needs. They stay
+  // laid out for the next rule of the same text; each step of laying them
+  // out doubles them.
+  const std::size_t room = rule_copies.size() / rule.size();  // copies that rule_copies holds
+  if (rule != rule_laid_out.view()) {
+    rule.copy(rule_laid_out.bytes.data(), rule.size());
+    rule_laid_out.length = rule.size();
+    rule.copy(rule_copies.data(), rule.size());
+    for (std::size_t laid = 1; laid < room; laid *= 2)
+      std::memcpy(rule_copies.data() + laid * rule.size(), rule_copies.data(), std::min(laid, room - laid) * rule.size());
+  }
+  const std::size_t fit = std::min(room, static_cast<std::size_t>(copies));
   for (; copies > 0; copies -= static_cast<long>(fit)) {
     std::size_t now = std::min(fit, static_cast<std::size_t>(copies));
     put_bytes(std::string_view(rule_copies.data(), now * rule.size()));

@@ -83,7 +83,10 @@ inline void copy_in_chunks(char* to, const char* from, std::size_t n)
 // character of one byte, so every step advances ----
 
 // Bytes of the character that starts at pos (pos < text.size()): 1 or 2.
-std::size_t char_length(std::string_view text, std::size_t pos);
+inline std::size_t char_length(std::string_view text, std::size_t pos)
+{
+  return is_lead_byte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size() ? 2 : 1;
+}
 // Number of characters in text.
 std::size_t char_count(std::string_view text);
 

@@ -3,13 +3,6 @@
 
 namespace gridlay {
 
-std::size_t char_length(std::string_view text, std::size_t pos)
-{
-  if (is_lead_byte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size())
-    return 2;
-  return 1;
-}
-
 std::size_t char_count(std::string_view text)
 {
   std::size_t count = 0;
