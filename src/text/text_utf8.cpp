@@ -262,21 +262,30 @@ std::uint16_t sjis_code_of(char32_t code_point)
   return is_wide_code_point(code_point) ? geta_mark_code : static_cast<std::uint16_t>(one_column_replacement);
 }
 
-// Copies the run of ASCII bytes at in[pos] to out[written] eight at a time,
-// while eight more fit in both; moves pos and written past what it copied.
-// Reads each word before it writes it, so out may be in itself.
-void copy_ascii_run(const unsigned char* in, std::size_t size, std::size_t& pos, char* out, std::size_t room,
-                    std::size_t& written)
+// Copies the run of ASCII bytes at in[pos] to out[written], eight at a time
+// while eight more fit in both, then byte by byte up to the first byte from
+// 0x80 up; moves pos and written past what it copied.
+// Reads each word before it writes it, so out may be in itself. The counts
+// are kept in locals while the run lasts: the bytes written could otherwise
+// be taken for them, and each would be read again at every step.
+void copy_ascii_run(const unsigned char* in, std::size_t size, std::size_t& pos_io, char* out, std::size_t room,
+                    std::size_t& written_io)
 {
+  std::size_t pos = pos_io;
+  std::size_t written = written_io;
   while (size - pos >= word_size && room - written >= word_size) {
     std::uint64_t word;
     std::memcpy(&word, in + pos, word_size);
     if ((word & high_bits) != 0)
-      return;
+      break;
     std::memcpy(out + written, &word, word_size);
     pos += word_size;
     written += word_size;
   }
+  while (pos < size && written < room && in[pos] < 0x80)
+    out[written++] = static_cast<char>(in[pos++]);
+  pos_io = pos;
+  written_io = written;
 }
 
 // Converts the run of three-byte characters with a Shift-JIS form at in[pos]
@@ -284,18 +293,24 @@ void copy_ascii_run(const unsigned char* in, std::size_t size, std::size_t& pos,
 // the room allows; moves pos and written past what it converted. Each
 // character is read before its bytes are written, and two bytes written never
 // reach past the three read, so out may be in itself.
-void convert_three_byte_run(const unsigned char* in, std::size_t size, std::size_t& pos, char* out, std::size_t room,
-                            std::size_t& written)
+void convert_three_byte_run(const unsigned char* in, std::size_t size, std::size_t& pos_io, char* out,
+                            std::size_t room, std::size_t& written_io)
 {
-  while (size - pos >= 3 && room - written >= 2) {
-    unsigned first = in[pos];
-    unsigned second = in[pos + 1];
-    unsigned third = in[pos + 2];
-    if (first < 0xE1 || first > 0xEF || first == 0xED || ((second & 0xC0) | (third & 0xC0) >> 2) != 0xA0)
-      return;
-    std::uint16_t code = tables.to_sjis[(first & 0x0Fu) << 12 | (second & 0x3Fu) << 6 | (third & 0x3Fu)];
+  std::size_t pos = pos_io;  // in locals while the run lasts, as in copy_ascii_run
+  std::size_t written = written_io;
+  // Each character takes three bytes and gives at most two, so this many
+  // steps have their source and their room.
+  for (std::size_t steps = std::min((size - pos) / 3, (room - written) / 2); steps > 0; --steps) {
+    // The three bytes, the first lowest: 1110xxxx 10xxxxxx 10xxxxxx, with a
+    // first byte from 0xE1 to 0xEF but 0xED.
+    std::uint32_t bytes = in[pos] | static_cast<std::uint32_t>(in[pos + 1]) << 8 |
+                          static_cast<std::uint32_t>(in[pos + 2]) << 16;
+    unsigned first = bytes & 0xFF;
+    if ((bytes & 0xC0C0F0) != 0x8080E0 || first == 0xE0 || first == 0xED)
+      break;
+    std::uint16_t code = tables.to_sjis[(bytes & 0x0F) << 12 | (bytes >> 2 & 0xFC0) | (bytes >> 16 & 0x3F)];
     if (code >= page_not_filled)
-      return;  // no form, or not filled yet: the general way sees to it
+      break;  // no form, or not filled yet: the general way sees to it
     // One byte (half-width katakana) or two, without a branch.
     bool two = code >= 0x100;
     out[written] = static_cast<char>(two ? code >> 8 : code);
@@ -303,6 +318,33 @@ void convert_three_byte_run(const unsigned char* in, std::size_t size, std::size
     written += two ? 2 : 1;
     pos += 3;
   }
+  pos_io = pos;
+  written_io = written;
+}
+
+// Converts the run of pairs (a lead byte, then a trail byte) at in[pos]
+// whose rows are filled, while the source holds a whole pair and the room
+// the four bytes that are copied of each form; moves pos and written past
+// what it converted. The counts stay in locals, as in copy_ascii_run.
+void convert_pair_run(const unsigned char* in, std::size_t size, std::size_t& pos_io, char* out, std::size_t room,
+                      std::size_t& written_io)
+{
+  std::size_t pos = pos_io;
+  std::size_t written = written_io;
+  while (size - pos >= 2 && room - written >= sizeof(utf8_form)) {
+    unsigned char first = in[pos];
+    unsigned char next = in[pos + 1];
+    if (!is_sjis_lead(first) || !is_sjis_trail(next))
+      break;
+    const utf8_form& form = tables.from_sjis[static_cast<unsigned>(first) << 8 | next];
+    if (form.length == 0)
+      break;  // the row is not filled yet: the general way sees to it
+    std::memcpy(out + written, &form, sizeof form);  // the length byte is written over next
+    written += form.length;
+    pos += 2;
+  }
+  pos_io = pos;
+  written_io = written;
 }
 
 }  // namespace
@@ -350,12 +392,17 @@ conversion_step sjis_to_utf8(std::string_view source, std::span<char> destinatio
   std::size_t room = destination.size();
   std::size_t pos = 0;
   std::size_t written = 0;
+  const bool ascii_as_is = tables.ascii_as_is;  // read once: the bytes written could be taken for it
   while (pos < size) {
-    if (in[pos] < 0x80 && tables.ascii_as_is) {
+    // The runs of the usual characters first; the general way below takes
+    // one character that neither run took.
+    const std::size_t run_start = pos;
+    if (in[pos] < 0x80 && ascii_as_is)
       copy_ascii_run(in, size, pos, out, room, written);
-      if (pos == size)
-        break;
-    }
+    else if (in[pos] >= 0x80)
+      convert_pair_run(in, size, pos, out, room, written);
+    if (pos != run_start)
+      continue;
     unsigned first = in[pos];
     bool lead = is_sjis_lead(static_cast<unsigned char>(first));
     if (lead && pos + 1 == size && !source_ends)
@@ -389,19 +436,18 @@ conversion_step utf8_to_sjis(std::string_view source, std::span<char> destinatio
   std::size_t room = destination.size();
   std::size_t pos = 0;
   std::size_t written = 0;
+  const bool ascii_as_is = tables.ascii_as_is;  // read once: the bytes written could be taken for it
   while (pos < size) {
+    // The runs of the usual characters first; the general way below takes
+    // one character that neither run took.
+    const std::size_t run_start = pos;
     unsigned char first = in[pos];
-    if (first < 0x80 && tables.ascii_as_is) {
+    if (first < 0x80 && ascii_as_is)
       copy_ascii_run(in, size, pos, out, room, written);
-      if (pos == size)
-        break;
-      first = in[pos];
-    }
-    if (first >= 0xE1) {
+    else if (first >= 0xE1)
       convert_three_byte_run(in, size, pos, out, room, written);
-      if (pos == size)
-        break;
-    }
+    if (pos != run_start)
+      continue;
     char32_t code_point = 0;
     std::size_t length = 0;
     utf8_piece piece = read_utf8_piece(in + pos, size - pos, code_point, length);
