@@ -207,6 +207,12 @@ const std::string& sample_bytes()
   return bytes;
 }
 
+const std::string& sample_utf8_bytes()
+{
+  static const std::string bytes = read_whole_file(GRIDLAY_BENCH_SAMPLE_UTF8);
+  return bytes;
+}
+
 const std::vector<sample_record>& sample_records()
 {
   static const std::vector<sample_record> records = split_records(sample_bytes());

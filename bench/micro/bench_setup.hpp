@@ -19,6 +19,8 @@ struct sample_record {
 
 // The sample data file (Shift-JIS, made by bench/generate at build time).
 const std::string& sample_bytes();
+// Its UTF-8 twin (the same records).
+const std::string& sample_utf8_bytes();
 // Its records, the header line left out.
 const std::vector<sample_record>& sample_records();
 

@@ -1,5 +1,6 @@
 // Micro-benchmarks of the record path: read_record, wrap_cell, shrink_text,
-// print_heading and the row path (lay_out_row, assemble_row, print_row).
+// print_heading and the row path (lay_out_row, assemble_row, print_row), and
+// the two converters of UTF-8 mode.
 //
 // Each benchmark prepares the run state for one layout of bench/layouts as
 // the run driver does, then calls the subsystem's own functions on the
@@ -247,6 +248,58 @@ void bm_row_items_only(benchmark::State& state, const char* layout_name)
   }
 }
 
+// The two converters of UTF-8 mode over the whole sample: its UTF-8 twin
+// into Shift-JIS (as the input stream converts a block), and the Shift-JIS
+// sample into UTF-8 (as the output stream converts what it writes), in
+// slices of the sizes the streams use. Bytes per second count the source.
+void bm_utf8_to_sjis(benchmark::State& state)
+{
+  if (!build_utf8_tables()) {
+    state.SkipWithError("the platform's iconv has no CP932");
+    return;
+  }
+  const std::string& source = sample_utf8_bytes();
+  std::vector<char> out(input_block_size);
+  constexpr std::size_t block = input_block_size;  // the input stream converts a block at once
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string_view rest = source;
+    while (!rest.empty()) {
+      conversion_step step = utf8_to_sjis(rest.substr(0, block), out, rest.size() <= block);
+      if (step.taken == 0)
+        break;
+      rest.remove_prefix(step.taken);
+    }
+    bytes += source.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+void bm_sjis_to_utf8(benchmark::State& state)
+{
+  if (!build_utf8_tables()) {
+    state.SkipWithError("the platform's iconv has no CP932");
+    return;
+  }
+  const std::string& source = sample_bytes();
+  constexpr std::size_t slice = 16 * 1024;  // the output stream converts slices of this size
+  std::vector<char> out(slice * utf8_bytes_per_sjis_byte);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string_view rest = source;
+    while (!rest.empty()) {
+      conversion_step step = sjis_to_utf8(rest.substr(0, slice), out, rest.size() <= slice);
+      if (step.taken == 0)
+        break;
+      rest.remove_prefix(step.taken);
+    }
+    bytes += source.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(bm_read_record, simple, "simple");
@@ -266,6 +319,8 @@ BENCHMARK_CAPTURE(bm_row_path, wide, "wide");
 BENCHMARK_CAPTURE(bm_row_items_only, simple, "simple");
 BENCHMARK_CAPTURE(bm_row_items_only, full, "full");
 BENCHMARK_CAPTURE(bm_row_items_only, wide, "wide");
+BENCHMARK(bm_utf8_to_sjis);
+BENCHMARK(bm_sjis_to_utf8);
 
 }  // namespace gridlay::bench
 
