@@ -1,0 +1,81 @@
+// The fast path of the cell wrap (a text that fits its column, where no
+// forced-break character is set, stored as it stands) against the general
+// path that scans every unit: the same lines for texts at the edges of the
+// fast path.
+#include <optional>
+
+#include "cells_fixture.hpp"
+
+namespace gridlay {
+namespace {
+
+using namespace cells_testing;
+
+// The lines of one cell: wrap_cell, or its general path, on a fresh grid.
+std::vector<std::string> wrapped(const std::string& text, i16 width, bool cut, bool general, i16 indent,
+                                 const std::optional<std::string>& overflow)
+{
+  cells_fixture fixture;
+  settings.indent = indent;
+  if (overflow)
+    settings.overflow_breaks = breaks(*overflow);
+  fixture.set_items({text});
+  i16 count = general ? wrap_cell_general(fixture.items[0], width, cut, 5) : wrap_cell(fixture.items[0], width, cut, 5);
+  return fixture.cell(5, static_cast<std::size_t>(count));
+}
+
+TEST(fast_path_test, text_that_fits_gives_the_lines_of_the_general_path)
+{
+  const std::string kanji = sjis(u8"漢字");
+  const std::string texts[] = {
+      "",
+      "a",
+      "abc",
+      "abcde",
+      " ",
+      "     ",
+      "   abc",
+      "abc   ",
+      "a b c",
+      "ab,cd",
+      "ab.",
+      kanji,
+      "a" + kanji,
+      kanji + "a",
+      "abc\x81",
+      "abcd\x81",
+      "\x81",
+      sjis(u8"ｶﾞｷﾞ"),
+      "abc" + sjis(u8"ｶﾞ"),
+      sjis(u8"　"),
+      "ab" + sjis(u8"　") + "cd",
+      "ab" + sjis(u8"、") + "c",
+      "abcd" + sjis(u8"、"),
+      sjis(u8"　　") + "a",
+      "\xA4\xA1",
+      std::string(99, 'x'),
+      std::string(150, 'y'),
+      std::string(40, ' ') + "z",
+  };
+  const i16 widths[] = {1, 2, 3, 4, 5, 6, 8, 12, 99, 150, 256};
+  const std::optional<std::string> overflow_lists[] = {std::nullopt, std::string(""), std::string(" a")};
+  for (const std::string& text : texts) {
+    for (i16 width : widths) {
+      if (text.size() > static_cast<std::size_t>(width))
+        continue;  // only texts that fit take the fast path
+      for (bool cut : {false, true}) {
+        for (i16 indent : {i16{0}, i16{2}}) {
+          for (const auto& overflow : overflow_lists) {
+            SCOPED_TRACE(escaped(text) + " width " + std::to_string(width) + (cut ? " cut" : "") + " indent " +
+                         std::to_string(indent) + " overflow " + (overflow ? escaped(*overflow) : "default"));
+            EXPECT_EQ(lines_text(wrapped(text, width, cut, false, indent, overflow)),
+                      lines_text(wrapped(text, width, cut, true, indent, overflow)));
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gridlay
