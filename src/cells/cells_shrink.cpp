@@ -1,8 +1,9 @@
 // Character reduction: shrink_text and its tables.
 //
-// Up to four passes over the text, each rewriting it in place from its start:
-// symbols and small katakana, all katakana, Latin letters, digits. The text
-// is tested for fitting only between passes.
+// Up to four passes over the text: symbols and small katakana, all katakana,
+// Latin letters, digits. The text is tested for fitting only between passes;
+// since each pass converts codes of its own, one scan tells how long the text
+// is after each of them, and the passes it takes then run in one rewrite.
 #include <cstdint>
 #include <cstring>
 
@@ -130,39 +131,63 @@ constexpr std::size_t convert(pass which, unsigned code, unsigned char* out)
   return 0;
 }
 
-// What one pass does with each code of the lead bytes 0x81 to 0x83, index
-// (lead - 0x81) * 256 + trail: the bytes it writes and their number, 0 for a
-// code it leaves as it is. Every code a pass converts has one of these lead
-// bytes. Made from the tables above when the program is built.
+// What the passes do with each code of the lead bytes 0x81 to 0x83, index
+// (lead - 0x81) * 256 + trail: the pass that converts it and the bytes it
+// writes. Every code a pass converts has one of these lead bytes. Made from
+// the tables above when the program is built.
 constexpr unsigned table_lead_first = 0x81;
 constexpr unsigned table_lead_last = 0x83;
+constexpr std::size_t pass_count = 4;
 struct replacement {
   std::array<unsigned char, 2> bytes{};
-  unsigned char count = 0;  // bytes in use; 0: the code stays
+  unsigned char count = 0;  // bytes in use
+  unsigned char pass = 0;   // the pass that converts the code, from 1; 0: the code stays
 };
-using pass_table = std::array<replacement, (table_lead_last - table_lead_first + 1) * 256>;
+using replacement_table = std::array<replacement, (table_lead_last - table_lead_first + 1) * 256>;
 
-constexpr pass_table make_pass_table(pass which)
+constexpr pass passes[pass_count] = {pass::symbols, pass::katakana, pass::letters, pass::digits};
+
+constexpr replacement_table make_replacements()
 {
-  pass_table table{};
+  replacement_table table{};
   for (unsigned lead = table_lead_first; lead <= table_lead_last; ++lead) {
     for (unsigned trail = 0; trail < 256; ++trail) {
       unsigned code = lead * 256 + trail;
       replacement& entry = table[(lead - table_lead_first) * 256 + trail];
-      if (is_valid_code(code))
-        entry.count = static_cast<unsigned char>(convert(which, code, entry.bytes.data()));
+      // The first pass that converts the code: the later ones see its
+      // replacement, no code of theirs (a small katakana is converted by
+      // the first pass, and the second never meets it).
+      for (std::size_t p = 0; p < pass_count && entry.pass == 0 && is_valid_code(code); ++p) {
+        std::array<unsigned char, 2> bytes{};
+        std::size_t count = convert(passes[p], code, bytes.data());
+        if (count != 0)
+          entry = {bytes, static_cast<unsigned char>(count), static_cast<unsigned char>(p + 1)};
+      }
     }
   }
   return table;
 }
 
-constexpr std::array<pass_table, 4> pass_tables = {make_pass_table(pass::symbols), make_pass_table(pass::katakana),
-                                                   make_pass_table(pass::letters), make_pass_table(pass::digits)};
+constexpr replacement_table replacements = make_replacements();
 
-// One pass over the zero-terminated text, in place; returns the new length.
-std::size_t run_pass(unsigned char* text, pass which)
+// The replacement of the code at text[in] (a lead byte and the byte after
+// it), or null when no pass converts it.
+const replacement* replacement_of(const unsigned char* text, std::size_t in)
 {
-  const pass_table& table = pass_tables[static_cast<std::size_t>(which)];
+  unsigned char lead = text[in];
+  if (lead > table_lead_last)
+    return nullptr;
+  const replacement& entry = replacements[(lead - table_lead_first) * 256u + text[in + 1]];
+  return entry.pass != 0 ? &entry : nullptr;
+}
+
+// Runs passes 1 to last over the zero-terminated text at once, in place;
+// returns the new length. Every code written is one byte or a half-width
+// kana with its mark, no lead byte, so each pass finds the codes of the text
+// as it was at the start but those an earlier pass converted: running them
+// together gives what running them one after the other gives.
+std::size_t run_passes(unsigned char* text, std::size_t last)
+{
   std::size_t in = 0;
   std::size_t out = 0;
   while (text[in] != 0) {
@@ -171,20 +196,18 @@ std::size_t run_pass(unsigned char* text, pass which)
       text[out++] = text[in++];
       continue;
     }
-    unsigned char trail = text[in + 1];
-    in += 2;
-    if (b <= table_lead_last) {
-      const replacement& entry = table[(b - table_lead_first) * 256u + trail];
-      if (entry.count != 0) {
-        // Written over the bytes read, which lie at or after it.
-        text[out] = entry.bytes[0];
-        text[out + 1] = entry.bytes[1];
-        out += entry.count;
-        continue;
-      }
+    const replacement* entry = replacement_of(text, in);
+    if (entry != nullptr && entry->pass <= last) {
+      // Written over the bytes read, which lie at or after it.
+      text[out] = entry->bytes[0];
+      text[out + 1] = entry->bytes[1];
+      out += entry->count;
+    } else {
+      text[out] = b;
+      text[out + 1] = text[in + 1];
+      out += 2;
     }
-    text[out++] = b;
-    text[out++] = trail;
+    in += 2;
   }
   text[out] = 0;
   return out;
@@ -198,15 +221,28 @@ void shrink_text(char* text, i16 level, i16 width)
     return;
   auto* bytes = reinterpret_cast<unsigned char*>(text);
   const std::size_t fit = static_cast<std::size_t>(width);
-  if (std::strlen(text) <= fit)
+  // One scan for the bytes each pass would save; the passes then run at once,
+  // as far as the text needs them (it is tested for fitting between passes)
+  // and the level lets them go.
+  std::array<std::size_t, pass_count + 1> saved{};
+  std::size_t length = 0;
+  while (bytes[length] != 0) {
+    if (!is_reduction_lead(bytes[length]) || bytes[length + 1] == 0) {
+      ++length;
+      continue;
+    }
+    if (const replacement* entry = replacement_of(bytes, length))
+      saved[entry->pass] += 2 - entry->count;
+    length += 2;
+  }
+  if (length <= fit)
     return;
-  if (run_pass(bytes, pass::symbols) <= fit || level == 1)
-    return;
-  if (run_pass(bytes, pass::katakana) <= fit || level == 2)
-    return;
-  if (run_pass(bytes, pass::letters) <= fit || level == 3)
-    return;
-  run_pass(bytes, pass::digits);
+  const std::size_t last_pass = level >= 1 && level <= 3 ? static_cast<std::size_t>(level) : pass_count;
+  std::size_t last = 1;
+  length -= saved[1];
+  while (length > fit && last < last_pass)
+    length -= saved[++last];
+  run_passes(bytes, last);
 }
 
 }  // namespace gridlay
