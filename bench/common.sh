@@ -3,8 +3,8 @@
 # sets are for its callers.
 #
 # Sets root, bench, build, data_dir and script (the caller's name for its
-# messages), and gives need, size_in_bytes, build_release, data_set and
-# layout_arguments.
+# messages), and gives need, size_in_bytes, build_release, data_set,
+# layout_arguments and layout_arguments_utf8.
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bench="$root/bench"
@@ -80,4 +80,9 @@ data_set() {  # data_set SEED SIZE
 layout_arguments() {  # layout_arguments NAME: fills the array layout_args
   need iconv libc-bin
   mapfile -t layout_args < <(tail -n +2 "$bench/layouts/$1.args" | iconv -f UTF-8 -t SHIFT_JIS)
+}
+
+# The same arguments in UTF-8, as written, for UTF-8 mode (--utf8).
+layout_arguments_utf8() {  # layout_arguments_utf8 NAME: fills the array layout_args
+  mapfile -t layout_args < <(tail -n +2 "$bench/layouts/$1.args")
 }
