@@ -188,14 +188,24 @@ bool may_match(const break_lookup_record& lookup, const unsigned char* text, std
   return (bits & alone) != 0 || ((bits & first) != 0 && pos + 1 < n && (lookup.second[text[pos + 1]] & second) != 0);
 }
 
+// Whether a text of n bytes is a cell line as it stands: it fits the
+// column, and no forced-break character is set. The scan of such a text
+// goes to its end without a forced break, and the text does not go on.
+bool fits_as_it_stands(std::size_t n, i16 cell_width)
+{
+  return cell_width > 0 && n <= static_cast<std::size_t>(cell_width) && settings.forced_breaks.count <= 0;
+}
+
 // Splits text[0 .. n) into the lines of cell f, line after line: the general
 // path of wrap_cell. The line in hand starts at offset; the rest of a split
 // item stays where it is, and an indent is written into the bytes in front
 // of it, which the line before has taken (a line too short for the indent
 // takes the way through carry_buf instead, and the text starts again at 0).
-i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::size_t f)
+// With fast_path, a rest that fits its column is stored as it stands, as the
+// scan would find it; wrap_cell_general goes without.
+i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::size_t f,
+               const break_lookup_record& lookup, bool fast_path)
 {
-  const break_lookup_record& lookup = current_lookup();
   const i16 indent = settings.indent > 0 ? settings.indent : 0;
   std::size_t offset = 0;  // the start of the line in hand
   std::size_t end = n;     // the end of the text
@@ -215,6 +225,11 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
     bool forced = false;       // a forced-break character ends the line
     std::size_t forced_at = 0; // where that character stands
     std::size_t p = start;
+    if (fast_path && fits_as_it_stands(n, cell_width)) {
+      // The rest is the cell's last line, as the scan would find.
+      store_item_line(cell_lines->line[static_cast<std::size_t>(line)][f], text, offset, n);
+      return static_cast<i16>(line + 1);
+    }
     if (cell_width > 0) {
       const std::size_t width = static_cast<std::size_t>(cell_width);
       if (start >= width) {
@@ -309,14 +324,18 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
 
 // wrap_cell for a text of n bytes. A text that fits its column, where no
 // forced-break character is set, is its cell's one line as it stands; that
-// is what the general path gives it, after a scan of every unit.
-i16 wrap_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::size_t f)
+// is what the general path gives it, after a scan of every unit. lookup is
+// the lookup of the break lists, found at the first text that needs it.
+i16 wrap_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::size_t f,
+              const break_lookup_record*& lookup)
 {
-  if (cell_width > 0 && n <= static_cast<std::size_t>(cell_width) && settings.forced_breaks.count <= 0) {
+  if (fits_as_it_stands(n, cell_width)) {
     store_item_line(cell_lines->line[0][f], text, 0, n);
     return 1;
   }
-  return split_text(text, n, cell_width, cut, f);
+  if (lookup == nullptr)
+    lookup = &current_lookup();
+  return split_text(text, n, cell_width, cut, f, *lookup, true);
 }
 
 }  // namespace
@@ -325,14 +344,15 @@ i16 wrap_cell(item_buffer& text, i16 cell_width, bool cut, i16 field)
 {
   if (cell_lines == nullptr || field < 0 || static_cast<std::size_t>(field) >= field_count_max)
     return 1;
-  return wrap_text(text, text_length(text), cell_width, cut, static_cast<std::size_t>(field));
+  const break_lookup_record* lookup = nullptr;
+  return wrap_text(text, text_length(text), cell_width, cut, static_cast<std::size_t>(field), lookup);
 }
 
 i16 wrap_cell_general(item_buffer& text, i16 cell_width, bool cut, i16 field)
 {
   if (cell_lines == nullptr || field < 0 || static_cast<std::size_t>(field) >= field_count_max)
     return 1;
-  return split_text(text, text_length(text), cell_width, cut, static_cast<std::size_t>(field));
+  return split_text(text, text_length(text), cell_width, cut, static_cast<std::size_t>(field), current_lookup(), false);
 }
 
 i16 lay_out_row()
@@ -343,6 +363,7 @@ i16 lay_out_row()
   if (cell_lines == nullptr || item_bufs == nullptr)
     return 0;
   const i16 fields = std::clamp<i16>(field_table.field_count, 0, static_cast<i16>(field_count_max));
+  const break_lookup_record* lookup = nullptr;  // found once a row, when a cell is split
   for (i16 fi = 0; fi < fields; ++fi) {
     const std::size_t f = static_cast<std::size_t>(fi);
     const field& spec = field_table.fields[f];
@@ -377,7 +398,7 @@ i16 lay_out_row()
         spill = static_cast<long>(length) - cell_width;
         cell_width = static_cast<long>(length);
       }
-      cell_line_count[f] = wrap_text(text, length, to_i16(cell_width), cut, f);
+      cell_line_count[f] = wrap_text(text, length, to_i16(cell_width), cut, f, lookup);
     }
     row_lines = std::max(row_lines, cell_line_count[f]);
   }

@@ -31,10 +31,16 @@ i16 held_in_range(long value)
   return static_cast<i16>(value < lowest ? lowest : value > highest ? highest : value);
 }
 
-// Room for copies of a rule side by side: the rule of a whole table line at once.
-std::array<char, static_cast<std::size_t>(total_width_max)> rule_copies{};
-static_assert(rule_copies.size() >= rule_text_max);
-bounded_text<rule_text_max> rule_laid_out;  // the rule whose copies fill rule_copies
+// Copies of a rule side by side, as many as make a whole table line, for
+// the two rules that take turns: the rule after records and the division
+// rule under the headings.
+struct laid_out_rule {
+  bounded_text<rule_text_max> rule;                                   // the rule whose copies fill copies
+  std::array<char, static_cast<std::size_t>(total_width_max)> copies;  // the copies
+};
+static_assert(total_width_max >= rule_text_max);
+std::array<laid_out_rule, 2> laid_out_rules{};
+std::size_t last_laid_out = 0;  // the slot laid out last
 
 // 1 when a rule follows every record, else 0.
 long rule_share() { return settings.rules_on ? 1 : 0; }
@@ -126,22 +132,29 @@ void put_rule(std::string_view rule)
       put_bytes(rule);
     return;
   }
-  // The copies are laid side by side in rule_copies, as many as it holds,
-  // and written from there in as few pieces as the length needs. They stay
-  // laid out for the next rule of the same text; each step of laying them
-  // out doubles them.
-  const std::size_t room = rule_copies.size() / rule.size();  // copies that rule_copies holds
-  if (rule != rule_laid_out.view()) {
-    rule.copy(rule_laid_out.bytes.data(), rule.size());
-    rule_laid_out.length = rule.size();
-    rule.copy(rule_copies.data(), rule.size());
-    for (std::size_t laid = 1; laid < room; laid *= 2)
-      std::memcpy(rule_copies.data() + laid * rule.size(), rule_copies.data(), std::min(laid, room - laid) * rule.size());
+  // The copies are laid side by side, as many as a slot holds, and written
+  // from there in as few pieces as the length needs. They stay laid out for
+  // the next rule of the same text; each step of laying them out doubles them.
+  const std::size_t room = total_width_max / rule.size();  // copies that a slot holds
+  std::size_t slot = 0;
+  while (slot < laid_out_rules.size() && rule != laid_out_rules[slot].rule.view())
+    ++slot;
+  if (slot == laid_out_rules.size()) {
+    slot = 1 - last_laid_out;
+    last_laid_out = slot;
+    laid_out_rule& laid = laid_out_rules[slot];
+    rule.copy(laid.rule.bytes.data(), rule.size());
+    laid.rule.length = rule.size();
+    rule.copy(laid.copies.data(), rule.size());
+    // memmove: a bounded memcpy would be made a slowly starting "rep movs".
+    for (std::size_t done = 1; done < room; done *= 2)
+      std::memmove(laid.copies.data() + done * rule.size(), laid.copies.data(), std::min(done, room - done) * rule.size());
   }
+  const char* rule_copies = laid_out_rules[slot].copies.data();
   const std::size_t fit = std::min(room, static_cast<std::size_t>(copies));
   for (; copies > 0; copies -= static_cast<long>(fit)) {
     std::size_t now = std::min(fit, static_cast<std::size_t>(copies));
-    put_bytes(std::string_view(rule_copies.data(), now * rule.size()));
+    put_bytes(std::string_view(rule_copies, now * rule.size()));
   }
 }
 

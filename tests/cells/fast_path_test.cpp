@@ -24,10 +24,13 @@ std::vector<std::string> wrapped(const std::string& text, i16 width, bool cut, b
   return fixture.cell(5, static_cast<std::size_t>(count));
 }
 
-TEST(fast_path_test, text_that_fits_gives_the_lines_of_the_general_path)
+// Texts at the edges of the fast path: blanks where a line starts or ends,
+// lead bytes at the end, voiced half-width kana, break characters, the
+// widths of a cell line.
+std::vector<std::string> edge_texts()
 {
   const std::string kanji = sjis(u8"漢字");
-  const std::string texts[] = {
+  return {
       "",
       "a",
       "abc",
@@ -53,16 +56,24 @@ TEST(fast_path_test, text_that_fits_gives_the_lines_of_the_general_path)
       "abcd" + sjis(u8"、"),
       sjis(u8"　　") + "a",
       "\xA4\xA1",
+      "aaaa bbbb cccc dddd eeee",
+      kanji + " " + kanji + sjis(u8"、") + kanji + kanji + "ab" + sjis(u8"ｶﾞ"),
       std::string(99, 'x'),
       std::string(150, 'y'),
       std::string(40, ' ') + "z",
   };
+}
+
+// Every text in every width, mode, indent and list of overflow-break
+// characters; only_fitting keeps to the texts that fit their column.
+void compare_with_general_path(bool only_fitting)
+{
   const i16 widths[] = {1, 2, 3, 4, 5, 6, 8, 12, 99, 150, 256};
   const std::optional<std::string> overflow_lists[] = {std::nullopt, std::string(""), std::string(" a")};
-  for (const std::string& text : texts) {
+  for (const std::string& text : edge_texts()) {
     for (i16 width : widths) {
-      if (text.size() > static_cast<std::size_t>(width))
-        continue;  // only texts that fit take the fast path
+      if (only_fitting && text.size() > static_cast<std::size_t>(width))
+        continue;
       for (bool cut : {false, true}) {
         for (i16 indent : {i16{0}, i16{2}}) {
           for (const auto& overflow : overflow_lists) {
@@ -75,6 +86,17 @@ TEST(fast_path_test, text_that_fits_gives_the_lines_of_the_general_path)
       }
     }
   }
+}
+
+TEST(fast_path_test, text_that_fits_gives_the_lines_of_the_general_path)
+{
+  compare_with_general_path(true);
+}
+
+// The rest of a split text takes the fast path too, once it fits.
+TEST(fast_path_test, split_text_gives_the_lines_of_the_general_path)
+{
+  compare_with_general_path(false);
 }
 
 }  // namespace
