@@ -11,14 +11,13 @@ namespace {
 
 using namespace cells_testing;
 
-// The lines of one cell: wrap_cell, or its general path, on a fresh grid.
-std::vector<std::string> wrapped(const std::string& text, i16 width, bool cut, bool general, i16 indent,
-                                 const std::optional<std::string>& overflow)
+// The lines of one cell: wrap_cell, or its general path, in the fixture's
+// grid (the lines compared are the ones the call writes).
+std::vector<std::string> wrapped(cells_fixture& fixture, const std::string& text, i16 width, bool cut, bool general,
+                                 i16 indent, const std::optional<std::string>& overflow)
 {
-  cells_fixture fixture;
   settings.indent = indent;
-  if (overflow)
-    settings.overflow_breaks = breaks(*overflow);
+  settings.overflow_breaks = overflow ? breaks(*overflow) : default_overflow_breaks();
   fixture.set_items({text});
   i16 count = general ? wrap_cell_general(fixture.items[0], width, cut, 5) : wrap_cell(fixture.items[0], width, cut, 5);
   return fixture.cell(5, static_cast<std::size_t>(count));
@@ -70,6 +69,7 @@ void compare_with_general_path(bool only_fitting)
 {
   const i16 widths[] = {1, 2, 3, 4, 5, 6, 8, 12, 99, 150, 256};
   const std::optional<std::string> overflow_lists[] = {std::nullopt, std::string(""), std::string(" a")};
+  cells_fixture fixture;
   for (const std::string& text : edge_texts()) {
     for (i16 width : widths) {
       if (only_fitting && text.size() > static_cast<std::size_t>(width))
@@ -79,8 +79,8 @@ void compare_with_general_path(bool only_fitting)
           for (const auto& overflow : overflow_lists) {
             SCOPED_TRACE(escaped(text) + " width " + std::to_string(width) + (cut ? " cut" : "") + " indent " +
                          std::to_string(indent) + " overflow " + (overflow ? escaped(*overflow) : "default"));
-            EXPECT_EQ(lines_text(wrapped(text, width, cut, false, indent, overflow)),
-                      lines_text(wrapped(text, width, cut, true, indent, overflow)));
+            EXPECT_EQ(lines_text(wrapped(fixture, text, width, cut, false, indent, overflow)),
+                      lines_text(wrapped(fixture, text, width, cut, true, indent, overflow)));
           }
         }
       }
