@@ -29,7 +29,7 @@ constexpr std::size_t frm_argv_count = 2 + frm_generated_max + 1;
 // never longer than the piece.
 constexpr std::size_t frm_slot_size = layout_line_max + 1;
 // The joined names: a name comes from one data field line and is at most a
-// piece less the specification's first byte; 60 data field lines at most are
+// piece less the first byte of its width; 60 data field lines at most are
 // read (the 60th ends the run right after its name), with 59 separators.
 constexpr std::size_t frm_name_max = layout_line_max - 1;
 constexpr std::size_t frm_names_max =
@@ -110,7 +110,7 @@ void take_item_name()
   frm.names_present = true;
 }
 
-// A data field line at its specification: the specification and its item name.
+// A data field line at its width: the field's width argument and its item name.
 void take_data_field()
 {
   const char*& cursor = record_input.scan_cursor;
