@@ -333,12 +333,15 @@ void convert_pair_run(const unsigned char* in, std::size_t size, std::size_t& po
   std::size_t written = written_io;
   while (size - pos >= 2 && room - written >= sizeof(utf8_form)) {
     unsigned char first = in[pos];
-    unsigned char next = in[pos + 1];
-    if (!is_sjis_lead(first) || !is_sjis_trail(next))
+    if (first < 0x80)
       break;
-    const utf8_form& form = tables.from_sjis[static_cast<unsigned>(first) << 8 | next];
+    // Of the rows from 0x80 up only those of lead bytes are filled, and in
+    // them only the columns of trail bytes: a form of length 0 is a byte
+    // that is no lead byte, a lead byte without a trail byte, or a row not
+    // filled yet, and the general way sees to each.
+    const utf8_form& form = tables.from_sjis[static_cast<unsigned>(first) << 8 | in[pos + 1]];
     if (form.length == 0)
-      break;  // the row is not filled yet: the general way sees to it
+      break;
     std::memcpy(out + written, &form, sizeof form);  // the length byte is written over next
     written += form.length;
     pos += 2;
