@@ -1,8 +1,8 @@
 // Cell wrapping: lay_out_row and wrap_cell.
 //
-// A data cell's text is its item buffer. Right alignment, reduction and the
-// rest of a split item are written back into that buffer; each line found is
-// copied into the cell grid.
+// A data cell's text is its item buffer. Right alignment and reduction
+// rewrite it in place; the rest of a split item stays where it is, its indent
+// written in front of it; each line found is copied into the cell grid.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -17,7 +17,8 @@ std::array<i16, field_count_max> cell_line_count{};
 
 namespace {
 
-// The next line's text while a cell is split: the indent, then the rest of
+// The next line's text while a cell is split, where the line before is
+// shorter than the indent in front of the rest: the indent, then the rest of
 // the item. Never more than an item buffer holds.
 std::array<char, item_buf_size> carry_buf{};
 
