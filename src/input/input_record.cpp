@@ -4,12 +4,15 @@
 // the input stream drops NUL bytes, so the only zero byte of a line piece is
 // the terminator behind its last byte. The scans are given the terminator's
 // position as their bound (the record reader knows the line's length, the
-// shared primitives count it), so none can move past the end of the text,
-// and they look for a delimiter eight bytes at a time: a lead byte matters
-// only where a delimiter is found right behind it.
+// shared primitives count it), so none can move past the end of the text.
+// They look for a delimiter sixteen bytes at a time (eight on a machine
+// without vectors), reading whole vectors only inside the buffer that holds
+// the text: a lead byte matters only where a delimiter is found right
+// behind it.
 #include <cstring>
 
 #include "input/input.hpp"
+#include "input/input_scan.hpp"
 #include "invocation/invocation.hpp"
 #include "layout/layout.hpp"
 
@@ -23,32 +26,18 @@ namespace {
 // A text being scanned: the position of its terminator, and of its first LF
 // at or behind the scan position (end when there is none). Only there does a
 // scan need to look for the LF itself; everywhere else it looks for one byte.
+// The buffer that holds the text goes on up to room (behind the terminator),
+// so a scan may read whole vectors on to there.
 struct scan_bounds {
   const char* end;
   const char* lf;
+  const char* room;
 };
 
 const char* next_lf(const char* p, const char* end)
 {
   const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
   return lf != nullptr ? static_cast<const char*>(lf) : end;
-}
-
-// The next delimiter in [p, end), or end, looking at every byte alone: a
-// second byte of a two-byte character is not told apart here. Two words at a
-// time while they are there.
-const char* next_delimiter(const char* p, const char* end, unsigned char delimiter)
-{
-  while (end - p >= static_cast<std::ptrdiff_t>(2 * scan_word_size)) {
-    scan_word first = marks_equal(load_scan_word(p), delimiter);
-    scan_word second = marks_equal(load_scan_word(p + scan_word_size), delimiter);
-    if ((first | second) != 0)
-      return p + (first != 0 ? first_mark(first) : scan_word_size + first_mark(second));
-    p += 2 * scan_word_size;
-  }
-  while (p < end && static_cast<unsigned char>(*p) != delimiter)
-    ++p;
-  return p;
 }
 
 // Whether the byte at p is the second byte of a two-byte character, the text
@@ -75,7 +64,7 @@ const char* scan_to_stop(const char* p, scan_bounds& text, unsigned char delimit
     text.lf = next_lf(p, text.end);  // the LF has been passed: the next one, if any
   const char* start = p;  // a character starts here
   for (;;) {
-    p = next_delimiter(p, text.lf, delimiter);
+    p = find_byte(p, text.lf, text.room, delimiter);
     if (p == text.lf) {
       if (p == text.end || !is_second_byte(start, p))
         return p;
@@ -139,7 +128,7 @@ void scan_quoted(char* out, i16& len)
     return;
   char* end = out + len;
   const char* text_end = p + std::strlen(p);
-  scan_bounds text{text_end, next_lf(p, text_end)};
+  scan_bounds text{text_end, next_lf(p, text_end), text_end + 1};
   record_input.scan_cursor = take_quoted(p, text, end);
   len = static_cast<i16>(end - out);
 }
@@ -147,23 +136,31 @@ void scan_quoted(char* out, i16& len)
 i16 read_record(text_file& file, i16 n)
 {
   char* const line = record_input.line_buf.data();
-  scan_bounds piece{line, line};  // the line in hand
-  const char*& cursor = record_input.scan_cursor;
+  const char* const room = line + line_buf_size;  // whole vectors may be read up to here
+  item_buffer* const items = item_bufs;
+  // The scan position and the bounds of the line in hand are kept in locals:
+  // the copies into the item buffers write through char pointers, which the
+  // compiler must take to stand for anything in memory.
+  const char* cursor = record_input.scan_cursor;
+  const char* end = line;  // the terminator of the line in hand
+  const char* lf = line;   // its LF at or behind cursor, or end
   bool line_in_hand = false;  // a call never goes on with the previous call's line
   for (i16 i = 0; i < n; ++i) {
     if (!line_in_hand) {
       long length = read_line_piece(file, line, data_line_max);
       if (length < 0) {
+        record_input.scan_cursor = cursor;
         // A failed read is no end of the data: the table would look complete.
         if (file.read_error)
           fatal(texts::file_unreadable, data_file_name());
         return -1;
       }
-      debug_print(2, texts::tag_buffer, i, std::string_view(line, static_cast<std::size_t>(length)));
+      if (settings.debug_level >= 2)
+        debug_print(2, texts::tag_buffer, i, std::string_view(line, static_cast<std::size_t>(length)));
       cursor = line;
       // A line piece holds an LF only as its last byte.
-      piece.end = line + length;
-      piece.lf = piece.end[-1] == '\n' ? piece.end - 1 : piece.end;
+      end = line + length;
+      lf = end[-1] == '\n' ? end - 1 : end;
       line_in_hand = true;
     }
 
@@ -172,18 +169,29 @@ i16 read_record(text_file& file, i16 n)
     std::string_view text;
     const bool quoted = *cursor == '"';
     if (quoted) {
+      scan_bounds piece{end, lf, room};
       char* out = quoted_work.data();
       cursor = take_quoted(cursor, piece, out);
       cursor = scan_to_stop(cursor, piece, ',');  // text behind the closing quote is lost
+      lf = piece.lf;
       text = std::string_view(quoted_work.data(), static_cast<std::size_t>(out - quoted_work.data()));
     } else {
+      // Mostly the first comma ends the item: it starts a character when no
+      // lead byte stands right before it. Anything else is the full scan's.
       const char* start = cursor;
-      cursor = scan_to_stop(cursor, piece, ',');
+      cursor = find_byte(start, lf, room, ',');
+      if (cursor == lf || (cursor > start && is_lead_byte(static_cast<unsigned char>(cursor[-1])))) {
+        scan_bounds piece{end, lf, room};
+        cursor = scan_to_stop(start, piece, ',');
+        lf = piece.lf;
+      }
       text = std::string_view(start, static_cast<std::size_t>(cursor - start));
     }
-    if (text.size() > item_max)
+    if (text.size() > item_max) {
+      record_input.scan_cursor = cursor;
       fatal(texts::item_too_long, text);
-    char* item = item_bufs[i].data();
+    }
+    char* item = items[i].data();
     // The line and the work area are line buffers, so whole chunks can be
     // read behind the text wherever the buffer goes on that far.
     const char* buffer = quoted ? quoted_work.data() : line;
@@ -193,11 +201,12 @@ i16 read_record(text_file& file, i16 n)
       std::memcpy(item, text.data(), text.size());
     item[text.size()] = '\0';
 
-    if (cursor < piece.end && (*cursor == ',' || *cursor == '\n'))
+    if (cursor < end && (*cursor == ',' || *cursor == '\n'))
       ++cursor;
-    if (cursor == piece.end)
+    if (cursor == end)
       line_in_hand = false;  // the next item comes from the next line
   }
+  record_input.scan_cursor = cursor;
   return 0;
 }
 

@@ -137,6 +137,23 @@ TEST(input_record_test, records_from_lines)
   }
 }
 
+TEST(input_record_test, comma_after_lead_bytes_at_every_position)
+{
+  // A run of lead bytes right before a comma: an odd number of them takes the
+  // comma as a second byte, an even number leaves it a delimiter. The run ends
+  // at every position of the first two 16-byte stretches of the line and
+  // behind them; it may also start right at the item.
+  for (std::size_t before = 0; before <= 40; ++before) {
+    for (std::size_t leads = 1; leads <= 4; ++leads) {
+      std::string first = repeated('x', before) + repeated('\x82', leads);
+      std::string data = "A," + first + ",B,C\n";
+      record expected = leads % 2 == 1 ? record{"A", first + ",B", "C"} : record{"A", first, "B"};
+      reader_fixture reader(data);
+      EXPECT_EQ(shown(reader.records(3)), shown({expected})) << before << " bytes, then " << leads << " lead bytes";
+    }
+  }
+}
+
 TEST(input_record_test, item_over_2048_bytes_ends_the_run)
 {
   struct row {
