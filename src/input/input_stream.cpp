@@ -191,11 +191,17 @@ long read_line_piece(text_file& file, char* buf, std::size_t limit)
       file.block_pos = file.block_used;
       break;
     }
+    // CR and NUL are dropped; a CR is mostly the first of a CR LF, whose LF
+    // is taken at once (the piece has room for it: the run ended before its
+    // limit).
+    if (c == '\r' && file.block_pos < file.block_used && file.block[file.block_pos] == '\n') {
+      ++file.block_pos;
+      c = '\n';
+    }
     if (c == '\n') {
       buf[length++] = '\n';
       break;
     }
-    // CR and NUL are dropped.
   }
   buf[length] = '\0';
   if (length == 0)

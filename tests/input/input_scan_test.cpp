@@ -1,6 +1,6 @@
 // The two forms of each input-path scan, eight bytes and sixteen bytes at a
-// time, on texts that put the byte looked for at every position of two
-// vectors and the tail behind them. Each text lies in a heap block of its
+// time, on texts that put the byte looked for at every position of their
+// steps and of the tail behind them. Each text lies in a heap block of its
 // own size, so a read or write past it shows under the sanitizers.
 #include <gtest/gtest.h>
 
@@ -13,7 +13,10 @@
 namespace gridlay {
 namespace {
 
-constexpr std::size_t longest_text = 50;  // two vectors, their tail, and a little more
+// Two steps of four vectors and the steps of one and the tail behind them.
+constexpr std::size_t longest_run = 140;
+// Two vectors, the tail behind them, and a little more.
+constexpr std::size_t longest_text = 50;
 
 // A heap block of exactly size bytes (none when size is 0).
 std::unique_ptr<char[]> block_of(std::size_t size) { return size == 0 ? nullptr : std::make_unique<char[]>(size); }
@@ -31,7 +34,7 @@ char filler(std::size_t i, bool tabs)
 TEST(input_scan_forms, plain_run_ends_at_the_first_special_byte)
 {
   const char stops[] = {'\n', '\r', '\x1a', '\0'};
-  for (std::size_t size = 0; size <= longest_text; ++size) {
+  for (std::size_t size = 0; size <= longest_run; ++size) {
     for (std::size_t at = 0; at <= size; ++at) {  // at == size: no special byte
       for (char stop : stops) {
         for (bool tabs : {false, true}) {
