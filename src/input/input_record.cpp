@@ -164,10 +164,12 @@ i16 read_record(text_file& file, i16 n)
       line_in_hand = true;
     }
 
+    const bool quoted = *cursor == '"';
+    char* item = items[i].data();
+
     // An unquoted item is a stretch of the line as it stands, so its text is
     // taken from there; a quoted one is rebuilt in the work area.
     std::string_view text;
-    const bool quoted = *cursor == '"';
     if (quoted) {
       scan_bounds piece{end, lf, room};
       char* out = quoted_work.data();
@@ -176,10 +178,37 @@ i16 read_record(text_file& file, i16 n)
       lf = piece.lf;
       text = std::string_view(quoted_work.data(), static_cast<std::size_t>(out - quoted_work.data()));
     } else {
+      const char* start = cursor;
+      const char* from = start;  // no comma stands between start and here
+#if defined(__SSE2__)
+      // Most items are short: one that ends inside the 32 bytes at start, at
+      // a comma or the line's end that no lead byte stands right before (or
+      // at the terminator), is taken with the vectors that find its end,
+      // copied as they stand, the bytes behind it along.
+      if (lf >= start && room - start >= static_cast<std::ptrdiff_t>(2 * scan_vector_size)) {
+        scan_vector first = load_scan_vector(start);
+        scan_vector second = load_scan_vector(start + scan_vector_size);
+        const char* stop = start + first_bit(bits_equal(first, ',') | bits_equal(second, ',') << scan_vector_size |
+                                             scan_bits{1} << 2 * scan_vector_size);
+        if (stop > lf)
+          stop = lf;
+        if (stop < start + 2 * scan_vector_size &&
+            (stop == end || stop == start || !is_lead_byte(static_cast<unsigned char>(stop[-1])))) {
+          store_scan_vector(item, first);
+          store_scan_vector(item + scan_vector_size, second);
+          item[stop - start] = '\0';
+          cursor = stop == end ? stop : stop + 1;  // behind its comma or LF
+          if (cursor == end)
+            line_in_hand = false;
+          continue;
+        }
+        if (stop == start + 2 * scan_vector_size)
+          from = stop;
+      }
+#endif
       // Mostly the first comma ends the item: it starts a character when no
       // lead byte stands right before it. Anything else is the full scan's.
-      const char* start = cursor;
-      cursor = find_byte(start, lf, room, ',');
+      cursor = find_byte(from, lf, room, ',');
       if (cursor == lf || (cursor > start && is_lead_byte(static_cast<unsigned char>(cursor[-1])))) {
         scan_bounds piece{end, lf, room};
         cursor = scan_to_stop(start, piece, ',');
@@ -191,7 +220,6 @@ i16 read_record(text_file& file, i16 n)
       record_input.scan_cursor = cursor;
       fatal(texts::item_too_long, text);
     }
-    char* item = items[i].data();
     // The line and the work area are line buffers, so whole chunks can be
     // read behind the text wherever the buffer goes on that far.
     const char* buffer = quoted ? quoted_work.data() : line;
