@@ -182,9 +182,9 @@ i16 read_record(text_file& file, i16 n)
       const char* from = start;  // no comma stands between start and here
 #if defined(__SSE2__)
       // Most items are short: one that ends inside the 32 bytes at start, at
-      // a comma or the line's end that no lead byte stands right before (or
-      // at the terminator), is taken with the vectors that find its end,
-      // copied as they stand, the bytes behind it along.
+      // a comma or the line's end that starts a character (or at the
+      // terminator), is taken with the vectors that find its end, copied as
+      // they stand, the bytes behind it along.
       if (lf >= start && room - start >= static_cast<std::ptrdiff_t>(2 * scan_vector_size)) {
         scan_vector first = load_scan_vector(start);
         scan_vector second = load_scan_vector(start + scan_vector_size);
@@ -192,8 +192,7 @@ i16 read_record(text_file& file, i16 n)
                                              scan_bits{1} << 2 * scan_vector_size);
         if (stop > lf)
           stop = lf;
-        if (stop < start + 2 * scan_vector_size &&
-            (stop == end || stop == start || !is_lead_byte(static_cast<unsigned char>(stop[-1])))) {
+        if (stop < start + 2 * scan_vector_size && (stop == end || !is_second_byte(start, stop))) {
           store_scan_vector(item, first);
           store_scan_vector(item + scan_vector_size, second);
           item[stop - start] = '\0';
@@ -206,10 +205,10 @@ i16 read_record(text_file& file, i16 n)
           from = stop;
       }
 #endif
-      // Mostly the first comma ends the item: it starts a character when no
-      // lead byte stands right before it. Anything else is the full scan's.
+      // Mostly the first comma ends the item, unless it is a second byte.
+      // Anything else is the full scan's.
       cursor = find_byte(from, lf, room, ',');
-      if (cursor == lf || (cursor > start && is_lead_byte(static_cast<unsigned char>(cursor[-1])))) {
+      if (cursor == lf || is_second_byte(start, cursor)) {
         scan_bounds piece{end, lf, room};
         cursor = scan_to_stop(start, piece, ',');
         lf = piece.lf;
