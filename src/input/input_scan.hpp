@@ -71,8 +71,8 @@ inline std::size_t copy_plain_run_by_vectors(char* out, const char* text, std::s
   using plain_run_detail::none;
   if (size < scan_vector_size)
     return copy_plain_run_by_words(out, text, size);
-  // Four vectors a step: their tests are put together before the bits are
-  // taken, and only a step that holds a byte below 0x20 is looked at again.
+  // Four vectors a step: the lowest of their bytes is tested, and only a step
+  // that holds a byte below 0x20 is looked at again.
   std::size_t pos = 0;
   while (size - pos >= 4 * scan_vector_size) {
     scan_vector v0 = load_scan_vector(text + pos);
@@ -83,13 +83,10 @@ inline std::size_t copy_plain_run_by_vectors(char* out, const char* text, std::s
     store_scan_vector(out + pos + scan_vector_size, v1);
     store_scan_vector(out + pos + 2 * scan_vector_size, v2);
     store_scan_vector(out + pos + 3 * scan_vector_size, v3);
-    scan_vector t0 = bytes_below(v0, 0x20);
-    scan_vector t1 = bytes_below(v1, 0x20);
-    scan_vector t2 = bytes_below(v2, 0x20);
-    scan_vector t3 = bytes_below(v3, 0x20);
-    if (bits_of(_mm_or_si128(_mm_or_si128(t0, t1), _mm_or_si128(t2, t3))) != 0) {
-      scan_bits bits = bits_of(t0) | bits_of(t1) << scan_vector_size | bits_of(t2) << 2 * scan_vector_size |
-                       bits_of(t3) << 3 * scan_vector_size;
+    scan_vector lowest = _mm_min_epu8(_mm_min_epu8(v0, v1), _mm_min_epu8(v2, v3));
+    if (bits_below(lowest, 0x20) != 0) {
+      scan_bits bits = bits_below(v0, 0x20) | bits_below(v1, 0x20) << scan_vector_size |
+                       bits_below(v2, 0x20) << 2 * scan_vector_size | bits_below(v3, 0x20) << 3 * scan_vector_size;
       std::size_t at = first_special(text, pos, bits);
       if (at != none)
         return at;

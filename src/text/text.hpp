@@ -87,22 +87,17 @@ using scan_vector = __m128i;
 inline scan_vector load_scan_vector(const char* text) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text)); }
 // Writes the sixteen bytes of vector to out (room for all of them).
 inline void store_scan_vector(char* out, scan_vector vector) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), vector); }
-// Each byte of vector below n (n from 1 up) as 0xFF, each other one as 0.
-inline scan_vector bytes_below(scan_vector vector, unsigned char n)
-{
-  return _mm_cmpeq_epi8(_mm_min_epu8(vector, _mm_set1_epi8(static_cast<char>(n - 1))), vector);
-}
-// Bits of the bytes of vector whose top bit is set.
-inline scan_bits bits_of(scan_vector vector)
-{
-  return static_cast<scan_bits>(static_cast<unsigned>(_mm_movemask_epi8(vector)));
-}
 // Bits of the bytes of vector below n (n from 1 up).
-inline scan_bits bits_below(scan_vector vector, unsigned char n) { return bits_of(bytes_below(vector, n)); }
+inline scan_bits bits_below(scan_vector vector, unsigned char n)
+{
+  scan_vector low = _mm_min_epu8(vector, _mm_set1_epi8(static_cast<char>(n - 1)));
+  return static_cast<scan_bits>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, vector))));
+}
 // Bits of the bytes of vector equal to b.
 inline scan_bits bits_equal(scan_vector vector, unsigned char b)
 {
-  return static_cast<scan_bits>(_mm_movemask_epi8(_mm_cmpeq_epi8(vector, _mm_set1_epi8(static_cast<char>(b)))));
+  scan_vector same = _mm_cmpeq_epi8(vector, _mm_set1_epi8(static_cast<char>(b)));
+  return static_cast<scan_bits>(static_cast<unsigned>(_mm_movemask_epi8(same)));
 }
 #endif
 
