@@ -171,6 +171,29 @@ i16 read_record(text_file& file, i16 n)
     // taken from there; a quoted one is rebuilt in the work area.
     std::string_view text;
     if (quoted) {
+#if defined(__SSE2__)
+      // The same for a quoted item with no quote inside whose closing quote
+      // lies inside the 32 bytes behind the opening one and is followed by a
+      // comma, the line's end or the terminator: its text is taken from the
+      // line as it stands, with no work area.
+      const char* open = cursor + 1;
+      if (room - open >= static_cast<std::ptrdiff_t>(2 * scan_vector_size)) {
+        scan_vector first = load_scan_vector(open);
+        scan_vector second = load_scan_vector(open + scan_vector_size);
+        const char* close = open + first_bit(bits_equal(first, '"') | bits_equal(second, '"') << scan_vector_size |
+                                             scan_bits{1} << 2 * scan_vector_size);
+        if (close < open + 2 * scan_vector_size && close < lf && !is_second_byte(open, close) &&
+            (close[1] == ',' || close[1] == '\n' || close + 1 == end)) {
+          store_scan_vector(item, first);
+          store_scan_vector(item + scan_vector_size, second);
+          item[close - open] = '\0';
+          cursor = close + 1 == end ? end : close + 2;  // behind its comma or LF
+          if (cursor == end)
+            line_in_hand = false;
+          continue;
+        }
+      }
+#endif
       scan_bounds piece{end, lf, room};
       char* out = quoted_work.data();
       cursor = take_quoted(cursor, piece, out);

@@ -159,6 +159,17 @@ TEST(input_record_test, lead_bytes_before_an_item_end_at_every_position)
           {"comma", "A," + first + ",B,C\n", 3, odd ? record{"A", first + ",B", "C"} : record{"A", first, "B"}},
           {"LF", "A," + first + "\nB,C\n", 3, odd ? record{"A", first + "\n", "B"} : record{"A", first, "B"}},
           {"end of the file", "A," + first, 2, record{"A", first}},
+          // In a quoted item the lead bytes stand before the closing quote.
+          {"quoted, then a comma", "A,\"" + first + "\",B\nC\n", 3,
+           odd ? record{"A", first + "\",B", "C"} : record{"A", first, "B"}},
+          {"quoted, then the LF", "A,\"" + first + "\"\nB\n", 3,
+           odd ? record{"A", first + "\"", "B"} : record{"A", first, "B"}},
+          {"quoted, then the end of the file", "A,\"" + first + "\"", 2,
+           odd ? record{"A", first + "\""} : record{"A", first}},
+          {"quoted, then a second quote", "A,\"" + first + "\"\"x\",B\n", 3,
+           odd ? record{"A", first + "\"", "B"} : record{"A", first + "\"x", "B"}},
+          {"quoted, then other text", "A,\"" + first + "\"x,B\nC\n", 3,
+           odd ? record{"A", first + "\"x,B", "C"} : record{"A", first, "B"}},
       };
       for (const ending& e : endings) {
         reader_fixture reader(e.data);
