@@ -104,6 +104,7 @@ const char* take_quoted(const char* p, scan_bounds& text, char*& out)
 // the line in hand, longer than an item buffer.
 std::array<char, line_buf_size> quoted_work;
 static_assert(chunked_size(item_max) <= item_buf_size);
+static_assert(2 * scan_vector_size <= item_buf_size);  // a short item's two vectors
 
 }  // namespace
 
@@ -166,16 +167,17 @@ i16 read_record(text_file& file, i16 n)
 
     const bool quoted = *cursor == '"';
     char* item = items[i].data();
-
-    // An unquoted item is a stretch of the line as it stands, so its text is
-    // taken from there; a quoted one is rebuilt in the work area.
+    // Most items are short: one that ends inside the 32 bytes at its start
+    // (behind its opening quote, when quoted) is taken with the two vectors
+    // that find its end, copied to its buffer as they stand, the bytes behind
+    // it along. Any other item goes the general way: an unquoted item is a
+    // stretch of the line as it stands, so its text is taken from there; a
+    // quoted one is rebuilt in the work area.
     std::string_view text;
     if (quoted) {
 #if defined(__SSE2__)
-      // The same for a quoted item with no quote inside whose closing quote
-      // lies inside the 32 bytes behind the opening one and is followed by a
-      // comma, the line's end or the terminator: its text is taken from the
-      // line as it stands, with no work area.
+      // Quoted: no quote inside, the closing quote starts a character and a
+      // comma, the line's end or the terminator follows it.
       const char* open = cursor + 1;
       if (room - open >= static_cast<std::ptrdiff_t>(2 * scan_vector_size)) {
         scan_vector first = load_scan_vector(open);
@@ -204,10 +206,8 @@ i16 read_record(text_file& file, i16 n)
       const char* start = cursor;
       const char* from = start;  // no comma stands between start and here
 #if defined(__SSE2__)
-      // Most items are short: one that ends inside the 32 bytes at start, at
-      // a comma or the line's end that starts a character (or at the
-      // terminator), is taken with the vectors that find its end, copied as
-      // they stand, the bytes behind it along.
+      // Unquoted: it ends at a comma or the line's end that starts a
+      // character, or at the terminator.
       if (lf >= start && room - start >= static_cast<std::ptrdiff_t>(2 * scan_vector_size)) {
         scan_vector first = load_scan_vector(start);
         scan_vector second = load_scan_vector(start + scan_vector_size);
