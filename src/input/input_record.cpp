@@ -44,10 +44,18 @@ const char* next_lf(const char* p, const char* end)
 // being read by characters from start: it is when an odd number of lead
 // bytes stands right before it (the first of them starts a character, as
 // the byte before them ends one, and each takes the next along).
+// The lead bytes as a table: one load a byte where the run is counted.
+constexpr std::array<bool, 256> lead_bytes = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t b = 0; b < table.size(); ++b)
+    table[b] = is_lead_byte(static_cast<unsigned char>(b));
+  return table;
+}();
+
 bool is_second_byte(const char* start, const char* p)
 {
   std::size_t leads = 0;
-  while (p > start && is_lead_byte(static_cast<unsigned char>(p[-1]))) {
+  while (p > start && lead_bytes[static_cast<unsigned char>(p[-1])]) {
     --p;
     ++leads;
   }
