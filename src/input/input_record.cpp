@@ -4,12 +4,15 @@
 // the input stream drops NUL bytes, so the only zero byte of a line piece is
 // the terminator behind its last byte. The scans are given the terminator's
 // position as their bound (the record reader knows the line's length, the
-// shared primitives count it), so none can move past the end of the text,
-// and they look for a delimiter eight bytes at a time: a lead byte matters
-// only where a delimiter is found right behind it.
+// shared primitives count it), so none can move past the end of the text.
+// They look for a delimiter sixteen bytes at a time (eight on a machine
+// without vectors), reading whole vectors only inside the buffer that holds
+// the text: a lead byte matters only where a delimiter is found right
+// behind it.
 #include <cstring>
 
 #include "input/input.hpp"
+#include "input/input_scan.hpp"
 #include "invocation/invocation.hpp"
 #include "layout/layout.hpp"
 
@@ -23,9 +26,12 @@ namespace {
 // A text being scanned: the position of its terminator, and of its first LF
 // at or behind the scan position (end when there is none). Only there does a
 // scan need to look for the LF itself; everywhere else it looks for one byte.
+// The buffer that holds the text goes on up to room (behind the terminator),
+// so a scan may read whole vectors on to there.
 struct scan_bounds {
   const char* end;
   const char* lf;
+  const char* room;
 };
 
 const char* next_lf(const char* p, const char* end)
@@ -34,31 +40,22 @@ const char* next_lf(const char* p, const char* end)
   return lf != nullptr ? static_cast<const char*>(lf) : end;
 }
 
-// The next delimiter in [p, end), or end, looking at every byte alone: a
-// second byte of a two-byte character is not told apart here. Two words at a
-// time while they are there.
-const char* next_delimiter(const char* p, const char* end, unsigned char delimiter)
-{
-  while (end - p >= static_cast<std::ptrdiff_t>(2 * scan_word_size)) {
-    scan_word first = marks_equal(load_scan_word(p), delimiter);
-    scan_word second = marks_equal(load_scan_word(p + scan_word_size), delimiter);
-    if ((first | second) != 0)
-      return p + (first != 0 ? first_mark(first) : scan_word_size + first_mark(second));
-    p += 2 * scan_word_size;
-  }
-  while (p < end && static_cast<unsigned char>(*p) != delimiter)
-    ++p;
-  return p;
-}
-
 // Whether the byte at p is the second byte of a two-byte character, the text
 // being read by characters from start: it is when an odd number of lead
 // bytes stands right before it (the first of them starts a character, as
 // the byte before them ends one, and each takes the next along).
+// The lead bytes as a table: one load a byte where the run is counted.
+constexpr std::array<bool, 256> lead_bytes = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t b = 0; b < table.size(); ++b)
+    table[b] = is_lead_byte(static_cast<unsigned char>(b));
+  return table;
+}();
+
 bool is_second_byte(const char* start, const char* p)
 {
   std::size_t leads = 0;
-  while (p > start && is_lead_byte(static_cast<unsigned char>(p[-1]))) {
+  while (p > start && lead_bytes[static_cast<unsigned char>(p[-1])]) {
     --p;
     ++leads;
   }
@@ -75,7 +72,7 @@ const char* scan_to_stop(const char* p, scan_bounds& text, unsigned char delimit
     text.lf = next_lf(p, text.end);  // the LF has been passed: the next one, if any
   const char* start = p;  // a character starts here
   for (;;) {
-    p = next_delimiter(p, text.lf, delimiter);
+    p = find_byte(p, text.lf, text.room, delimiter);
     if (p == text.lf) {
       if (p == text.end || !is_second_byte(start, p))
         return p;
@@ -115,6 +112,7 @@ const char* take_quoted(const char* p, scan_bounds& text, char*& out)
 // the line in hand, longer than an item buffer.
 std::array<char, line_buf_size> quoted_work;
 static_assert(chunked_size(item_max) <= item_buf_size);
+static_assert(2 * scan_vector_size <= item_buf_size);  // a short item's two vectors
 
 }  // namespace
 
@@ -139,7 +137,7 @@ void scan_quoted(char* out, i16& len)
     return;
   char* end = out + len;
   const char* text_end = p + std::strlen(p);
-  scan_bounds text{text_end, next_lf(p, text_end)};
+  scan_bounds text{text_end, next_lf(p, text_end), text_end + 1};
   record_input.scan_cursor = take_quoted(p, text, end);
   len = static_cast<i16>(end - out);
 }
@@ -147,43 +145,111 @@ void scan_quoted(char* out, i16& len)
 i16 read_record(text_file& file, i16 n)
 {
   char* const line = record_input.line_buf.data();
-  scan_bounds piece{line, line};  // the line in hand
-  const char*& cursor = record_input.scan_cursor;
+  const char* const room = line + line_buf_size;  // whole vectors may be read up to here
+  item_buffer* const items = item_bufs;
+  // The scan position and the bounds of the line in hand are kept in locals:
+  // the copies into the item buffers write through char pointers, which the
+  // compiler must take to stand for anything in memory.
+  const char* cursor = record_input.scan_cursor;
+  const char* end = line;  // the terminator of the line in hand
+  const char* lf = line;   // its LF at or behind cursor, or end
   bool line_in_hand = false;  // a call never goes on with the previous call's line
   for (i16 i = 0; i < n; ++i) {
     if (!line_in_hand) {
       long length = read_line_piece(file, line, data_line_max);
       if (length < 0) {
+        record_input.scan_cursor = cursor;
         // A failed read is no end of the data: the table would look complete.
         if (file.read_error)
           fatal(texts::file_unreadable, data_file_name());
         return -1;
       }
-      debug_print(2, texts::tag_buffer, i, std::string_view(line, static_cast<std::size_t>(length)));
+      if (settings.debug_level >= 2)
+        debug_print(2, texts::tag_buffer, i, std::string_view(line, static_cast<std::size_t>(length)));
       cursor = line;
       // A line piece holds an LF only as its last byte.
-      piece.end = line + length;
-      piece.lf = piece.end[-1] == '\n' ? piece.end - 1 : piece.end;
+      end = line + length;
+      lf = end[-1] == '\n' ? end - 1 : end;
       line_in_hand = true;
     }
 
-    // An unquoted item is a stretch of the line as it stands, so its text is
-    // taken from there; a quoted one is rebuilt in the work area.
-    std::string_view text;
     const bool quoted = *cursor == '"';
+    char* item = items[i].data();
+    // Most items are short: one that ends inside the 32 bytes at its start
+    // (behind its opening quote, when quoted) is taken with the two vectors
+    // that find its end, copied to its buffer as they stand, the bytes behind
+    // it along. Any other item goes the general way: an unquoted item is a
+    // stretch of the line as it stands, so its text is taken from there; a
+    // quoted one is rebuilt in the work area.
+    std::string_view text;
     if (quoted) {
+#if defined(__SSE2__)
+      // Quoted: no quote inside, the closing quote starts a character and a
+      // comma, the line's end or the terminator follows it.
+      const char* open = cursor + 1;
+      if (room - open >= static_cast<std::ptrdiff_t>(2 * scan_vector_size)) {
+        scan_vector first = load_scan_vector(open);
+        scan_vector second = load_scan_vector(open + scan_vector_size);
+        const char* close = open + first_bit(bits_equal(first, '"') | bits_equal(second, '"') << scan_vector_size |
+                                             scan_bits{1} << 2 * scan_vector_size);
+        if (close < open + 2 * scan_vector_size && close < lf && !is_second_byte(open, close) &&
+            (close[1] == ',' || close[1] == '\n' || close + 1 == end)) {
+          store_scan_vector(item, first);
+          store_scan_vector(item + scan_vector_size, second);
+          item[close - open] = '\0';
+          cursor = close + 1 == end ? end : close + 2;  // behind its comma or LF
+          if (cursor == end)
+            line_in_hand = false;
+          continue;
+        }
+      }
+#endif
+      scan_bounds piece{end, lf, room};
       char* out = quoted_work.data();
       cursor = take_quoted(cursor, piece, out);
       cursor = scan_to_stop(cursor, piece, ',');  // text behind the closing quote is lost
+      lf = piece.lf;
       text = std::string_view(quoted_work.data(), static_cast<std::size_t>(out - quoted_work.data()));
     } else {
       const char* start = cursor;
-      cursor = scan_to_stop(cursor, piece, ',');
+      const char* from = start;  // no comma stands between start and here
+#if defined(__SSE2__)
+      // Unquoted: it ends at a comma or the line's end that starts a
+      // character, or at the terminator.
+      if (lf >= start && room - start >= static_cast<std::ptrdiff_t>(2 * scan_vector_size)) {
+        scan_vector first = load_scan_vector(start);
+        scan_vector second = load_scan_vector(start + scan_vector_size);
+        const char* stop = start + first_bit(bits_equal(first, ',') | bits_equal(second, ',') << scan_vector_size |
+                                             scan_bits{1} << 2 * scan_vector_size);
+        if (stop > lf)
+          stop = lf;
+        if (stop < start + 2 * scan_vector_size && (stop == end || !is_second_byte(start, stop))) {
+          store_scan_vector(item, first);
+          store_scan_vector(item + scan_vector_size, second);
+          item[stop - start] = '\0';
+          cursor = stop == end ? stop : stop + 1;  // behind its comma or LF
+          if (cursor == end)
+            line_in_hand = false;
+          continue;
+        }
+        if (stop == start + 2 * scan_vector_size)
+          from = stop;
+      }
+#endif
+      // Mostly the first comma ends the item, unless it is a second byte.
+      // Anything else is the full scan's.
+      cursor = find_byte(from, lf, room, ',');
+      if (cursor == lf || is_second_byte(start, cursor)) {
+        scan_bounds piece{end, lf, room};
+        cursor = scan_to_stop(start, piece, ',');
+        lf = piece.lf;
+      }
       text = std::string_view(start, static_cast<std::size_t>(cursor - start));
     }
-    if (text.size() > item_max)
+    if (text.size() > item_max) {
+      record_input.scan_cursor = cursor;
       fatal(texts::item_too_long, text);
-    char* item = item_bufs[i].data();
+    }
     // The line and the work area are line buffers, so whole chunks can be
     // read behind the text wherever the buffer goes on that far.
     const char* buffer = quoted ? quoted_work.data() : line;
@@ -193,11 +259,12 @@ i16 read_record(text_file& file, i16 n)
       std::memcpy(item, text.data(), text.size());
     item[text.size()] = '\0';
 
-    if (cursor < piece.end && (*cursor == ',' || *cursor == '\n'))
+    if (cursor < end && (*cursor == ',' || *cursor == '\n'))
       ++cursor;
-    if (cursor == piece.end)
+    if (cursor == end)
       line_in_hand = false;  // the next item comes from the next line
   }
+  record_input.scan_cursor = cursor;
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "input/input.hpp"
+#include "input/input_scan.hpp"
 
 namespace gridlay {
 
@@ -94,36 +95,6 @@ const char* outside_name(const char* name)
   return utf8_name.data();
 }
 
-// Whether c ends a run of plain bytes: LF, CR, 0x1A or NUL.
-bool is_special_byte(char c) { return c == '\n' || c == '\r' || c == '\x1a' || c == '\0'; }
-
-// Position of the first byte below 0x20 in text[pos .. size), or size; two
-// words at a time while they are there.
-std::size_t next_control_byte(const char* text, std::size_t pos, std::size_t size)
-{
-  while (size - pos >= 2 * scan_word_size) {
-    scan_word first = marks_below(load_scan_word(text + pos), 0x20);
-    scan_word second = marks_below(load_scan_word(text + pos + scan_word_size), 0x20);
-    if ((first | second) != 0)
-      return pos + (first != 0 ? first_mark(first) : scan_word_size + first_mark(second));
-    pos += 2 * scan_word_size;
-  }
-  while (pos < size && static_cast<unsigned char>(text[pos]) >= 0x20)
-    ++pos;
-  return pos;
-}
-
-// Length of the run of plain bytes at text[0 .. size). The four special
-// bytes lie below 0x20, so the scan goes from one byte below 0x20 (TAB, say,
-// or a special one) to the next.
-std::size_t plain_run(const char* text, std::size_t size)
-{
-  std::size_t pos = next_control_byte(text, 0, size);
-  while (pos < size && !is_special_byte(text[pos]))
-    pos = next_control_byte(text, pos + 1, size);
-  return pos;
-}
-
 // Refills file.block; false when nothing more can be had.
 bool fill_block(text_file& file)
 {
@@ -208,8 +179,7 @@ long read_line_piece(text_file& file, char* buf, std::size_t limit)
     std::size_t want = limit - length;
     if (avail > want)
       avail = want;
-    std::size_t run = plain_run(start, avail);
-    std::memcpy(buf + length, start, run);
+    std::size_t run = copy_plain_run(buf + length, start, avail);
     length += run;
     file.block_pos += run;
     if (run == avail)
@@ -221,11 +191,17 @@ long read_line_piece(text_file& file, char* buf, std::size_t limit)
       file.block_pos = file.block_used;
       break;
     }
+    // CR and NUL are dropped; a CR is mostly the first of a CR LF, whose LF
+    // is taken at once (the piece has room for it: the run ended before its
+    // limit).
+    if (c == '\r' && file.block_pos < file.block_used && file.block[file.block_pos] == '\n') {
+      ++file.block_pos;
+      c = '\n';
+    }
     if (c == '\n') {
       buf[length++] = '\n';
       break;
     }
-    // CR and NUL are dropped.
   }
   buf[length] = '\0';
   if (length == 0)

@@ -14,6 +14,10 @@
 #include <span>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gridlay {
 
 using i16 = std::int16_t;  // every count, width and position of the system
@@ -60,6 +64,45 @@ constexpr scan_word marks_equal(scan_word word, unsigned char b) { return marks_
 constexpr scan_word marks_high(scan_word word) { return word & bytes_of(0x80); }
 // Position in its word of the first marked byte (marks not 0).
 constexpr std::size_t first_mark(scan_word marks) { return static_cast<std::size_t>(std::countr_zero(marks)) / 8; }
+
+// ---- Scanning sixteen bytes at a time ----
+// Where the machine has 16-byte vectors (SSE2, always there on x86-64) the
+// hot scans of the input path test sixteen bytes at once. A test gives one
+// bit for each byte, the first byte lowest, and every bit is exact. The
+// word-at-a-time scans stay the way on other machines; both are compiled
+// where vectors exist, so that the two can be compared.
+
+#if defined(__SSE2__)
+constexpr bool have_scan_vectors = true;
+#else
+constexpr bool have_scan_vectors = false;
+#endif
+constexpr std::size_t scan_vector_size = 16;
+using scan_bits = std::uint64_t;  // one bit a byte of a vector (four vectors at most)
+
+#if defined(__SSE2__)
+using scan_vector = __m128i;
+
+// The sixteen bytes at text (all readable) as a vector.
+inline scan_vector load_scan_vector(const char* text) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text)); }
+// Writes the sixteen bytes of vector to out (room for all of them).
+inline void store_scan_vector(char* out, scan_vector vector) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), vector); }
+// Bits of the bytes of vector below n (n from 1 up).
+inline scan_bits bits_below(scan_vector vector, unsigned char n)
+{
+  scan_vector low = _mm_min_epu8(vector, _mm_set1_epi8(static_cast<char>(n - 1)));
+  return static_cast<scan_bits>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, vector))));
+}
+// Bits of the bytes of vector equal to b.
+inline scan_bits bits_equal(scan_vector vector, unsigned char b)
+{
+  scan_vector same = _mm_cmpeq_epi8(vector, _mm_set1_epi8(static_cast<char>(b)));
+  return static_cast<scan_bits>(static_cast<unsigned>(_mm_movemask_epi8(same)));
+}
+#endif
+
+// Position of the first set bit (bits not 0).
+constexpr std::size_t first_bit(scan_bits bits) { return static_cast<std::size_t>(std::countr_zero(bits)); }
 
 // ---- Copying short texts in chunks ----
 // Lines and items are short, and a library copy costs more to call than to

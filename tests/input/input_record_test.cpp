@@ -137,6 +137,49 @@ TEST(input_record_test, records_from_lines)
   }
 }
 
+TEST(input_record_test, lead_bytes_before_an_item_end_at_every_position)
+{
+  // A run of lead bytes right before a comma or the line's LF: an odd number
+  // of them takes that byte as a second byte, an even number leaves it the
+  // item's end. An LF so taken ends the item with the line it ends. The end
+  // of the file ends the item whatever stands before it.
+  // The run ends at every position of the first two 16-byte stretches of the
+  // item and behind them, and may start right at the item.
+  for (std::size_t before = 0; before <= 40; ++before) {
+    for (std::size_t leads = 1; leads <= 4; ++leads) {
+      std::string first = repeated('x', before) + repeated('\x82', leads);
+      bool odd = leads % 2 == 1;
+      struct ending {
+        const char* name;
+        std::string data;
+        i16 n;
+        record expected;
+      };
+      const ending endings[] = {
+          {"comma", "A," + first + ",B,C\n", 3, odd ? record{"A", first + ",B", "C"} : record{"A", first, "B"}},
+          {"LF", "A," + first + "\nB,C\n", 3, odd ? record{"A", first + "\n", "B"} : record{"A", first, "B"}},
+          {"end of the file", "A," + first, 2, record{"A", first}},
+          // In a quoted item the lead bytes stand before the closing quote.
+          {"quoted, then a comma", "A,\"" + first + "\",B\nC\n", 3,
+           odd ? record{"A", first + "\",B", "C"} : record{"A", first, "B"}},
+          {"quoted, then the LF", "A,\"" + first + "\"\nB\n", 3,
+           odd ? record{"A", first + "\"", "B"} : record{"A", first, "B"}},
+          {"quoted, then the end of the file", "A,\"" + first + "\"", 2,
+           odd ? record{"A", first + "\""} : record{"A", first}},
+          {"quoted, then a second quote", "A,\"" + first + "\"\"x\",B\n", 3,
+           odd ? record{"A", first + "\"", "B"} : record{"A", first + "\"x", "B"}},
+          {"quoted, then other text", "A,\"" + first + "\"x,B\nC\n", 3,
+           odd ? record{"A", first + "\"x,B", "C"} : record{"A", first, "B"}},
+      };
+      for (const ending& e : endings) {
+        reader_fixture reader(e.data);
+        EXPECT_EQ(shown(reader.records(e.n)), shown({e.expected}))
+            << e.name << ": " << before << " bytes, then " << leads << " lead bytes";
+      }
+    }
+  }
+}
+
 TEST(input_record_test, item_over_2048_bytes_ends_the_run)
 {
   struct row {

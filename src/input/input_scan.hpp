@@ -1,0 +1,169 @@
+// The byte scans of the input path: the run of plain bytes of a line piece,
+// copied out of the block as it is scanned, and the search for one byte that
+// may end an item. Each comes in two forms that give the same result: eight
+// bytes at a time (every machine) and sixteen bytes at a time (SSE2). The
+// plain forms without a suffix are the ones the input path uses.
+#pragma once
+
+#include <cstddef>
+
+#include "text/text.hpp"
+
+namespace gridlay {
+
+// Whether c ends a run of plain bytes: LF, CR, 0x1A or NUL.
+constexpr bool is_special_byte(char c) { return c == '\n' || c == '\r' || c == '\x1a' || c == '\0'; }
+
+// ---- The run of plain bytes at text[0 .. size), copied to out ----
+// Each returns the run's length (size when no special byte comes) with the
+// run's bytes copied to out[0 .. length). out has room for size bytes, and
+// bytes of out behind the run may be overwritten. The four special bytes lie
+// below 0x20, so a scan stops at every such byte (a TAB, say) and goes on
+// when it is no special one.
+
+inline std::size_t copy_plain_run_by_words(char* out, const char* text, std::size_t size)
+{
+  std::size_t pos = 0;
+  while (size - pos >= 2 * scan_word_size) {
+    std::memcpy(out + pos, text + pos, 2 * scan_word_size);
+    scan_word first = marks_below(load_scan_word(text + pos), 0x20);
+    scan_word second = marks_below(load_scan_word(text + pos + scan_word_size), 0x20);
+    if ((first | second) != 0) {
+      pos += first != 0 ? first_mark(first) : scan_word_size + first_mark(second);
+      if (is_special_byte(text[pos]))
+        return pos;
+      ++pos;  // the bytes behind it are looked at again
+      continue;
+    }
+    pos += 2 * scan_word_size;
+  }
+  while (pos < size && !is_special_byte(text[pos])) {
+    out[pos] = text[pos];
+    ++pos;
+  }
+  return pos;
+}
+
+#if defined(__SSE2__)
+namespace plain_run_detail {
+
+// No special byte among the bits.
+constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+// Position of the first special byte of text among the bytes that bits
+// marks (bit i standing for text[base + i]), or none.
+inline std::size_t first_special(const char* text, std::size_t base, scan_bits bits)
+{
+  while (bits != 0) {
+    std::size_t at = base + first_bit(bits);
+    if (is_special_byte(text[at]))
+      return at;
+    bits &= bits - 1;
+  }
+  return none;
+}
+
+}  // namespace plain_run_detail
+
+inline std::size_t copy_plain_run_by_vectors(char* out, const char* text, std::size_t size)
+{
+  using plain_run_detail::first_special;
+  using plain_run_detail::none;
+  if (size < scan_vector_size)
+    return copy_plain_run_by_words(out, text, size);
+  // Four vectors a step: the lowest of their bytes is tested, and only a step
+  // that holds a byte below 0x20 is looked at again.
+  std::size_t pos = 0;
+  while (size - pos >= 4 * scan_vector_size) {
+    scan_vector v0 = load_scan_vector(text + pos);
+    scan_vector v1 = load_scan_vector(text + pos + scan_vector_size);
+    scan_vector v2 = load_scan_vector(text + pos + 2 * scan_vector_size);
+    scan_vector v3 = load_scan_vector(text + pos + 3 * scan_vector_size);
+    store_scan_vector(out + pos, v0);
+    store_scan_vector(out + pos + scan_vector_size, v1);
+    store_scan_vector(out + pos + 2 * scan_vector_size, v2);
+    store_scan_vector(out + pos + 3 * scan_vector_size, v3);
+    scan_vector lowest = _mm_min_epu8(_mm_min_epu8(v0, v1), _mm_min_epu8(v2, v3));
+    if (bits_below(lowest, 0x20) != 0) {
+      scan_bits bits = bits_below(v0, 0x20) | bits_below(v1, 0x20) << scan_vector_size |
+                       bits_below(v2, 0x20) << 2 * scan_vector_size | bits_below(v3, 0x20) << 3 * scan_vector_size;
+      std::size_t at = first_special(text, pos, bits);
+      if (at != none)
+        return at;
+    }
+    pos += 4 * scan_vector_size;
+  }
+  while (size - pos >= scan_vector_size) {
+    scan_vector vector = load_scan_vector(text + pos);
+    store_scan_vector(out + pos, vector);
+    std::size_t at = first_special(text, pos, bits_below(vector, 0x20));
+    if (at != none)
+      return at;
+    pos += scan_vector_size;
+  }
+  if (pos == size)
+    return size;
+  // The last sixteen bytes of the text, the ones before pos already looked at.
+  std::size_t base = size - scan_vector_size;
+  scan_vector vector = load_scan_vector(text + base);
+  store_scan_vector(out + base, vector);
+  std::size_t at = first_special(text, base, bits_below(vector, 0x20) & ~scan_bits{0} << (pos - base));
+  return at != none ? at : size;
+}
+#endif
+
+inline std::size_t copy_plain_run(char* out, const char* text, std::size_t size)
+{
+#if defined(__SSE2__)
+  return copy_plain_run_by_vectors(out, text, size);
+#else
+  return copy_plain_run_by_words(out, text, size);
+#endif
+}
+
+// ---- The first byte b in [p, end), or end ----
+// Every byte is looked at alone: a second byte of a two-byte character is
+// not told apart here. The vector form may read on up to room (end <= room):
+// the bytes behind end are readable, but no part of the text.
+
+inline const char* find_byte_by_words(const char* p, const char* end, unsigned char b)
+{
+  while (end - p >= static_cast<std::ptrdiff_t>(2 * scan_word_size)) {
+    scan_word first = marks_equal(load_scan_word(p), b);
+    scan_word second = marks_equal(load_scan_word(p + scan_word_size), b);
+    if ((first | second) != 0)
+      return p + (first != 0 ? first_mark(first) : scan_word_size + first_mark(second));
+    p += 2 * scan_word_size;
+  }
+  while (p < end && static_cast<unsigned char>(*p) != b)
+    ++p;
+  return p;
+}
+
+#if defined(__SSE2__)
+inline const char* find_byte_by_vectors(const char* p, const char* end, const char* room, unsigned char b)
+{
+  while (room - p >= static_cast<std::ptrdiff_t>(scan_vector_size)) {
+    scan_bits bits = bits_equal(load_scan_vector(p), b);
+    if (bits != 0) {
+      const char* at = p + first_bit(bits);
+      return at < end ? at : end;
+    }
+    if (end - p <= static_cast<std::ptrdiff_t>(scan_vector_size))
+      return end;
+    p += scan_vector_size;
+  }
+  return find_byte_by_words(p, end, b);
+}
+#endif
+
+inline const char* find_byte(const char* p, const char* end, [[maybe_unused]] const char* room, unsigned char b)
+{
+#if defined(__SSE2__)
+  return find_byte_by_vectors(p, end, room, b);
+#else
+  return find_byte_by_words(p, end, b);
+#endif
+}
+
+}  // namespace gridlay
