@@ -524,6 +524,77 @@ void convert_pair_run(const unsigned char* in, std::size_t size, std::size_t& po
   written_io = written;
 }
 
+// The four bytes at text as a number, the first byte highest.
+inline std::uint32_t load_high_first(const unsigned char* text)
+{
+  std::uint32_t word;
+  std::memcpy(&word, text, sizeof word);
+  if constexpr (std::endian::native == std::endian::little)
+    word = __builtin_bswap32(word);
+  return word;
+}
+
+// Converts Shift-JIS at in[pos] while it is ASCII (when ascii_as_is), pairs
+// whose rows are filled, and single bytes that are no lead byte, as long as
+// 16 more bytes are in the source and 16 fit the room: the mix of a printed
+// line (blanks, digits, kanji, rules) without going back to the caller at
+// every change. ASCII goes a block at a time as in copy_ascii_run. From four
+// bytes read at once, a pair is written and, when the next two bytes are a
+// pair as well (the usual case), that one too, without a branch: its form is
+// stored in any case and counted only when it is one. Moves pos and written
+// past what it converted; stops at the first character it does not take.
+[[gnu::always_inline]] inline void convert_mixed_sjis_run(const unsigned char* in, std::size_t size,
+                                                           std::size_t& pos_io, char* out, std::size_t room,
+                                                           std::size_t& written_io, std::size_t source_ahead,
+                                                           bool ascii_as_is)
+{
+  std::size_t pos = pos_io;  // in locals while the run lasts, as in copy_ascii_run
+  std::size_t written = written_io;
+  while (size - pos >= ascii_block_size && room - written >= ascii_block_size) {
+    unsigned char first = in[pos];
+    if (first < 0x80) {
+      if (!ascii_as_is)
+        break;
+      std::size_t ascii = ascii_prefix_length(reinterpret_cast<const char*>(in + pos), true);
+      if (ascii == ascii_block_size || written + ascii_block_size <= pos + ascii + source_ahead) {
+        copy_block(out + written, in + pos);
+      } else {
+        for (std::size_t i = 0; i < ascii; ++i)
+          out[written + i] = static_cast<char>(in[pos + i]);
+      }
+      pos += ascii;
+      written += ascii;
+      continue;
+    }
+    std::uint32_t bytes = load_high_first(in + pos);
+    // As in convert_pair_run, a form of length 0 is no pair.
+    const utf8_form* form = &tables.from_sjis[bytes >> 16];
+    if (form->length == 0) {
+      if (is_sjis_lead(first))
+        break;
+      form = &tables.from_sjis[first];
+      std::memcpy(out + written, form, sizeof *form);
+      written += form->length;
+      pos += 1;
+      continue;
+    }
+    std::memcpy(out + written, form, sizeof *form);  // the length byte is written over next
+    written += form->length;
+    // The next two bytes: a pair when its first byte is from 0x80 up and its
+    // form has a length (rows below 0x80 but the first are not filled, and
+    // the first is kept out by the test of the top bit).
+    const utf8_form& next = tables.from_sjis[bytes & 0xFFFF];
+    pos += 2;
+    if ((bytes & 0x8000) != 0 && next.length != 0) {
+      std::memcpy(out + written, &next, sizeof next);
+      written += next.length;
+      pos += 2;
+    }
+  }
+  pos_io = pos;
+  written_io = written;
+}
+
 }  // namespace
 
 std::size_t ascii_prefix_length(const char* block, bool vector)
@@ -597,6 +668,9 @@ conversion_step sjis_to_utf8(std::string_view source, std::span<char> destinatio
     // The runs of the usual characters first; the general way below takes
     // one character that neither run took.
     const std::size_t run_start = pos;
+    convert_mixed_sjis_run(in, size, pos, out, room, written, source_ahead, ascii_as_is);
+    if (pos != run_start)
+      continue;
     if (in[pos] < 0x80 && ascii_as_is)
       copy_ascii_run(in, size, pos, out, room, written, source_ahead);
     else if (in[pos] >= 0x80)
