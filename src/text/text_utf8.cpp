@@ -345,6 +345,14 @@ inline std::uint64_t load_low_first(const unsigned char* text)
   return word;
 }
 
+// Stores value at out, its highest byte first.
+inline void store_high_first(char* out, std::uint32_t value)
+{
+  if constexpr (std::endian::native == std::endian::little)
+    value = __builtin_bswap32(value);
+  std::memcpy(out, &value, sizeof value);
+}
+
 // The code point of the three-byte character whose bytes are the low 24
 // bits of bytes, the first lowest (1110xxxx 10xxxxxx 10xxxxxx, tested).
 inline std::uint32_t three_byte_code_point(std::uint64_t bytes)
@@ -432,10 +440,14 @@ inline std::uint32_t three_byte_code_point(std::uint64_t bytes)
 {
   constexpr std::uint64_t two_forms_mask = 0xC0C0F0C0C0F0;  // the fixed bits of two three-byte characters
   constexpr std::uint64_t two_forms = 0x8080E08080E0;       // their values
-  constexpr unsigned pair_span = page_not_filled - 0x100;   // codes of pairs, from 0x100
   std::size_t pos = pos_io;  // in locals while the run lasts, as in copy_ascii_run
   std::size_t written = written_io;
-  while (size - pos >= ascii_block_size && room - written >= ascii_block_size) {
+  if (size - pos < ascii_block_size || room - written < ascii_block_size)
+    return;
+  // No step writes more bytes than it takes, so while pos stays up to here
+  // 16 more bytes are in the source and 16 fit the room.
+  const std::size_t last_pos = std::min(size - ascii_block_size, pos + (room - written) - ascii_block_size);
+  while (pos <= last_pos) {
     if (in[pos] < 0x80) {
       if (!ascii_as_is)
         break;
@@ -452,17 +464,26 @@ inline std::uint32_t three_byte_code_point(std::uint64_t bytes)
     }
     std::uint64_t bytes = load_low_first(in + pos);
     if ((bytes & two_forms_mask) == two_forms) {
-      std::uint32_t first_point = three_byte_code_point(bytes);
-      std::uint32_t second_point = three_byte_code_point(bytes >> 24);
-      if (first_point >= 0x800 && second_point >= 0x800) {
+      // Both code points at once: the bits of each put in place within its
+      // three bytes, the first character's in bits 0-15, the second's in
+      // bits 24-39.
+      constexpr std::uint64_t high_bits_mask = 0xF000 | std::uint64_t{0xF000} << 24;
+      constexpr std::uint64_t middle_bits_mask = 0xFC0 | std::uint64_t{0xFC0} << 24;
+      constexpr std::uint64_t low_bits_mask = 0x3F | std::uint64_t{0x3F} << 24;
+      std::uint64_t points = (bytes << 12 & high_bits_mask) | (bytes >> 2 & middle_bits_mask) |
+                             (bytes >> 16 & low_bits_mask);
+      auto first_point = static_cast<std::uint32_t>(points & 0xFFFF);
+      auto second_point = static_cast<std::uint32_t>(points >> 24 & 0xFFFF);
+      // Both from U+0800 (not overlong), in one test: below, the difference
+      // wraps round to the top.
+      if (((first_point - 0x800) | (second_point - 0x800)) < code_count - 0x800) {
         std::uint16_t first_code = tables.to_sjis[first_point];
         std::uint16_t second_code = tables.to_sjis[second_point];
-        if (static_cast<std::uint16_t>(first_code - 0x100) < pair_span &&
-            static_cast<std::uint16_t>(second_code - 0x100) < pair_span) {
-          out[written] = static_cast<char>(first_code >> 8);
-          out[written + 1] = static_cast<char>(first_code & 0xFF);
-          out[written + 2] = static_cast<char>(second_code >> 8);
-          out[written + 3] = static_cast<char>(second_code & 0xFF);
+        // Both pairs (from 0x8140 to 0xFCFC), in one test: 0x101 more has
+        // its bit 15 set for them alone, not for single bytes, not for
+        // page_not_filled and no_sjis_form.
+        if (((first_code + 0x101u) & (second_code + 0x101u) & 0x8000u) != 0) {
+          store_high_first(out + written, static_cast<std::uint32_t>(first_code) << 16 | second_code);
           written += 4;
           pos += 6;
           continue;
