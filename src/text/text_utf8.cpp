@@ -425,18 +425,18 @@ inline std::uint32_t three_byte_code_point(std::uint64_t bytes)
   written_io = written;
 }
 
-// Converts the text at in[pos] while it is ASCII (when ascii_as_is) and
-// three-byte characters with a Shift-JIS form, as long as 16 more bytes are
-// in the source and 16 fit the room: the mix of Japanese text, where a comma
-// or a few digits stand between the runs of kanji, without going back to the
-// caller at every change. ASCII is taken a block at a time as in
-// copy_ascii_run, three-byte characters two at a time where both become
-// pairs, else one. Moves pos and written past what it converted; stops at
-// the first character it does not take. out may be in itself, as in the two
-// runs.
+// Converts the text at in[pos] while it is ASCII and three-byte characters
+// with a Shift-JIS form, as long as 16 more bytes are in the source and 16
+// fit the room: the mix of Japanese text, where a comma or a few digits stand
+// between the runs of kanji, without going back to the caller at every
+// change. Two three-byte characters that both become pairs are tested first
+// (ASCII fails that test), then ASCII, taken a block at a time as in
+// copy_ascii_run, then one three-byte character. Moves pos and written past
+// what it converted; stops at the first character it does not take. out may
+// be in itself, as in the two runs. For ASCII as is only.
 [[gnu::always_inline]] inline void convert_mixed_run(const unsigned char* in, std::size_t size, std::size_t& pos_io,
                                                       char* out, std::size_t room, std::size_t& written_io,
-                                                      std::size_t source_ahead, bool ascii_as_is)
+                                                      std::size_t source_ahead)
 {
   constexpr std::uint64_t two_forms_mask = 0xC0C0F0C0C0F0;  // the fixed bits of two three-byte characters
   constexpr std::uint64_t two_forms = 0x8080E08080E0;       // their values
@@ -448,20 +448,7 @@ inline std::uint32_t three_byte_code_point(std::uint64_t bytes)
   // 16 more bytes are in the source and 16 fit the room.
   const std::size_t last_pos = std::min(size - ascii_block_size, pos + (room - written) - ascii_block_size);
   while (pos <= last_pos) {
-    if (in[pos] < 0x80) {
-      if (!ascii_as_is)
-        break;
-      std::size_t ascii = ascii_prefix_length(reinterpret_cast<const char*>(in + pos), true);
-      if (ascii == ascii_block_size || written + ascii_block_size <= pos + ascii + source_ahead) {
-        copy_block(out + written, in + pos);
-      } else {
-        for (std::size_t i = 0; i < ascii; ++i)
-          out[written + i] = static_cast<char>(in[pos + i]);
-      }
-      pos += ascii;
-      written += ascii;
-      continue;
-    }
+    // Two kanji first, the usual case; ASCII fails their test.
     std::uint64_t bytes = load_low_first(in + pos);
     if ((bytes & two_forms_mask) == two_forms) {
       // Both code points at once: the bits of each put in place within its
@@ -489,6 +476,18 @@ inline std::uint32_t three_byte_code_point(std::uint64_t bytes)
           continue;
         }
       }
+    }
+    if (in[pos] < 0x80) {
+      std::size_t ascii = ascii_prefix_length(reinterpret_cast<const char*>(in + pos), true);
+      if (ascii == ascii_block_size || written + ascii_block_size <= pos + ascii + source_ahead) {
+        copy_block(out + written, in + pos);
+      } else {
+        for (std::size_t i = 0; i < ascii; ++i)
+          out[written + i] = static_cast<char>(in[pos + i]);
+      }
+      pos += ascii;
+      written += ascii;
+      continue;
     }
     if ((bytes & 0xC0C0F0) != 0x8080E0)
       break;
@@ -738,7 +737,8 @@ conversion_step utf8_to_sjis(std::string_view source, std::span<char> destinatio
     // one character that neither run took.
     const std::size_t run_start = pos;
     unsigned char first = in[pos];
-    convert_mixed_run(in, size, pos, out, room, written, source_ahead, ascii_as_is);
+    if (ascii_as_is)
+      convert_mixed_run(in, size, pos, out, room, written, source_ahead);
     if (pos != run_start)
       continue;
     if (first < 0x80 && ascii_as_is)
