@@ -425,12 +425,29 @@ inline std::uint32_t three_byte_code_point(std::uint64_t bytes)
   written_io = written;
 }
 
+// The code points of two three-byte characters (tested) whose bytes are the
+// low 48 bits of bytes, the first lowest: the bits of each put in place
+// within its three bytes, the first character's in bits 0-15, the second's
+// in bits 24-39, the rest 0.
+inline std::uint64_t two_code_points(std::uint64_t bytes)
+{
+  constexpr std::uint64_t high_bits_mask = 0xF000 | std::uint64_t{0xF000} << 24;
+  constexpr std::uint64_t middle_bits_mask = 0xFC0 | std::uint64_t{0xFC0} << 24;
+  constexpr std::uint64_t low_bits_mask = 0x3F | std::uint64_t{0x3F} << 24;
+  return (bytes << 12 & high_bits_mask) | (bytes >> 2 & middle_bits_mask) | (bytes >> 16 & low_bits_mask);
+}
+
+// Added to two_code_points, carries into bit 16 and bit 40 each code point
+// from U+0800 up: both are set when neither is an overlong form.
+constexpr std::uint64_t not_overlong_offset = 0xF800 | std::uint64_t{0xF800} << 24;
+constexpr std::uint64_t not_overlong_bits = std::uint64_t{1} << 16 | std::uint64_t{1} << 40;
+
 // Converts the text at in[pos] while it is ASCII and three-byte characters
 // with a Shift-JIS form, as long as 16 more bytes are in the source and 16
 // fit the room: the mix of Japanese text, where a comma or a few digits stand
 // between the runs of kanji, without going back to the caller at every
-// change. Two three-byte characters that both become pairs are tested first
-// (ASCII fails that test), then ASCII, taken a block at a time as in
+// change. Four or two three-byte characters that all become pairs are tested
+// first (ASCII fails that test), then ASCII, taken a block at a time as in
 // copy_ascii_run, then one three-byte character. Moves pos and written past
 // what it converted; stops at the first character it does not take. out may
 // be in itself, as in the two runs. For ASCII as is only.
@@ -448,27 +465,35 @@ inline std::uint32_t three_byte_code_point(std::uint64_t bytes)
   // 16 more bytes are in the source and 16 fit the room.
   const std::size_t last_pos = std::min(size - ascii_block_size, pos + (room - written) - ascii_block_size);
   while (pos <= last_pos) {
-    // Two kanji first, the usual case; ASCII fails their test.
+    // Kanji first, the usual case, four or two at a time; ASCII fails
+    // their test.
     std::uint64_t bytes = load_low_first(in + pos);
     if ((bytes & two_forms_mask) == two_forms) {
-      // Both code points at once: the bits of each put in place within its
-      // three bytes, the first character's in bits 0-15, the second's in
-      // bits 24-39.
-      constexpr std::uint64_t high_bits_mask = 0xF000 | std::uint64_t{0xF000} << 24;
-      constexpr std::uint64_t middle_bits_mask = 0xFC0 | std::uint64_t{0xFC0} << 24;
-      constexpr std::uint64_t low_bits_mask = 0x3F | std::uint64_t{0x3F} << 24;
-      std::uint64_t points = (bytes << 12 & high_bits_mask) | (bytes >> 2 & middle_bits_mask) |
-                             (bytes >> 16 & low_bits_mask);
-      auto first_point = static_cast<std::uint32_t>(points & 0xFFFF);
-      auto second_point = static_cast<std::uint32_t>(points >> 24 & 0xFFFF);
-      // Both from U+0800 (not overlong), in one test: below, the difference
-      // wraps round to the top.
-      if (((first_point - 0x800) | (second_point - 0x800)) < code_count - 0x800) {
-        std::uint16_t first_code = tables.to_sjis[first_point];
-        std::uint16_t second_code = tables.to_sjis[second_point];
-        // Both pairs (from 0x8140 to 0xFCFC), in one test: 0x101 more has
-        // its bit 15 set for them alone, not for single bytes, not for
-        // page_not_filled and no_sjis_form.
+      std::uint64_t points = two_code_points(bytes);
+      std::uint64_t more = load_low_first(in + pos + 6);  // within the 16 bytes
+      if ((more & two_forms_mask) == two_forms) {
+        std::uint64_t more_points = two_code_points(more);
+        if (((points + not_overlong_offset) & (more_points + not_overlong_offset) & not_overlong_bits) ==
+            not_overlong_bits) {
+          std::uint16_t code_1 = tables.to_sjis[points & 0xFFFF];
+          std::uint16_t code_2 = tables.to_sjis[points >> 24 & 0xFFFF];
+          std::uint16_t code_3 = tables.to_sjis[more_points & 0xFFFF];
+          std::uint16_t code_4 = tables.to_sjis[more_points >> 24 & 0xFFFF];
+          // All pairs (from 0x8140 to 0xFCFC), in one test: 0x101 more has
+          // its bit 15 set for them alone, not for single bytes, not for
+          // page_not_filled and no_sjis_form.
+          if (((code_1 + 0x101u) & (code_2 + 0x101u) & (code_3 + 0x101u) & (code_4 + 0x101u) & 0x8000u) != 0) {
+            store_high_first(out + written, static_cast<std::uint32_t>(code_1) << 16 | code_2);
+            store_high_first(out + written + 4, static_cast<std::uint32_t>(code_3) << 16 | code_4);
+            written += 8;
+            pos += 12;
+            continue;
+          }
+        }
+      }
+      if (((points + not_overlong_offset) & not_overlong_bits) == not_overlong_bits) {
+        std::uint16_t first_code = tables.to_sjis[points & 0xFFFF];
+        std::uint16_t second_code = tables.to_sjis[points >> 24 & 0xFFFF];
         if (((first_code + 0x101u) & (second_code + 0x101u) & 0x8000u) != 0) {
           store_high_first(out + written, static_cast<std::uint32_t>(first_code) << 16 | second_code);
           written += 4;
