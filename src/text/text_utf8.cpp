@@ -579,14 +579,23 @@ inline std::uint32_t load_high_first(const unsigned char* text)
   return word;
 }
 
+// The eight bytes at text as a number, the first byte highest.
+inline std::uint64_t load_high_first_64(const unsigned char* text)
+{
+  std::uint64_t word;
+  std::memcpy(&word, text, sizeof word);
+  if constexpr (std::endian::native == std::endian::little)
+    word = __builtin_bswap64(word);
+  return word;
+}
+
 // Converts Shift-JIS at in[pos] while it is ASCII (when ascii_as_is), pairs
 // whose rows are filled, and single bytes that are no lead byte, as long as
 // 16 more bytes are in the source and 16 fit the room: the mix of a printed
 // line (blanks, digits, kanji, rules) without going back to the caller at
-// every change. ASCII goes a block at a time as in copy_ascii_run. From four
-// bytes read at once, a pair is written and, when the next two bytes are a
-// pair as well (the usual case), that one too, without a branch: its form is
-// stored in any case and counted only when it is one. Moves pos and written
+// every change. ASCII goes a block at a time as in copy_ascii_run. Four pairs
+// whose forms are all three bytes long go at once; else a pair is written
+// and, when the next two bytes are a pair as well, that one too. Moves pos and written
 // past what it converted; stops at the first character it does not take.
 [[gnu::always_inline]] inline void convert_mixed_sjis_run(const unsigned char* in, std::size_t size,
                                                            std::size_t& pos_io, char* out, std::size_t room,
@@ -611,7 +620,28 @@ inline std::uint32_t load_high_first(const unsigned char* text)
       written += ascii;
       continue;
     }
-    std::uint32_t bytes = load_high_first(in + pos);
+    // Four pairs with three-byte forms (kanji, kana, rules: the usual case)
+    // from eight bytes: each first byte from 0x80 up, and the four lengths
+    // all 3, which 3 = 0b11 alone passes when they are put together by AND.
+    std::uint64_t eight = load_high_first_64(in + pos);
+    constexpr std::uint64_t first_bytes_top = 0x8000800080008000;
+    if ((eight & first_bytes_top) == first_bytes_top) {
+      const utf8_form& form_1 = tables.from_sjis[eight >> 48];
+      const utf8_form& form_2 = tables.from_sjis[eight >> 32 & 0xFFFF];
+      const utf8_form& form_3 = tables.from_sjis[eight >> 16 & 0xFFFF];
+      const utf8_form& form_4 = tables.from_sjis[eight & 0xFFFF];
+      if ((form_1.length & form_2.length & form_3.length & form_4.length) == 3) {
+        // Each the length byte of the one before written over.
+        std::memcpy(out + written, &form_1, sizeof form_1);
+        std::memcpy(out + written + 3, &form_2, sizeof form_2);
+        std::memcpy(out + written + 6, &form_3, sizeof form_3);
+        std::memcpy(out + written + 9, &form_4, sizeof form_4);
+        written += 12;
+        pos += 8;
+        continue;
+      }
+    }
+    auto bytes = static_cast<std::uint32_t>(eight >> 32);
     // As in convert_pair_run, a form of length 0 is no pair.
     const utf8_form* form = &tables.from_sjis[bytes >> 16];
     if (form->length == 0) {
