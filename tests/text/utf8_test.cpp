@@ -158,6 +158,7 @@ TEST(utf8_test, pieces_among_runs_convert_at_every_place)
       {"kanji", "漢", "\x8A\xBF"},
       {"half-width katakana", "ｶ", "\xB6"},
       {"rule after records 0x86A2", "⼀", "\x86\xA2"},
+      {"pair with a two-byte UTF-8 form", "α", "\x83\xBF"},
       {"one ASCII byte", "A", "A"},
       {"wide character without a form", "한", "\x81\xAC"},
       {"narrow character without a form", "é", "?"},
