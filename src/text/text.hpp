@@ -182,6 +182,16 @@ bool build_utf8_tables();
 // character (utf8_bytes_per_sjis_byte per byte is always enough).
 conversion_step sjis_to_utf8(std::string_view source, std::span<char> destination, bool source_ends);
 
+// The ASCII runs of both converters are taken a block of this many bytes at
+// a time.
+constexpr std::size_t ascii_block_size = 16;
+
+// Bytes at the start of the ascii_block_size bytes at block before the first
+// byte from 0x80 up, or ascii_block_size when there is none. vector picks the
+// SSE2 scan where the machine has it; the word scan is the other machines'
+// (and is kept so that the two can be compared).
+std::size_t ascii_prefix_length(const char* block, bool vector);
+
 // UTF-8 to Shift-JIS (built tables). A character without a Shift-JIS form
 // becomes "〓" (0x81AC) when it is East Asian Width W or F, "?" otherwise; the
 // stand-ins above become their codes again. Each maximal invalid piece of

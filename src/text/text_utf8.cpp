@@ -9,8 +9,14 @@
 // code points per high byte. The converters themselves only look up.
 #include <iconv.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <cstdint>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -28,8 +34,7 @@ struct utf8_form {
 };
 static_assert(sizeof(utf8_form) == 4);
 
-constexpr std::size_t word_size = 8;                     // bytes looked at at once in an ASCII run
-constexpr std::uint64_t high_bits = 0x8080808080808080u;  // the top bit of each of them
+constexpr std::uint64_t high_bits = 0x8080808080808080u;  // the top bit of each byte of a word
 
 constexpr std::size_t code_count = 0x10000;          // one-byte codes, lead * 256 + trail, BMP code points
 constexpr char32_t page_size = 0x100;                 // code points filled from iconv at once
@@ -262,25 +267,67 @@ std::uint16_t sjis_code_of(char32_t code_point)
   return is_wide_code_point(code_point) ? geta_mark_code : static_cast<std::uint16_t>(one_column_replacement);
 }
 
-// Copies the run of ASCII bytes at in[pos] to out[written], eight at a time
-// while eight more fit in both, then byte by byte up to the first byte from
-// 0x80 up; moves pos and written past what it copied.
-// Reads each word before it writes it, so out may be in itself. The counts
+// The place in memory order of the first byte of a word with its top bit set
+// (marks not 0).
+std::size_t first_marked_byte(std::uint64_t marks)
+{
+  if constexpr (std::endian::native == std::endian::little)
+    return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+  else
+    return static_cast<std::size_t>(std::countl_zero(marks)) / 8;
+}
+
+// How far the destination's start lies before the source's start, as far as
+// a conversion may write ahead of what it has taken: the room itself when the
+// two do not overlap, 0 when the destination begins at the source (in place).
+// A 16-byte copy at written then reaches no byte not yet taken as long as
+// written + 16 <= taken + this.
+std::size_t source_ahead_of(const unsigned char* in, std::size_t size, const char* out, std::size_t room)
+{
+  auto source = reinterpret_cast<std::uintptr_t>(in);
+  auto destination = reinterpret_cast<std::uintptr_t>(out);
+  if (destination + room <= source || source + size <= destination)
+    return room;
+  return destination <= source ? source - destination : 0;
+}
+
+// Copies the 16 bytes at from to to; the two may overlap, to before from.
+inline void copy_block(char* to, const unsigned char* from)
+{
+  std::array<unsigned char, ascii_block_size> block;
+  std::memcpy(block.data(), from, block.size());
+  std::memcpy(to, block.data(), block.size());
+}
+
+// Copies the run of ASCII bytes at in[pos] to out[written] and moves pos and
+// written past it. A block of 16 bytes is looked at at once while 16 more
+// are in the source and fit the room: copied whole when all are ASCII, else
+// its ASCII start is taken, copied with the one 16-byte store where that
+// reaches no byte not yet taken (source_ahead, above), byte by byte where it
+// would. Near the ends of the source and the room, byte by byte. The counts
 // are kept in locals while the run lasts: the bytes written could otherwise
 // be taken for them, and each would be read again at every step.
-void copy_ascii_run(const unsigned char* in, std::size_t size, std::size_t& pos_io, char* out, std::size_t room,
-                    std::size_t& written_io)
+[[gnu::always_inline]] inline void copy_ascii_run(const unsigned char* in, std::size_t size, std::size_t& pos_io,
+                                                   char* out, std::size_t room, std::size_t& written_io,
+                                                   std::size_t source_ahead)
 {
   std::size_t pos = pos_io;
   std::size_t written = written_io;
-  while (size - pos >= word_size && room - written >= word_size) {
-    std::uint64_t word;
-    std::memcpy(&word, in + pos, word_size);
-    if ((word & high_bits) != 0)
-      break;
-    std::memcpy(out + written, &word, word_size);
-    pos += word_size;
-    written += word_size;
+  while (size - pos >= ascii_block_size && room - written >= ascii_block_size) {
+    std::size_t ascii = ascii_prefix_length(reinterpret_cast<const char*>(in + pos), true);
+    if (ascii == ascii_block_size || written + ascii_block_size <= pos + ascii + source_ahead) {
+      copy_block(out + written, in + pos);
+    } else {
+      for (std::size_t i = 0; i < ascii; ++i)
+        out[written + i] = static_cast<char>(in[pos + i]);
+    }
+    pos += ascii;
+    written += ascii;
+    if (ascii != ascii_block_size) {
+      pos_io = pos;
+      written_io = written;
+      return;
+    }
   }
   while (pos < size && written < room && in[pos] < 0x80)
     out[written++] = static_cast<char>(in[pos++]);
@@ -288,30 +335,86 @@ void copy_ascii_run(const unsigned char* in, std::size_t size, std::size_t& pos_
   written_io = written;
 }
 
-// Converts the run of three-byte characters with a Shift-JIS form at in[pos]
-// (kanji, kana, full-width forms: U+1000 to U+FFFF but the surrogates), while
-// the room allows; moves pos and written past what it converted. Each
-// character is read before its bytes are written, and two bytes written never
-// reach past the three read, so out may be in itself.
-void convert_three_byte_run(const unsigned char* in, std::size_t size, std::size_t& pos_io, char* out,
-                            std::size_t room, std::size_t& written_io)
+// The eight bytes at text as a number, the first byte lowest.
+inline std::uint64_t load_low_first(const unsigned char* text)
 {
+  std::uint64_t word;
+  std::memcpy(&word, text, sizeof word);
+  if constexpr (std::endian::native == std::endian::big)
+    word = __builtin_bswap64(word);
+  return word;
+}
+
+// Stores value at out, its highest byte first.
+inline void store_high_first(char* out, std::uint32_t value)
+{
+  if constexpr (std::endian::native == std::endian::little)
+    value = __builtin_bswap32(value);
+  std::memcpy(out, &value, sizeof value);
+}
+
+// The code point of the three-byte character whose bytes are the low 24
+// bits of bytes, the first lowest (1110xxxx 10xxxxxx 10xxxxxx, tested).
+inline std::uint32_t three_byte_code_point(std::uint64_t bytes)
+{
+  return static_cast<std::uint32_t>((bytes & 0x0F) << 12 | (bytes >> 2 & 0xFC0) | (bytes >> 16 & 0x3F));
+}
+
+// Converts the run of three-byte characters with a Shift-JIS form at in[pos]
+// (kanji, kana, full-width forms: U+0800 to U+FFFF but the surrogates), while
+// the room allows; moves pos and written past what it converted. Two
+// characters that both become pairs (the usual case) are tested and written
+// together, from eight bytes read at once; any other character alone. Each
+// character is read before its bytes are written, and the bytes written
+// never reach past those read, so out may be in itself.
+[[gnu::always_inline]] inline void convert_three_byte_run(const unsigned char* in, std::size_t size,
+                                                           std::size_t& pos_io, char* out, std::size_t room,
+                                                           std::size_t& written_io)
+{
+  constexpr std::uint64_t two_forms_mask = 0xC0C0F0C0C0F0;  // the fixed bits of two characters
+  constexpr std::uint64_t two_forms = 0x8080E08080E0;       // their values
   std::size_t pos = pos_io;  // in locals while the run lasts, as in copy_ascii_run
   std::size_t written = written_io;
-  // Each character takes three bytes and gives at most two, so this many
-  // steps have their source and their room.
-  for (std::size_t steps = std::min((size - pos) / 3, (room - written) / 2); steps > 0; --steps) {
-    // The three bytes, the first lowest: 1110xxxx 10xxxxxx 10xxxxxx, with a
-    // first byte from 0xE1 to 0xEF but 0xED.
+  for (;;) {
+    if (size - pos >= sizeof(std::uint64_t) && room - written >= 4) {
+      std::uint64_t bytes = load_low_first(in + pos);
+      if ((bytes & two_forms_mask) == two_forms) {
+        std::uint32_t first_point = three_byte_code_point(bytes);
+        std::uint32_t second_point = three_byte_code_point(bytes >> 24);
+        // Both from U+0800 (not overlong); a surrogate has no form.
+        if (first_point >= 0x800 && second_point >= 0x800) {
+          std::uint16_t first_code = tables.to_sjis[first_point];
+          std::uint16_t second_code = tables.to_sjis[second_point];
+          // Both pairs: from 0x100, below page_not_filled and no_sjis_form.
+          constexpr unsigned pair_span = page_not_filled - 0x100;
+          if (static_cast<std::uint16_t>(first_code - 0x100) < pair_span &&
+              static_cast<std::uint16_t>(second_code - 0x100) < pair_span) {
+            out[written] = static_cast<char>(first_code >> 8);
+            out[written + 1] = static_cast<char>(first_code & 0xFF);
+            out[written + 2] = static_cast<char>(second_code >> 8);
+            out[written + 3] = static_cast<char>(second_code & 0xFF);
+            written += 4;
+            pos += 6;
+            continue;
+          }
+        }
+      }
+    }
+    // One character: three bytes read, at most two written.
+    if (size - pos < 3 || room - written < 2)
+      break;
     std::uint32_t bytes = in[pos] | static_cast<std::uint32_t>(in[pos + 1]) << 8 |
                           static_cast<std::uint32_t>(in[pos + 2]) << 16;
-    unsigned first = bytes & 0xFF;
-    if ((bytes & 0xC0C0F0) != 0x8080E0 || first == 0xE0 || first == 0xED)
+    if ((bytes & 0xC0C0F0) != 0x8080E0)
       break;
-    std::uint16_t code = tables.to_sjis[(bytes & 0x0F) << 12 | (bytes >> 2 & 0xFC0) | (bytes >> 16 & 0x3F)];
+    std::uint32_t code_point = three_byte_code_point(bytes);
+    if (code_point < 0x800)
+      break;  // an overlong form: the general way sees to it
+    std::uint16_t code = tables.to_sjis[code_point];
     if (code >= page_not_filled)
       break;  // no form, or not filled yet: the general way sees to it
-    // One byte (half-width katakana) or two, without a branch.
+    // One byte (half-width katakana) or two, without a branch: both bytes
+    // are stored, and the second is written over next when there is one.
     bool two = code >= 0x100;
     out[written] = static_cast<char>(two ? code >> 8 : code);
     out[written + 1] = static_cast<char>(code & 0xFF);
@@ -322,35 +425,274 @@ void convert_three_byte_run(const unsigned char* in, std::size_t size, std::size
   written_io = written;
 }
 
-// Converts the run of pairs (a lead byte, then a trail byte) at in[pos]
-// whose rows are filled, while the source holds a whole pair and the room
-// the four bytes that are copied of each form; moves pos and written past
-// what it converted. The counts stay in locals, as in copy_ascii_run.
+// The code points of two three-byte characters (tested) whose bytes are the
+// low 48 bits of bytes, the first lowest: the bits of each put in place
+// within its three bytes, the first character's in bits 0-15, the second's
+// in bits 24-39, the rest 0.
+inline std::uint64_t two_code_points(std::uint64_t bytes)
+{
+  constexpr std::uint64_t high_bits_mask = 0xF000 | std::uint64_t{0xF000} << 24;
+  constexpr std::uint64_t middle_bits_mask = 0xFC0 | std::uint64_t{0xFC0} << 24;
+  constexpr std::uint64_t low_bits_mask = 0x3F | std::uint64_t{0x3F} << 24;
+  return (bytes << 12 & high_bits_mask) | (bytes >> 2 & middle_bits_mask) | (bytes >> 16 & low_bits_mask);
+}
+
+// Added to two_code_points, carries into bit 16 and bit 40 each code point
+// from U+0800 up: both are set when neither is an overlong form.
+constexpr std::uint64_t not_overlong_offset = 0xF800 | std::uint64_t{0xF800} << 24;
+constexpr std::uint64_t not_overlong_bits = std::uint64_t{1} << 16 | std::uint64_t{1} << 40;
+
+// Converts the text at in[pos] while it is ASCII and three-byte characters
+// with a Shift-JIS form, as long as 16 more bytes are in the source and 16
+// fit the room: the mix of Japanese text, where a comma or a few digits stand
+// between the runs of kanji, without going back to the caller at every
+// change. Four or two three-byte characters that all become pairs are tested
+// first (ASCII fails that test), then ASCII, taken a block at a time as in
+// copy_ascii_run, then one three-byte character. Moves pos and written past
+// what it converted; stops at the first character it does not take. out may
+// be in itself, as in the two runs. For ASCII as is only.
+[[gnu::always_inline]] inline void convert_mixed_run(const unsigned char* in, std::size_t size, std::size_t& pos_io,
+                                                      char* out, std::size_t room, std::size_t& written_io,
+                                                      std::size_t source_ahead)
+{
+  constexpr std::uint64_t two_forms_mask = 0xC0C0F0C0C0F0;  // the fixed bits of two three-byte characters
+  constexpr std::uint64_t two_forms = 0x8080E08080E0;       // their values
+  std::size_t pos = pos_io;  // in locals while the run lasts, as in copy_ascii_run
+  std::size_t written = written_io;
+  if (size - pos < ascii_block_size || room - written < ascii_block_size)
+    return;
+  // No step writes more bytes than it takes, so while pos stays up to here
+  // 16 more bytes are in the source and 16 fit the room.
+  const std::size_t last_pos = std::min(size - ascii_block_size, pos + (room - written) - ascii_block_size);
+  while (pos <= last_pos) {
+    // Kanji first, the usual case, four or two at a time; ASCII fails
+    // their test.
+    std::uint64_t bytes = load_low_first(in + pos);
+    if ((bytes & two_forms_mask) == two_forms) {
+      std::uint64_t points = two_code_points(bytes);
+      std::uint64_t more = load_low_first(in + pos + 6);  // within the 16 bytes
+      if ((more & two_forms_mask) == two_forms) {
+        std::uint64_t more_points = two_code_points(more);
+        if (((points + not_overlong_offset) & (more_points + not_overlong_offset) & not_overlong_bits) ==
+            not_overlong_bits) {
+          std::uint16_t code_1 = tables.to_sjis[points & 0xFFFF];
+          std::uint16_t code_2 = tables.to_sjis[points >> 24 & 0xFFFF];
+          std::uint16_t code_3 = tables.to_sjis[more_points & 0xFFFF];
+          std::uint16_t code_4 = tables.to_sjis[more_points >> 24 & 0xFFFF];
+          // All pairs (from 0x8140 to 0xFCFC), in one test: 0x101 more has
+          // its bit 15 set for them alone, not for single bytes, not for
+          // page_not_filled and no_sjis_form.
+          if (((code_1 + 0x101u) & (code_2 + 0x101u) & (code_3 + 0x101u) & (code_4 + 0x101u) & 0x8000u) != 0) {
+            store_high_first(out + written, static_cast<std::uint32_t>(code_1) << 16 | code_2);
+            store_high_first(out + written + 4, static_cast<std::uint32_t>(code_3) << 16 | code_4);
+            written += 8;
+            pos += 12;
+            continue;
+          }
+        }
+      }
+      if (((points + not_overlong_offset) & not_overlong_bits) == not_overlong_bits) {
+        std::uint16_t first_code = tables.to_sjis[points & 0xFFFF];
+        std::uint16_t second_code = tables.to_sjis[points >> 24 & 0xFFFF];
+        if (((first_code + 0x101u) & (second_code + 0x101u) & 0x8000u) != 0) {
+          store_high_first(out + written, static_cast<std::uint32_t>(first_code) << 16 | second_code);
+          written += 4;
+          pos += 6;
+          continue;
+        }
+      }
+    }
+    if (in[pos] < 0x80) {
+      std::size_t ascii = ascii_prefix_length(reinterpret_cast<const char*>(in + pos), true);
+      if (ascii == ascii_block_size || written + ascii_block_size <= pos + ascii + source_ahead) {
+        copy_block(out + written, in + pos);
+      } else {
+        for (std::size_t i = 0; i < ascii; ++i)
+          out[written + i] = static_cast<char>(in[pos + i]);
+      }
+      pos += ascii;
+      written += ascii;
+      continue;
+    }
+    if ((bytes & 0xC0C0F0) != 0x8080E0)
+      break;
+    std::uint32_t code_point = three_byte_code_point(bytes);
+    if (code_point < 0x800)
+      break;  // an overlong form
+    std::uint16_t code = tables.to_sjis[code_point];
+    if (code >= page_not_filled)
+      break;  // no form, or not filled yet
+    bool two = code >= 0x100;
+    out[written] = static_cast<char>(two ? code >> 8 : code);
+    out[written + 1] = static_cast<char>(code & 0xFF);
+    written += two ? 2 : 1;
+    pos += 3;
+  }
+  pos_io = pos;
+  written_io = written;
+}
+
+// Converts the run of characters from 0x80 up at in[pos] (pairs whose rows
+// are filled, and single bytes that are no lead byte: half-width katakana)
+// while the source holds a whole pair and the room the four bytes that are
+// copied of each form; moves pos and written past what it converted. The
+// counts stay in locals, as in copy_ascii_run.
 void convert_pair_run(const unsigned char* in, std::size_t size, std::size_t& pos_io, char* out, std::size_t room,
                       std::size_t& written_io)
 {
   std::size_t pos = pos_io;
   std::size_t written = written_io;
-  while (size - pos >= 2 && room - written >= sizeof(utf8_form)) {
+  // Each step takes one or two bytes, looks at two and stores four, so this
+  // many steps have their source and their room.
+  for (std::size_t steps = std::min((size - pos) / 2, (room - written) / sizeof(utf8_form)); steps > 0; --steps) {
     unsigned char first = in[pos];
     if (first < 0x80)
       break;
     // Of the rows from 0x80 up only those of lead bytes are filled, and in
     // them only the columns of trail bytes: a form of length 0 is a byte
     // that is no lead byte, a lead byte without a trail byte, or a row not
-    // filled yet, and the general way sees to each.
-    const utf8_form& form = tables.from_sjis[static_cast<unsigned>(first) << 8 | in[pos + 1]];
-    if (form.length == 0)
-      break;
-    std::memcpy(out + written, &form, sizeof form);  // the length byte is written over next
-    written += form.length;
+    // filled yet. The first is one character whatever follows; the general
+    // way sees to the others.
+    const utf8_form* form = &tables.from_sjis[static_cast<unsigned>(first) << 8 | in[pos + 1]];
+    std::size_t length = 2;
+    if (form->length == 0) {
+      if (is_sjis_lead(first))
+        break;
+      form = &tables.from_sjis[first];
+      length = 1;
+    }
+    std::memcpy(out + written, form, sizeof *form);  // the length byte is written over next
+    written += form->length;
+    pos += length;
+  }
+  pos_io = pos;
+  written_io = written;
+}
+
+// The four bytes at text as a number, the first byte highest.
+inline std::uint32_t load_high_first(const unsigned char* text)
+{
+  std::uint32_t word;
+  std::memcpy(&word, text, sizeof word);
+  if constexpr (std::endian::native == std::endian::little)
+    word = __builtin_bswap32(word);
+  return word;
+}
+
+// The eight bytes at text as a number, the first byte highest.
+inline std::uint64_t load_high_first_64(const unsigned char* text)
+{
+  std::uint64_t word;
+  std::memcpy(&word, text, sizeof word);
+  if constexpr (std::endian::native == std::endian::little)
+    word = __builtin_bswap64(word);
+  return word;
+}
+
+// Converts Shift-JIS at in[pos] while it is ASCII (when ascii_as_is), pairs
+// whose rows are filled, and single bytes that are no lead byte, as long as
+// 16 more bytes are in the source and 16 fit the room: the mix of a printed
+// line (blanks, digits, kanji, rules) without going back to the caller at
+// every change. ASCII goes a block at a time as in copy_ascii_run. Four pairs
+// whose forms are all three bytes long go at once; else a pair is written
+// and, when the next two bytes are a pair as well, that one too. Moves pos and written
+// past what it converted; stops at the first character it does not take.
+[[gnu::always_inline]] inline void convert_mixed_sjis_run(const unsigned char* in, std::size_t size,
+                                                           std::size_t& pos_io, char* out, std::size_t room,
+                                                           std::size_t& written_io, std::size_t source_ahead,
+                                                           bool ascii_as_is)
+{
+  std::size_t pos = pos_io;  // in locals while the run lasts, as in copy_ascii_run
+  std::size_t written = written_io;
+  while (size - pos >= ascii_block_size && room - written >= ascii_block_size) {
+    unsigned char first = in[pos];
+    if (first < 0x80) {
+      if (!ascii_as_is)
+        break;
+      std::size_t ascii = ascii_prefix_length(reinterpret_cast<const char*>(in + pos), true);
+      if (ascii == ascii_block_size || written + ascii_block_size <= pos + ascii + source_ahead) {
+        copy_block(out + written, in + pos);
+      } else {
+        for (std::size_t i = 0; i < ascii; ++i)
+          out[written + i] = static_cast<char>(in[pos + i]);
+      }
+      pos += ascii;
+      written += ascii;
+      continue;
+    }
+    // Four pairs with three-byte forms (kanji, kana, rules: the usual case)
+    // from eight bytes: each first byte from 0x80 up, and the four lengths
+    // all 3, which 3 = 0b11 alone passes when they are put together by AND.
+    std::uint64_t eight = load_high_first_64(in + pos);
+    constexpr std::uint64_t first_bytes_top = 0x8000800080008000;
+    if ((eight & first_bytes_top) == first_bytes_top) {
+      const utf8_form& form_1 = tables.from_sjis[eight >> 48];
+      const utf8_form& form_2 = tables.from_sjis[eight >> 32 & 0xFFFF];
+      const utf8_form& form_3 = tables.from_sjis[eight >> 16 & 0xFFFF];
+      const utf8_form& form_4 = tables.from_sjis[eight & 0xFFFF];
+      if ((form_1.length & form_2.length & form_3.length & form_4.length) == 3) {
+        // Each the length byte of the one before written over.
+        std::memcpy(out + written, &form_1, sizeof form_1);
+        std::memcpy(out + written + 3, &form_2, sizeof form_2);
+        std::memcpy(out + written + 6, &form_3, sizeof form_3);
+        std::memcpy(out + written + 9, &form_4, sizeof form_4);
+        written += 12;
+        pos += 8;
+        continue;
+      }
+    }
+    auto bytes = static_cast<std::uint32_t>(eight >> 32);
+    // As in convert_pair_run, a form of length 0 is no pair.
+    const utf8_form* form = &tables.from_sjis[bytes >> 16];
+    if (form->length == 0) {
+      if (is_sjis_lead(first))
+        break;
+      form = &tables.from_sjis[first];
+      std::memcpy(out + written, form, sizeof *form);
+      written += form->length;
+      pos += 1;
+      continue;
+    }
+    std::memcpy(out + written, form, sizeof *form);  // the length byte is written over next
+    written += form->length;
+    // The next two bytes: a pair when its first byte is from 0x80 up and its
+    // form has a length (rows below 0x80 but the first are not filled, and
+    // the first is kept out by the test of the top bit).
+    const utf8_form& next = tables.from_sjis[bytes & 0xFFFF];
     pos += 2;
+    if ((bytes & 0x8000) != 0 && next.length != 0) {
+      std::memcpy(out + written, &next, sizeof next);
+      written += next.length;
+      pos += 2;
+    }
   }
   pos_io = pos;
   written_io = written;
 }
 
 }  // namespace
+
+std::size_t ascii_prefix_length(const char* block, bool vector)
+{
+#if defined(__SSE2__)
+  if (vector) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+    return static_cast<std::size_t>(__builtin_ctz(high | 1u << ascii_block_size));
+  }
+#else
+  (void)vector;
+#endif
+  std::uint64_t first;
+  std::uint64_t second;
+  std::memcpy(&first, block, sizeof first);
+  std::memcpy(&second, block + sizeof first, sizeof second);
+  if ((first & high_bits) != 0)
+    return first_marked_byte(first & high_bits);
+  if ((second & high_bits) != 0)
+    return sizeof first + first_marked_byte(second & high_bits);
+  return ascii_block_size;
+}
 
 bool is_wide_code_point(char32_t code_point)
 {
@@ -396,12 +738,16 @@ conversion_step sjis_to_utf8(std::string_view source, std::span<char> destinatio
   std::size_t pos = 0;
   std::size_t written = 0;
   const bool ascii_as_is = tables.ascii_as_is;  // read once: the bytes written could be taken for it
+  const std::size_t source_ahead = source_ahead_of(in, size, out, room);
   while (pos < size) {
     // The runs of the usual characters first; the general way below takes
     // one character that neither run took.
     const std::size_t run_start = pos;
+    convert_mixed_sjis_run(in, size, pos, out, room, written, source_ahead, ascii_as_is);
+    if (pos != run_start)
+      continue;
     if (in[pos] < 0x80 && ascii_as_is)
-      copy_ascii_run(in, size, pos, out, room, written);
+      copy_ascii_run(in, size, pos, out, room, written, source_ahead);
     else if (in[pos] >= 0x80)
       convert_pair_run(in, size, pos, out, room, written);
     if (pos != run_start)
@@ -440,14 +786,19 @@ conversion_step utf8_to_sjis(std::string_view source, std::span<char> destinatio
   std::size_t pos = 0;
   std::size_t written = 0;
   const bool ascii_as_is = tables.ascii_as_is;  // read once: the bytes written could be taken for it
+  const std::size_t source_ahead = source_ahead_of(in, size, out, room);
   while (pos < size) {
     // The runs of the usual characters first; the general way below takes
     // one character that neither run took.
     const std::size_t run_start = pos;
     unsigned char first = in[pos];
+    if (ascii_as_is)
+      convert_mixed_run(in, size, pos, out, room, written, source_ahead);
+    if (pos != run_start)
+      continue;
     if (first < 0x80 && ascii_as_is)
-      copy_ascii_run(in, size, pos, out, room, written);
-    else if (first >= 0xE1)
+      copy_ascii_run(in, size, pos, out, room, written, source_ahead);
+    else if (first >= 0xE0)
       convert_three_byte_run(in, size, pos, out, room, written);
     if (pos != run_start)
       continue;

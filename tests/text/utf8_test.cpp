@@ -142,6 +142,99 @@ TEST(utf8_test, utf8_to_shift_jis)
     EXPECT_EQ(escaped(to_sjis(r.utf8)), escaped(r.sjis)) << r.name;
 }
 
+// Long texts go by runs: ASCII 16 bytes at a time, kanji two at a time. Each
+// piece below is put among ASCII and among kanji at every place of a block
+// and converted into a destination just large enough (and, to Shift-JIS, in
+// place): it must come out as it does alone, and its neighbours as they are.
+TEST(utf8_test, pieces_among_runs_convert_at_every_place)
+{
+  ASSERT_TRUE(build_utf8_tables()) << "the platform's iconv has no CP932";
+  struct piece {
+    const char* name;
+    std::string_view utf8;
+    std::string_view sjis;
+  };
+  static const piece pieces[] = {
+      {"kanji", "漢", "\x8A\xBF"},
+      {"half-width katakana", "ｶ", "\xB6"},
+      {"rule after records 0x86A2", "⼀", "\x86\xA2"},
+      {"pair with a two-byte UTF-8 form", "α", "\x83\xBF"},
+      {"one ASCII byte", "A", "A"},
+      {"wide character without a form", "한", "\x81\xAC"},
+      {"narrow character without a form", "é", "?"},
+      {"stray byte", "\xFF", "?"},
+      {"overlong form", "\xE0\x80\xAF", "???"},
+      {"surrogate", "\xED\xA0\x80", "???"},
+  };
+  struct filler {
+    const char* name;
+    std::string_view utf8;
+    std::string_view sjis;
+  };
+  static const filler fillers[] = {
+      {"digits and commas", "12345678,", "12345678,"},
+      {"kanji", "漢字", "\x8A\xBF\x8E\x9A"},
+      {"kanji and commas", "漢,字", "\x8A\xBF,\x8E\x9A"},
+  };
+  constexpr std::size_t places = 2 * ascii_block_size + 3;  // units of filler before the piece
+  for (const filler& f : fillers) {
+    for (const piece& p : pieces) {
+      for (std::size_t before = 0; before < places; ++before) {
+        std::string utf8_text;
+        std::string sjis_text;
+        for (std::size_t i = 0; i < before; ++i) {
+          utf8_text += f.utf8;
+          sjis_text += f.sjis;
+        }
+        utf8_text += p.utf8;
+        sjis_text += p.sjis;
+        for (std::size_t i = 0; i < 3; ++i) {
+          utf8_text += f.utf8;
+          sjis_text += f.sjis;
+        }
+        SCOPED_TRACE(std::string(p.name) + " after " + std::to_string(before) + " of " + f.name);
+        // Buffers of the exact size, so that a read or write past one shows.
+        std::vector<char> source(utf8_text.begin(), utf8_text.end());
+        std::vector<char> out(sjis_text.size());
+        conversion_step step = utf8_to_sjis(std::string_view(source.data(), source.size()), out, true);
+        EXPECT_EQ(step.taken, source.size());
+        EXPECT_EQ(difference(std::string_view(out.data(), step.written), sjis_text), "");
+        conversion_step in_place =
+            utf8_to_sjis(std::string_view(source.data(), source.size()), source, true);
+        EXPECT_EQ(in_place.taken, source.size());
+        EXPECT_EQ(difference(std::string_view(source.data(), in_place.written), sjis_text), "");
+        // Back to UTF-8, for the pieces that have a form both ways.
+        if (p.utf8 == "é" || p.utf8 == "한" || p.utf8[0] == '\xFF' || p.utf8[0] == '\xE0' || p.utf8[0] == '\xED')
+          continue;
+        std::vector<char> sjis_source(sjis_text.begin(), sjis_text.end());
+        std::vector<char> utf8_out(utf8_text.size());
+        conversion_step back = sjis_to_utf8(std::string_view(sjis_source.data(), sjis_source.size()), utf8_out, true);
+        EXPECT_EQ(back.taken, sjis_source.size());
+        EXPECT_EQ(difference(std::string_view(utf8_out.data(), back.written), utf8_text), "");
+      }
+    }
+  }
+}
+
+// The two scans for the end of an ASCII start of a block agree: a byte from
+// 0x80 up at every place, or none.
+TEST(utf8_test, ascii_start_of_a_block)
+{
+  for (unsigned high : {0x80u, 0xE6u, 0xFFu}) {
+    for (std::size_t at = 0; at <= ascii_block_size; ++at) {
+      std::array<char, ascii_block_size> block;
+      block.fill('7');
+      if (at < ascii_block_size)
+        block[at] = static_cast<char>(high);
+      if (at + 1 < ascii_block_size)
+        block[at + 1] = static_cast<char>(0x81);  // bytes behind the first do not count
+      SCOPED_TRACE("byte " + std::to_string(high) + " at " + std::to_string(at));
+      EXPECT_EQ(ascii_prefix_length(block.data(), true), at);
+      EXPECT_EQ(ascii_prefix_length(block.data(), false), at);
+    }
+  }
+}
+
 // A character that the end of a source cuts off is left for the next one;
 // every other piece is taken.
 TEST(utf8_test, cut_characters_wait_for_the_next_source)
