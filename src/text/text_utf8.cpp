@@ -569,16 +569,6 @@ void convert_pair_run(const unsigned char* in, std::size_t size, std::size_t& po
   written_io = written;
 }
 
-// The four bytes at text as a number, the first byte highest.
-inline std::uint32_t load_high_first(const unsigned char* text)
-{
-  std::uint32_t word;
-  std::memcpy(&word, text, sizeof word);
-  if constexpr (std::endian::native == std::endian::little)
-    word = __builtin_bswap32(word);
-  return word;
-}
-
 // The eight bytes at text as a number, the first byte highest.
 inline std::uint64_t load_high_first_64(const unsigned char* text)
 {
