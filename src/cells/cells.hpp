@@ -44,10 +44,11 @@ i16 lay_out_row();
 // the item with its indent copied back line after line) into the lines of
 // cell field; cut selects a cut cell. Returns the cell's line count, 1 to 25.
 i16 wrap_cell(item_buffer& text, i16 cell_width, bool cut, i16 field);
-// wrap_cell without its fast path (a text, or the rest of a split text,
+// wrap_cell without its fast paths (a text, or the rest of a split text,
 // that fits its column where no forced-break character is set, stored as it
-// stands): every line found by the scan. The same lines, for the tests that
-// compare the two.
+// stands; runs of units that cannot break a line stepped over by their first
+// byte): every unit looked at closely by the scan. The same lines, for the
+// tests that compare the two.
 i16 wrap_cell_general(item_buffer& text, i16 cell_width, bool cut, i16 field);
 // Reduces full-width characters of text in place, as far as level allows,
 // until it is no longer than width. Never lengthens the text.

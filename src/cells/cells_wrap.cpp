@@ -138,10 +138,21 @@ struct break_lookup_record {
   break_list overflow;  // settings.overflow_breaks when it was made
   std::array<unsigned char, 256> first{};   // the unit bits of every byte value
   std::array<unsigned char, 256> second{};  // the second-byte bits of every byte value
+  // The width of a unit that starts with each byte value where the unit can
+  // neither be a break point nor take a voicing mark: 2 for a lead byte, 1
+  // for any other byte; 0 where the scan has to look closer.
+  std::array<unsigned char, 256> plain_step{};
 };
 break_lookup_record break_lookup;
 
-bool same_list(const break_list& a, const break_list& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// Whether two break lists hold the same entries in use.
+bool same_list(const break_list& a, const break_list& b)
+{
+  if (a.count != b.count)
+    return false;
+  const std::size_t count = static_cast<std::size_t>(std::clamp<i16>(a.count, 0, static_cast<i16>(break_count_max)));
+  return std::memcmp(a.entries.data(), b.entries.data(), count * sizeof(break_entry)) == 0;
+}
 
 void mark_entries(const break_list& list, unsigned char alone, unsigned char first, unsigned char second)
 {
@@ -175,6 +186,10 @@ const break_lookup_record& current_lookup()
   break_lookup.first[full_space_lead] |= blank_first;
   mark_entries(settings.forced_breaks, force_alone, force_first, force_second);
   mark_entries(settings.overflow_breaks, overflow_alone, overflow_first, overflow_second);
+  for (std::size_t b = 0; b < break_lookup.first.size(); ++b) {
+    const unsigned char bits = break_lookup.first[b];
+    break_lookup.plain_step[b] = (bits & ~lead_unit) != 0 ? 0 : bits == lead_unit ? 2 : 1;
+  }
   return break_lookup;
 }
 
@@ -203,7 +218,8 @@ bool fits_as_it_stands(std::size_t n, i16 cell_width)
 // of it, which the line before has taken (a line too short for the indent
 // takes the way through carry_buf instead, and the text starts again at 0).
 // With fast_path, a rest that fits its column is stored as it stands, as the
-// scan would find it; wrap_cell_general goes without.
+// scan would find it, and runs of plain units are stepped over by a lookup of
+// their first byte; wrap_cell_general goes without both.
 i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::size_t f,
                const break_lookup_record& lookup, bool fast_path)
 {
@@ -238,7 +254,16 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
         p = width;
       } else {
         constexpr unsigned char may_break = blank_first | force_alone | force_first | overflow_alone | overflow_first;
+        // Plain units are stepped over by their first byte alone while
+        // they end before the column's edge and the text's last byte; the
+        // unit where that stops goes the general way below.
+        const std::size_t run_limit = std::min(width, n);
         while (p < n) {
+          if (fast_path) {
+            unsigned char step;
+            while ((step = lookup.plain_step[bytes[p]]) != 0 && p + step < run_limit)
+              p += step;
+          }
           const unsigned char bits = lookup.first[bytes[p]];
           if ((bits & may_break) != 0) {
             if (may_match(lookup, bytes, p, n, force_alone, force_first, force_second)) {

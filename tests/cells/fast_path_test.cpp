@@ -57,6 +57,12 @@ std::vector<std::string> edge_texts()
       "\xA4\xA1",
       "aaaa bbbb cccc dddd eeee",
       kanji + " " + kanji + sjis(u8"、") + kanji + kanji + "ab" + sjis(u8"ｶﾞ"),
+      // Long runs of units that cannot break a line, ended by the column's
+      // edge, a lead byte alone, a voiced kana or a break character.
+      kanji + kanji + kanji + kanji + kanji + "a",
+      "a" + kanji + kanji + kanji + kanji + "\x81",
+      "ab" + kanji + kanji + sjis(u8"ｶﾞ") + kanji + kanji + "c",
+      kanji + kanji + kanji + sjis(u8"、") + kanji + kanji + " abc" + kanji,
       std::string(99, 'x'),
       std::string(150, 'y'),
       std::string(40, ' ') + "z",
