@@ -40,6 +40,12 @@ extern std::array<i16, field_count_max> cell_line_count;  // lines of each field
 
 // Lays out the current record into cell_lines; returns the row's line count.
 i16 lay_out_row();
+// lay_out_row for the record loop: a row whose cells all have one line is
+// put together at once in straight_row, every cell filled to its width, and
+// the grid does not get its line; any other row is laid out into the grid.
+// assemble_row and print_row take either kind. Tried on a row that follows
+// a row of one line.
+i16 lay_out_row_to_print();
 // Splits text (an item buffer, changed in place: line ends, and the rest of
 // the item with its indent copied back line after line) into the lines of
 // cell field; cut selects a cut cell. Returns the cell's line count, 1 to 25.
@@ -59,5 +65,23 @@ i16 assemble_row(i16 row_lines);
 // Writes the printable lines of the row, a newline between them; the last
 // printed line is left open for close_row.
 void print_row(i16 row_lines);
+
+// ---- The row put together straight ----
+
+// A row of one line as lay_out_row_to_print puts it together, read by
+// assemble_row and print_row: the cells' texts one after the other, every
+// cell followed by its fill, so the row ends wherever its trim says.
+constexpr std::size_t straight_row_max = 1024;  // bytes of such a row
+struct straight_row_record {
+  bool active = false;                                // the row in hand is here, not in the grid
+  std::size_t fields = 0;                             // cells appended
+  std::array<std::size_t, field_count_max> at{};      // offset of each cell's text in bytes
+  std::array<std::size_t, field_count_max> length{};  // bytes of each cell's text
+  std::size_t used = 0;                               // bytes of bytes in use (texts and fills)
+  // The row, with room behind straight_row_max for the last 16-byte chunk
+  // of a text or a fill.
+  std::array<char, straight_row_max + copy_chunk_size> bytes{};
+};
+extern straight_row_record straight_row;
 
 }  // namespace gridlay

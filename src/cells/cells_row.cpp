@@ -92,10 +92,9 @@ std::size_t fill_width(std::size_t f)
 // space byte is removed wherever it stands, also as the second byte of a
 // two-byte character. Spaces appended to a line (its fill) never change
 // what it keeps, so the trim of a filled cell is the trim of its text.
-std::size_t trimmed_length(const cell_line& line)
+std::size_t trimmed_length(const char* text, std::size_t n)
 {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(line.bytes.data());
-  const std::size_t n = static_cast<std::size_t>(line.length);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   // A last byte that is neither a space nor 0x40 ends a character that stays.
   if (n == 0 || (bytes[n - 1] != ' ' && bytes[n - 1] != 0x40))
     return n;
@@ -120,10 +119,42 @@ std::size_t trimmed_length(const cell_line& line)
   return keep;
 }
 
+std::size_t trimmed_length(const cell_line& line)
+{
+  return trimmed_length(line.bytes.data(), static_cast<std::size_t>(line.length));
+}
+
+// assemble_row for a straight row: the bytes of it that print, as the trim
+// (or, under /N, the fill) of the grid's path would leave them.
+i16 assemble_straight_row()
+{
+  const std::size_t fields = straight_row.fields;
+  bool printed = false;
+  std::size_t end = 0;  // bytes of the row that print
+  if (settings.no_trim) {
+    for (std::size_t f = 0; f < fields && !printed; ++f)
+      printed = straight_row.length[f] > 0 || (f != fields - 1 && fill_width(f) > 0);
+    if (printed)
+      end = straight_row.at[fields - 1] + straight_row.length[fields - 1];
+  } else {
+    for (std::size_t f = fields; f > 0 && !printed; --f) {
+      const std::size_t keep = trimmed_length(straight_row.bytes.data() + straight_row.at[f - 1], straight_row.length[f - 1]);
+      if (keep > 0) {
+        printed = true;
+        end = straight_row.at[f - 1] + keep;
+      }
+    }
+  }
+  straight_row.used = end;
+  return printed ? 1 : 0;
+}
+
 }  // namespace
 
 i16 assemble_row(i16 row_lines)
 {
+  if (straight_row.active)
+    return assemble_straight_row();
   if (cell_lines == nullptr)
     return 0;
   const std::size_t rows = static_cast<std::size_t>(rows_in_use(row_lines));
@@ -170,6 +201,12 @@ i16 assemble_row(i16 row_lines)
 
 void print_row(i16 row_lines)
 {
+  if (straight_row.active) {
+    // The row's one line is put together as it prints.
+    straight_row.active = false;
+    put_bytes(std::string_view(straight_row.bytes.data(), straight_row.used));
+    return;
+  }
   if (cell_lines == nullptr)
     return;
   const std::size_t rows = static_cast<std::size_t>(rows_in_use(row_lines));

@@ -14,6 +14,7 @@ namespace gridlay {
 
 cell_grid* cell_lines = nullptr;
 std::array<i16, field_count_max> cell_line_count{};
+straight_row_record straight_row;
 
 namespace {
 
@@ -25,6 +26,9 @@ std::array<char, item_buf_size> carry_buf{};
 // Bytes by which the last data field's text ran past its cell width (/M).
 // Kept wider than 16 bits: over many long items the carry-over adds up.
 long spill = 0;
+
+constexpr std::array<char, copy_chunk_size> chunk_of_spaces = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                                                ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
 constexpr unsigned char full_space_lead = 0x81;   // first byte of the full-width space
 constexpr unsigned char full_space_trail = 0x40;  // its second byte
@@ -348,6 +352,71 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
   return line;
 }
 
+// Starts a row put together straight.
+void start_straight_row()
+{
+  straight_row.active = true;
+  straight_row.fields = 0;
+  straight_row.used = 0;
+}
+
+// Ends any straight row without printing it: the row in hand is in the grid.
+void drop_straight_row()
+{
+  straight_row.active = false;
+  straight_row.fields = 0;
+  straight_row.used = 0;
+}
+
+// Appends the one-line cell of field f (its text of length bytes;
+// chunk_room: the text's buffer goes on to the end of its last 16-byte
+// chunk), filled to fill bytes. False, with nothing appended, when the
+// room runs out.
+bool add_straight_cell(std::size_t f, const char* text, std::size_t length, bool chunk_room, std::size_t fill)
+{
+  const std::size_t at = straight_row.used;
+  const std::size_t span = std::max(length, fill);
+  if (f != straight_row.fields || at > straight_row_max || span > straight_row_max - at)
+    return false;
+  // The chunks behind the text and the fill end within copy_chunk_size of
+  // straight_row_max, which the row holds.
+  char* to = straight_row.bytes.data() + at;
+  if (chunk_room)
+    copy_in_chunks(to, text, length);
+  else
+    std::memcpy(to, text, std::min(length, straight_row_max - at));  // length itself, as tested above
+  for (std::size_t i = length; i < fill; i += copy_chunk_size)
+    std::memcpy(to + i, chunk_of_spaces.data(), copy_chunk_size);
+  straight_row.at[f] = at;
+  straight_row.length[f] = length;
+  straight_row.fields = f + 1;
+  straight_row.used = at + span;
+  return true;
+}
+
+// Stores the cells appended so far, fields 0 to before - 1, in line 0 of
+// the grid: the row goes on in the grid.
+void move_straight_row_to_grid(std::size_t before)
+{
+  // Every cell's text and its chunks lie within the row's bytes, and the
+  // text is no longer than the row: its chunks fit a cell line.
+  static_assert(chunked_size(straight_row_max) <= sizeof(cell_line::bytes));
+  for (std::size_t f = 0; f < std::min(before, straight_row.fields); ++f) {
+    cell_line& line = cell_lines->line[0][f];
+    const std::size_t length = std::min(straight_row.length[f], straight_row_max);
+    copy_in_chunks(line.bytes.data(), straight_row.bytes.data() + straight_row.at[f], length);
+    line.bytes[length] = '\0';
+    line.length = static_cast<i16>(length);
+  }
+  drop_straight_row();
+}
+
+// The fill of a cell of a field of the given width: its magnitude.
+std::size_t fill_of(i16 width)
+{
+  return std::min(static_cast<std::size_t>(width < 0 ? -width : width), cell_line_max);
+}
+
 // wrap_cell for a text of n bytes. A text that fits its column, where no
 // forced-break character is set, is its cell's one line as it stands; that
 // is what the general path gives it, after a scan of every unit. lookup is
@@ -363,6 +432,122 @@ i16 wrap_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::s
     lookup = &current_lookup();
   return split_text(text, n, cell_width, cut, f, *lookup, true);
 }
+
+// A data cell's text made ready for its wrap: right-aligned, reduced, and
+// under /M widened to hold the whole text, the bytes it runs over taken from
+// the next field's width (spill).
+struct ready_text {
+  std::size_t length;  // bytes of the text
+  i16 width;           // the cell's width
+  bool cut;            // a cut cell
+};
+
+// Inlined into both row loops: a call per data field costs more than its body.
+[[gnu::always_inline]] inline ready_text make_ready(const field& spec, item_buffer& text, i16 data_index, bool last_field)
+{
+  std::size_t length = text_length(text);  // kept up to date through every step
+  if (settings.debug_level >= 2)
+    debug_print(2, texts::tag_term, data_index, std::string_view(text.data(), length));
+  long cell_width;
+  if (spec.width < 0) {
+    cell_width = -static_cast<long>(spec.width) - spill;
+    length = align_right(text, length, cell_width);
+  } else {
+    cell_width = spec.width - spill;
+  }
+  spill = 0;
+  if (spec.reduction_level != 0) {
+    shrink_text(text.data(), spec.reduction_level, to_i16(cell_width));
+    if (static_cast<long>(length) > cell_width)  // only then can it have changed
+      length = text_length(text);
+  }
+  if (settings.carry_over && !last_field && static_cast<long>(length) > cell_width) {
+    spill = static_cast<long>(length) - cell_width;
+    cell_width = static_cast<long>(length);
+  }
+  return {length, to_i16(cell_width), spec.kind_letter == 'C'};
+}
+
+// Lays out the cells of fields first to the last into the grid; data_index
+// is the item of the first data field among them, row_lines the line count
+// of the cells before. Returns the row's line count.
+i16 lay_out_into_grid(i16 first, i16 data_index, i16 row_lines, const break_lookup_record* lookup)
+{
+  const i16 fields = std::clamp<i16>(field_table.field_count, 0, static_cast<i16>(field_count_max));
+  for (i16 fi = first; fi < fields; ++fi) {
+    const std::size_t f = static_cast<std::size_t>(fi);
+    const field& spec = field_table.fields[f];
+    if (spec.is_literal) {
+      store_line(cell_lines->line[0][f], spec.literal_text.data(), spec.literal_text.size());
+      cell_line_count[f] = 1;
+    } else if (static_cast<std::size_t>(data_index) >= item_count) {
+      store_line(cell_lines->line[0][f], "", 0);
+      cell_line_count[f] = 1;
+    } else {
+      item_buffer& text = item_bufs[data_index];
+      const ready_text ready = make_ready(spec, text, data_index, fi == fields - 1);
+      ++data_index;
+      cell_line_count[f] = wrap_text(text, ready.length, ready.width, ready.cut, f, lookup);
+    }
+    row_lines = std::max(row_lines, cell_line_count[f]);
+  }
+  return row_lines;
+}
+
+// Lays out the cells straight while each has one line that the row has room
+// for; from the first that has not, the row goes on in the grid.
+i16 lay_out_straight()
+{
+  const i16 fields = std::clamp<i16>(field_table.field_count, 0, static_cast<i16>(field_count_max));
+  start_straight_row();
+  i16 data_index = 0;
+  const break_lookup_record* lookup = nullptr;  // found once a row, when a cell is split
+  for (i16 fi = 0; fi < fields; ++fi) {
+    const std::size_t f = static_cast<std::size_t>(fi);
+    const field& spec = field_table.fields[f];
+    // The cell's one line, where it has one: its text, whether its buffer
+    // has room for the text's chunks, and whether the grid holds it already.
+    const char* line_text = "";
+    std::size_t line_length = 0;
+    bool chunk_room = false;
+    bool in_grid = false;
+    i16 count = 1;
+    if (spec.is_literal) {
+      line_text = spec.literal_text.data();
+      line_length = spec.literal_text.size();
+    } else if (static_cast<std::size_t>(data_index) < item_count) {
+      item_buffer& text = item_bufs[data_index];
+      const ready_text ready = make_ready(spec, text, data_index, fi == fields - 1);
+      ++data_index;
+      if (fits_as_it_stands(ready.length, ready.width)) {
+        // As wrap_text finds it: the text is the cell's line.
+        line_text = text.data();
+        line_length = ready.length;
+        chunk_room = chunked_size(ready.length) <= text.size();
+      } else {
+        if (lookup == nullptr)
+          lookup = &current_lookup();
+        count = split_text(text, ready.length, ready.width, ready.cut, f, *lookup, true);
+        const cell_line& line = cell_lines->line[0][f];
+        line_text = line.bytes.data();
+        line_length = static_cast<std::size_t>(line.length);
+        chunk_room = chunked_size(line_length) <= line.bytes.size();
+        in_grid = true;
+      }
+    }
+    cell_line_count[f] = count;
+    if (count == 1 && add_straight_cell(f, line_text, line_length, chunk_room, fill_of(spec.width)))
+      continue;
+    move_straight_row_to_grid(f);
+    if (!in_grid)
+      store_line(cell_lines->line[0][f], line_text, line_length);
+    return lay_out_into_grid(static_cast<i16>(fi + 1), data_index, count, lookup);
+  }
+  return fields > 0 ? 1 : 0;
+}
+
+// Whether the row before was one line: the next row is then tried straight.
+bool last_row_one_line = true;
 
 }  // namespace
 
@@ -383,51 +568,21 @@ i16 wrap_cell_general(item_buffer& text, i16 cell_width, bool cut, i16 field)
 
 i16 lay_out_row()
 {
-  i16 data_index = 0;
-  i16 row_lines = 0;
   spill = 0;
+  drop_straight_row();
   if (cell_lines == nullptr || item_bufs == nullptr)
     return 0;
-  const i16 fields = std::clamp<i16>(field_table.field_count, 0, static_cast<i16>(field_count_max));
-  const break_lookup_record* lookup = nullptr;  // found once a row, when a cell is split
-  for (i16 fi = 0; fi < fields; ++fi) {
-    const std::size_t f = static_cast<std::size_t>(fi);
-    const field& spec = field_table.fields[f];
-    if (spec.is_literal) {
-      store_line(cell_lines->line[0][f], spec.literal_text.data(), spec.literal_text.size());
-      cell_line_count[f] = 1;
-    } else if (static_cast<std::size_t>(data_index) >= item_count) {
-      store_line(cell_lines->line[0][f], "", 0);
-      cell_line_count[f] = 1;
-    } else {
-      item_buffer& text = item_bufs[data_index];
-      std::size_t length = text_length(text);  // kept up to date through every step
-      if (settings.debug_level >= 2)
-        debug_print(2, texts::tag_term, data_index, std::string_view(text.data(), length));
-      ++data_index;
+  return lay_out_into_grid(0, 0, 0, nullptr);
+}
 
-      long cell_width;
-      if (spec.width < 0) {
-        cell_width = -static_cast<long>(spec.width) - spill;
-        length = align_right(text, length, cell_width);
-      } else {
-        cell_width = spec.width - spill;
-      }
-      spill = 0;
-      if (spec.reduction_level != 0) {
-        shrink_text(text.data(), spec.reduction_level, to_i16(cell_width));
-        if (static_cast<long>(length) > cell_width)  // only then can it have changed
-          length = text_length(text);
-      }
-      const bool cut = spec.kind_letter == 'C';
-      if (settings.carry_over && fi != fields - 1 && static_cast<long>(length) > cell_width) {
-        spill = static_cast<long>(length) - cell_width;
-        cell_width = static_cast<long>(length);
-      }
-      cell_line_count[f] = wrap_text(text, length, to_i16(cell_width), cut, f, lookup);
-    }
-    row_lines = std::max(row_lines, cell_line_count[f]);
-  }
+i16 lay_out_row_to_print()
+{
+  spill = 0;
+  drop_straight_row();
+  if (cell_lines == nullptr || item_bufs == nullptr)
+    return 0;
+  const i16 row_lines = last_row_one_line ? lay_out_straight() : lay_out_into_grid(0, 0, 0, nullptr);
+  last_row_one_line = row_lines == 1;
   return row_lines;
 }
 

@@ -155,7 +155,7 @@ bool record_loop_pass()
       debug_print(1, texts::tag_after_input, i, item_bufs[i].data());
   }
   check_group();
-  i16 row_lines = lay_out_row();
+  i16 row_lines = lay_out_row_to_print();
   i16 printed_lines = assemble_row(row_lines);
   fit_row(printed_lines);
   print_row(row_lines);

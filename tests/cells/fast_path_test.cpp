@@ -105,5 +105,71 @@ TEST(fast_path_test, split_text_gives_the_lines_of_the_general_path)
   compare_with_general_path(false);
 }
 
+// A row through the record loop's layout (lay_out_row_to_print, which puts
+// a row of one line together straight) against lay_out_row and the grid:
+// the same printed line count and the same bytes.
+TEST(fast_path_test, straight_row_prints_as_the_grid_does)
+{
+  struct row {
+    const char* name;
+    std::vector<field> fields;
+    std::vector<std::string> items;
+    bool no_trim = false;
+    bool carry_over = false;
+    std::string forced = "";
+  };
+  const std::string kanji = sjis(u8"漢字");
+  const std::string long_item(2048, 'm');
+  const std::vector<field> narrow = {data_field(3), data_field(3), literal_field("|"), data_field(3)};
+  const std::vector<field> wide_row(6, data_field(200));
+  const row rows[] = {
+      {"cut, aligned and literal cells", {data_field(9, 'C'), data_field(12, 'C'), literal_field("|"), data_field(-12, 'C')},
+       {"12345678", kanji + kanji + kanji + kanji + kanji + kanji + kanji, "1,234"}},
+      {"a cut cell past its column", {data_field(5, 'C'), data_field(4, 'C')}, {"abcdefgh", kanji + kanji + "x"}},
+      {"a reduced cell", {data_field(6, 'N', 2), data_field(3)}, {sjis(u8"アイウエオ"), "z"}},
+      {"trailing blanks of the last cells", {data_field(4), data_field(4), data_field(6)},
+       {"ab", " ", "x" + sjis(u8"　　")}},
+      {"a 0x81 0x40 that is no full-width space", {data_field(3), data_field(8)}, {"a", sjis(u8"メ") + "@"}},
+      {"nothing but blanks", {data_field(4), literal_field(""), data_field(4)}, {"  ", ""}},
+      {"nothing but blanks, untrimmed", {data_field(4), data_field(4)}, {"", ""}, true},
+      {"untrimmed", {data_field(4), literal_field(":"), data_field(5)}, {"ab", "c "}, true},
+      {"fields of width 0", {data_field(0), data_field(3), data_field(0)}, {"a", "b", "c"}},
+      {"a wrapped cell after straight ones", narrow, {"ab", "x", "abcdef"}},
+      {"a wrapped cell first", narrow, {"abcdef", "x", "y"}},
+      {"a forced break that leaves one line", {data_field(6), data_field(3)}, {"abc", "de"}, false, false, "/"},
+      {"a forced break that splits", {data_field(6), data_field(3)}, {"ab/cd", "e"}, false, false, "/"},
+      {"a spill under carry-over", {data_field(4), data_field(6), literal_field("|")}, {"abcdefg", "xyzw"}, false,
+       true},
+      {"a whole item under carry-over, wider than a straight row", {data_field(10), literal_field("|")},
+       {long_item}, false, true},
+      {"a row wider than a straight row", wide_row,
+       {std::string(200, 'a'), std::string(200, 'b'), std::string(200, 'c'), std::string(200, 'd'),
+        std::string(200, 'e'), std::string(150, 'f')}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string printed[2];
+    i16 printed_lines[2] = {};
+    for (int straight = 0; straight < 2; ++straight) {
+      cells_fixture fixture;
+      settings.no_trim = r.no_trim;
+      settings.carry_over = r.carry_over;
+      settings.forced_breaks = breaks(r.forced);
+      fixture.set_fields(r.fields);
+      // A row of one line first, so that the row after it is tried straight.
+      fixture.set_items(std::vector<std::string>(r.fields.size(), ""));
+      lay_out_row_to_print();
+      fixture.set_items(r.items);
+      output_capture capture;
+      i16 row_lines = straight != 0 ? lay_out_row_to_print() : lay_out_row();
+      printed_lines[straight] = assemble_row(row_lines);
+      print_row(row_lines);
+      printed[straight] = capture.take();
+    }
+    EXPECT_EQ(printed_lines[1], printed_lines[0]);
+    EXPECT_EQ(escaped(printed[1]), escaped(printed[0]));
+  }
+}
+
 }  // namespace
 }  // namespace gridlay
