@@ -456,10 +456,11 @@ struct ready_text {
     cell_width = spec.width - spill;
   }
   spill = 0;
-  if (spec.reduction_level != 0) {
+  // A text that fits its cell is left as it is by the reduction, which is
+  // then not called.
+  if (spec.reduction_level != 0 && static_cast<long>(length) > cell_width) {
     shrink_text(text.data(), spec.reduction_level, to_i16(cell_width));
-    if (static_cast<long>(length) > cell_width)  // only then can it have changed
-      length = text_length(text);
+    length = text_length(text);
   }
   if (settings.carry_over && !last_field && static_cast<long>(length) > cell_width) {
     spill = static_cast<long>(length) - cell_width;
