@@ -40,11 +40,11 @@ extern std::array<i16, field_count_max> cell_line_count;  // lines of each field
 
 // Lays out the current record into cell_lines; returns the row's line count.
 i16 lay_out_row();
-// lay_out_row for the record loop: a row whose cells all have one line is
-// put together at once in straight_row, every cell filled to its width, and
-// the grid does not get its line; any other row is laid out into the grid.
-// assemble_row and print_row take either kind. Tried on a row that follows
-// a row of one line.
+// lay_out_row for the record loop: the row's first line is put together at
+// once in straight_row, every cell filled to its width, and the grid gets
+// only the lines below it; a row too wide for straight_row is laid out into
+// the grid. assemble_row and print_row take either kind. Tried on a row that
+// follows a row that was put together so.
 i16 lay_out_row_to_print();
 // Splits text (an item buffer, changed in place: line ends, and the rest of
 // the item with its indent copied back line after line) into the lines of
@@ -68,9 +68,10 @@ void print_row(i16 row_lines);
 
 // ---- The row put together straight ----
 
-// A row of one line as lay_out_row_to_print puts it together, read by
-// assemble_row and print_row: the cells' texts one after the other, every
-// cell followed by its fill, so the row ends wherever its trim says.
+// A row as lay_out_row_to_print puts it together, read by assemble_row and
+// print_row: its first line, the cells' texts one after the other, every
+// cell followed by its fill, so the line ends wherever its trim says; the
+// lines below it are those of the tall cells in the grid.
 constexpr std::size_t straight_row_max = 1024;  // bytes of such a row
 struct straight_row_record {
   bool active = false;                                // the row in hand is here, not in the grid
@@ -78,6 +79,16 @@ struct straight_row_record {
   std::array<std::size_t, field_count_max> at{};      // offset of each cell's text in bytes
   std::array<std::size_t, field_count_max> length{};  // bytes of each cell's text
   std::size_t used = 0;                               // bytes of bytes in use (texts and fills)
+  // fills_before[f]: the fills of fields 0 to f - 1 added up, so that the
+  // blanks of a stretch of cells without a line are one subtraction.
+  std::array<std::size_t, field_count_max + 1> fills_before{};
+  std::array<i16, field_count_max> tall{};  // the fields whose cells have more lines, in field order
+  std::size_t tall_count = 0;               // entries of tall in use
+  i16 lines = 0;                            // lines of the row, the first included
+  bool first_printed = false;               // the first line prints (assemble_row)
+  // Lines below the first: the fields that print on each (assemble_row),
+  // the last one unfilled; 0 for a line that does not print.
+  std::array<i16, row_line_count> printed_fields{};
   // The row, with room behind straight_row_max for the last 16-byte chunk
   // of a text or a fill.
   std::array<char, straight_row_max + copy_chunk_size> bytes{};

@@ -358,6 +358,9 @@ void start_straight_row()
   straight_row.active = true;
   straight_row.fields = 0;
   straight_row.used = 0;
+  straight_row.fills_before[0] = 0;
+  straight_row.tall_count = 0;
+  straight_row.lines = 0;
 }
 
 // Ends any straight row without printing it: the row in hand is in the grid.
@@ -389,6 +392,7 @@ bool add_straight_cell(std::size_t f, const char* text, std::size_t length, bool
     std::memcpy(to + i, chunk_of_spaces.data(), copy_chunk_size);
   straight_row.at[f] = at;
   straight_row.length[f] = length;
+  straight_row.fills_before[f + 1] = straight_row.fills_before[f] + fill;
   straight_row.fields = f + 1;
   straight_row.used = at + span;
   return true;
@@ -495,12 +499,14 @@ i16 lay_out_into_grid(i16 first, i16 data_index, i16 row_lines, const break_look
   return row_lines;
 }
 
-// Lays out the cells straight while each has one line that the row has room
-// for; from the first that has not, the row goes on in the grid.
+// Lays out the row's first line straight, and the lines below it of its
+// tall cells into the grid, while the first line has room; from the first
+// cell that has not, the row goes on in the grid.
 i16 lay_out_straight()
 {
   const i16 fields = std::clamp<i16>(field_table.field_count, 0, static_cast<i16>(field_count_max));
   start_straight_row();
+  straight_row.lines = fields > 0 ? 1 : 0;
   i16 data_index = 0;
   const break_lookup_record* lookup = nullptr;  // found once a row, when a cell is split
   for (i16 fi = 0; fi < fields; ++fi) {
@@ -537,18 +543,26 @@ i16 lay_out_straight()
       }
     }
     cell_line_count[f] = count;
-    if (count == 1 && add_straight_cell(f, line_text, line_length, chunk_room, fill_of(spec.width)))
+    if (add_straight_cell(f, line_text, line_length, chunk_room, fill_of(spec.width))) {
+      if (count > 1) {
+        straight_row.tall[straight_row.tall_count++] = fi;
+        straight_row.lines = std::max(straight_row.lines, count);
+      }
       continue;
+    }
+    const i16 lines_before = straight_row.lines;
     move_straight_row_to_grid(f);
     if (!in_grid)
       store_line(cell_lines->line[0][f], line_text, line_length);
-    return lay_out_into_grid(static_cast<i16>(fi + 1), data_index, count, lookup);
+    return lay_out_into_grid(static_cast<i16>(fi + 1), data_index, std::max(lines_before, count), lookup);
   }
-  return fields > 0 ? 1 : 0;
+  return straight_row.lines;
 }
 
-// Whether the row before was one line: the next row is then tried straight.
-bool last_row_one_line = true;
+// Whether the row before was put together straight, or had one line: the
+// next row is then tried so (a row runs out of room only where cells run
+// over their columns, under /M).
+bool last_row_straight = true;
 
 }  // namespace
 
@@ -582,8 +596,8 @@ i16 lay_out_row_to_print()
   drop_straight_row();
   if (cell_lines == nullptr || item_bufs == nullptr)
     return 0;
-  const i16 row_lines = last_row_one_line ? lay_out_straight() : lay_out_into_grid(0, 0, 0, nullptr);
-  last_row_one_line = row_lines == 1;
+  const i16 row_lines = last_row_straight ? lay_out_straight() : lay_out_into_grid(0, 0, 0, nullptr);
+  last_row_straight = straight_row.active || row_lines == 1;
   return row_lines;
 }
 
