@@ -152,6 +152,11 @@ enum : unsigned char {
   overflow_second = 2,
 };
 
+// A step longer than any text, so that a unit that needs a closer look ends
+// the run of plain units as the column's edge does.
+constexpr std::uint16_t look_closer = 0x4000;
+static_assert(look_closer > item_buf_size);
+
 // The lookup of the break lists, with the lists it was made from: made anew
 // whenever the settings hold other lists.
 struct break_lookup_record {
@@ -162,8 +167,8 @@ struct break_lookup_record {
   std::array<unsigned char, 256> second{};  // the second-byte bits of every byte value
   // The width of a unit that starts with each byte value where the unit can
   // neither be a break point nor take a voicing mark: 2 for a lead byte, 1
-  // for any other byte; 0 where the scan has to look closer.
-  std::array<unsigned char, 256> plain_step{};
+  // for any other byte; look_closer where the scan has to look closer.
+  std::array<std::uint16_t, 256> plain_step{};
 };
 break_lookup_record break_lookup;
 
@@ -210,7 +215,7 @@ const break_lookup_record& current_lookup()
   mark_entries(settings.overflow_breaks, overflow_alone, overflow_first, overflow_second);
   for (std::size_t b = 0; b < break_lookup.first.size(); ++b) {
     const unsigned char bits = break_lookup.first[b];
-    break_lookup.plain_step[b] = (bits & ~lead_unit) != 0 ? 0 : bits == lead_unit ? 2 : 1;
+    break_lookup.plain_step[b] = (bits & ~lead_unit) != 0 ? look_closer : bits == lead_unit ? 2 : 1;
   }
   return break_lookup;
 }
@@ -282,9 +287,8 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
         const std::size_t run_limit = std::min(width, n);
         while (p < n) {
           if (fast_path) {
-            unsigned char step;
-            while ((step = lookup.plain_step[bytes[p]]) != 0 && p + step < run_limit)
-              p += step;
+            while (p + lookup.plain_step[bytes[p]] < run_limit)
+              p += lookup.plain_step[bytes[p]];
           }
           const unsigned char bits = lookup.first[bytes[p]];
           if ((bits & may_break) != 0) {
