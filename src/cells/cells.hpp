@@ -46,6 +46,10 @@ i16 lay_out_row();
 // the grid. assemble_row and print_row take either kind. Tried on a row that
 // follows a row that was put together so.
 i16 lay_out_row_to_print();
+// Around the record loop of a run, whose settings no longer change: the
+// break lookup that lay_out_row_to_print uses made once, and given up.
+void prepare_row_layout();
+void finish_row_layout();
 // Splits text (an item buffer, changed in place: line ends, and the rest of
 // the item with its indent copied back line after line) into the lines of
 // cell field; cut selects a cut cell. Returns the cell's line count, 1 to 25.

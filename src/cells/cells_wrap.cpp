@@ -523,14 +523,14 @@ i16 lay_out_into_grid(i16 first, i16 data_index, i16 row_lines, const break_look
 
 // Lays out the row's first line straight, and the lines below it of its
 // tall cells into the grid, while the first line has room; from the first
-// cell that has not, the row goes on in the grid.
-i16 lay_out_straight()
+// cell that has not, the row goes on in the grid. lookup: the break lookup
+// when it is known, else found at the first cell that is split.
+i16 lay_out_straight(const break_lookup_record* lookup)
 {
   const i16 fields = std::clamp<i16>(field_table.field_count, 0, static_cast<i16>(field_count_max));
   start_straight_row();
   straight_row.lines = fields > 0 ? 1 : 0;
   i16 data_index = 0;
-  const break_lookup_record* lookup = nullptr;  // found once a row, when a cell is split
   for (i16 fi = 0; fi < fields; ++fi) {
     const std::size_t f = static_cast<std::size_t>(fi);
     const field& spec = field_table.fields[f];
@@ -581,6 +581,10 @@ i16 lay_out_straight()
   return straight_row.lines;
 }
 
+// The break lookup of the run's settings while the record loop runs
+// (prepare_row_layout), nullptr otherwise.
+const break_lookup_record* run_lookup = nullptr;
+
 // Whether the row before was put together straight, or had one line: the
 // next row is then tried so (a row runs out of room only where cells run
 // over their columns, under /M).
@@ -612,13 +616,18 @@ i16 lay_out_row()
   return lay_out_into_grid(0, 0, 0, nullptr);
 }
 
+void prepare_row_layout() { run_lookup = &current_lookup(); }
+
+void finish_row_layout() { run_lookup = nullptr; }
+
 i16 lay_out_row_to_print()
 {
   spill = 0;
   drop_straight_row();
   if (cell_lines == nullptr || item_bufs == nullptr)
     return 0;
-  const i16 row_lines = last_row_straight ? lay_out_straight() : lay_out_into_grid(0, 0, 0, nullptr);
+  const i16 row_lines =
+      last_row_straight ? lay_out_straight(run_lookup) : lay_out_into_grid(0, 0, 0, run_lookup);
   last_row_straight = straight_row.active || row_lines == 1;
   return row_lines;
 }
