@@ -393,15 +393,15 @@ void drop_straight_row()
   straight_row.used = 0;
 }
 
-// Appends the one-line cell of field f (its text of length bytes;
-// chunk_room: the text's buffer goes on to the end of its last 16-byte
-// chunk), filled to fill bytes. False, with nothing appended, when the
-// room runs out.
+// Appends the one-line cell of field f, the next field of the row (its text
+// of length bytes; chunk_room: the text's buffer goes on to the end of its
+// last 16-byte chunk), filled to fill bytes. False, with nothing appended,
+// when the room runs out.
 bool add_straight_cell(std::size_t f, const char* text, std::size_t length, bool chunk_room, std::size_t fill)
 {
   const std::size_t at = straight_row.used;
   const std::size_t span = std::max(length, fill);
-  if (f != straight_row.fields || at > straight_row_max || span > straight_row_max - at)
+  if (at > straight_row_max || span > straight_row_max - at)
     return false;
   // The chunks behind the text and the fill end within copy_chunk_size of
   // straight_row_max, which the row holds.
