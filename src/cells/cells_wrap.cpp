@@ -287,6 +287,20 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
         const std::size_t run_limit = std::min(width, n);
         while (p < n) {
           if (fast_path) {
+            // Two units a step where both are plain: the steps of the
+            // bytes at p + 1 and p + 2 are looked up beside the one at p,
+            // the second unit starting where the first one's step says, so
+            // that the lookups do not wait for one another. The bytes read
+            // lie before run_limit.
+            while (p + 2 < run_limit) {
+              const std::size_t first = lookup.plain_step[bytes[p]];
+              const std::size_t after_one = lookup.plain_step[bytes[p + 1]];
+              const std::size_t after_two = lookup.plain_step[bytes[p + 2]];
+              const std::size_t next = p + first + (first == 2 ? after_two : after_one);
+              if (next >= run_limit)
+                break;
+              p = next;
+            }
             while (p + lookup.plain_step[bytes[p]] < run_limit)
               p += lookup.plain_step[bytes[p]];
           }
