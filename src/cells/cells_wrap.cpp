@@ -4,8 +4,13 @@
 // rewrite it in place; the rest of a split item stays where it is, its indent
 // written in front of it; each line found is copied into the cell grid.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cells/cells.hpp"
 #include "invocation/invocation.hpp"
@@ -36,26 +41,6 @@ constexpr unsigned char full_space_trail = 0x40;  // its second byte
 i16 to_i16(long value)
 {
   return static_cast<i16>(std::clamp<long>(value, INT16_MIN, INT16_MAX));
-}
-
-// Length of text in buf, which always ends with a zero byte: looked for a
-// word at a time within the buffer.
-std::size_t text_length(item_buffer& buf)
-{
-  std::size_t n = 0;
-  while (buf.size() - n >= scan_word_size) {
-    scan_word marks = marks_below(load_scan_word(buf.data() + n), 1);
-    if (marks != 0)
-      return n + first_mark(marks);
-    n += scan_word_size;
-  }
-  while (n < buf.size() && buf[n] != '\0')
-    ++n;
-  if (n == buf.size()) {
-    n = buf.size() - 1;
-    buf[n] = '\0';
-  }
-  return n;
 }
 
 // Length of the first entry of list that matches at pos, 0 when none does.
@@ -485,7 +470,7 @@ struct ready_text {
 // Inlined into both row loops: a call per data field costs more than its body.
 [[gnu::always_inline]] inline ready_text make_ready(const field& spec, item_buffer& text, i16 data_index, bool last_field)
 {
-  std::size_t length = text_length(text);  // kept up to date through every step
+  std::size_t length = item_text_length(text);  // kept up to date through every step
   if (settings.debug_level >= 2)
     debug_print(2, texts::tag_term, data_index, std::string_view(text.data(), length));
   long cell_width;
@@ -500,7 +485,7 @@ struct ready_text {
   // then not called.
   if (spec.reduction_level != 0 && static_cast<long>(length) > cell_width) {
     shrink_text(text.data(), spec.reduction_level, to_i16(cell_width));
-    length = text_length(text);
+    length = item_text_length(text);
   }
   if (settings.carry_over && !last_field && static_cast<long>(length) > cell_width) {
     spill = static_cast<long>(length) - cell_width;
@@ -606,19 +591,63 @@ bool last_row_straight = true;
 
 }  // namespace
 
+std::size_t item_text_length_portable(item_buffer& buf)
+{
+  std::size_t n = 0;
+  while (buf.size() - n >= scan_word_size) {
+    scan_word marks = marks_below(load_scan_word(buf.data() + n), 1);
+    if (marks != 0)
+      return n + first_mark(marks);
+    n += scan_word_size;
+  }
+  while (n < buf.size() && buf[n] != '\0')
+    ++n;
+  if (n == buf.size()) {
+    n = buf.size() - 1;
+    buf[n] = '\0';
+  }
+  return n;
+}
+
+std::size_t item_text_length(item_buffer& buf)
+{
+#if defined(__SSE2__)
+  // Sixteen bytes a load while the buffer goes on that far; the rest, and a
+  // buffer without a zero byte, the portable way from there.
+  const __m128i zero = _mm_setzero_si128();
+  std::size_t n = 0;
+  while (buf.size() - n >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf.data() + n));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
+    if (mask != 0)
+      return n + static_cast<std::size_t>(std::countr_zero(mask));
+    n += 16;
+  }
+  while (n < buf.size() && buf[n] != '\0')
+    ++n;
+  if (n == buf.size()) {
+    n = buf.size() - 1;
+    buf[n] = '\0';
+  }
+  return n;
+#else
+  return item_text_length_portable(buf);
+#endif
+}
+
 i16 wrap_cell(item_buffer& text, i16 cell_width, bool cut, i16 field)
 {
   if (cell_lines == nullptr || field < 0 || static_cast<std::size_t>(field) >= field_count_max)
     return 1;
   const break_lookup_record* lookup = nullptr;
-  return wrap_text(text, text_length(text), cell_width, cut, static_cast<std::size_t>(field), lookup);
+  return wrap_text(text, item_text_length(text), cell_width, cut, static_cast<std::size_t>(field), lookup);
 }
 
 i16 wrap_cell_general(item_buffer& text, i16 cell_width, bool cut, i16 field)
 {
   if (cell_lines == nullptr || field < 0 || static_cast<std::size_t>(field) >= field_count_max)
     return 1;
-  return split_text(text, text_length(text), cell_width, cut, static_cast<std::size_t>(field), current_lookup(), false);
+  return split_text(text, item_text_length(text), cell_width, cut, static_cast<std::size_t>(field), current_lookup(), false);
 }
 
 i16 lay_out_row()
