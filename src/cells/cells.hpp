@@ -38,16 +38,34 @@ struct cell_grid {
 extern cell_grid* cell_lines;
 extern std::array<i16, field_count_max> cell_line_count;  // lines of each field's cell, 1 to 25
 
+// Length of the text in an item buffer: the bytes before its first zero
+// byte; a buffer without one gets one in its last byte. Sixteen bytes a step
+// where the machine has vectors (SSE2).
+std::size_t item_text_length(item_buffer& buf);
+// The same a word at a time: the way of other machines, and the tests'
+// measure for the vector way.
+std::size_t item_text_length_portable(item_buffer& buf);
 // Lays out the current record into cell_lines; returns the row's line count.
 i16 lay_out_row();
+// lay_out_row for the record loop: the row's first line is put together at
+// once in straight_row, every cell filled to its width, and the grid gets
+// only the lines below it; a row too wide for straight_row is laid out into
+// the grid. assemble_row and print_row take either kind. Tried on a row that
+// follows a row that was put together so.
+i16 lay_out_row_to_print();
+// Around the record loop of a run, whose settings no longer change: the
+// break lookup that lay_out_row_to_print uses made once, and given up.
+void prepare_row_layout();
+void finish_row_layout();
 // Splits text (an item buffer, changed in place: line ends, and the rest of
 // the item with its indent copied back line after line) into the lines of
 // cell field; cut selects a cut cell. Returns the cell's line count, 1 to 25.
 i16 wrap_cell(item_buffer& text, i16 cell_width, bool cut, i16 field);
-// wrap_cell without its fast path (a text, or the rest of a split text,
+// wrap_cell without its fast paths (a text, or the rest of a split text,
 // that fits its column where no forced-break character is set, stored as it
-// stands): every line found by the scan. The same lines, for the tests that
-// compare the two.
+// stands; runs of units that cannot break a line stepped over by their first
+// byte): every unit looked at closely by the scan. The same lines, for the
+// tests that compare the two.
 i16 wrap_cell_general(item_buffer& text, i16 cell_width, bool cut, i16 field);
 // Reduces full-width characters of text in place, as far as level allows,
 // until it is no longer than width. Never lengthens the text.
@@ -58,5 +76,34 @@ i16 assemble_row(i16 row_lines);
 // Writes the printable lines of the row, a newline between them; the last
 // printed line is left open for close_row.
 void print_row(i16 row_lines);
+
+// ---- The row put together straight ----
+
+// A row as lay_out_row_to_print puts it together, read by assemble_row and
+// print_row: its first line, the cells' texts one after the other, every
+// cell followed by its fill, so the line ends wherever its trim says; the
+// lines below it are those of the tall cells in the grid.
+constexpr std::size_t straight_row_max = 1024;  // bytes of such a row
+struct straight_row_record {
+  bool active = false;                                // the row in hand is here, not in the grid
+  std::size_t fields = 0;                             // cells appended
+  std::array<std::size_t, field_count_max> at{};      // offset of each cell's text in bytes
+  std::array<std::size_t, field_count_max> length{};  // bytes of each cell's text
+  std::size_t used = 0;                               // bytes of bytes in use (texts and fills)
+  // fills_before[f]: the fills of fields 0 to f - 1 added up, so that the
+  // blanks of a stretch of cells without a line are one subtraction.
+  std::array<std::size_t, field_count_max + 1> fills_before{};
+  std::array<i16, field_count_max> tall{};  // the fields whose cells have more lines, in field order
+  std::size_t tall_count = 0;               // entries of tall in use
+  i16 lines = 0;                            // lines of the row, the first included
+  bool first_printed = false;               // the first line prints (assemble_row)
+  // Lines below the first: the fields that print on each (assemble_row),
+  // the last one unfilled; 0 for a line that does not print.
+  std::array<i16, row_line_count> printed_fields{};
+  // The row, with room behind straight_row_max for the last 16-byte chunk
+  // of a text or a fill.
+  std::array<char, straight_row_max + copy_chunk_size> bytes{};
+};
+extern straight_row_record straight_row;
 
 }  // namespace gridlay

@@ -4,6 +4,7 @@
 // Latin letters, digits. The text is tested for fitting only between passes;
 // since each pass converts codes of its own, one scan tells how long the text
 // is after each of them, and the passes it takes then run in one rewrite.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -185,11 +186,13 @@ const replacement* replacement_of(const unsigned char* text, std::size_t in)
 // returns the new length. Every code written is one byte or a half-width
 // kana with its mark, no lead byte, so each pass finds the codes of the text
 // as it was at the start but those an earlier pass converted: running them
-// together gives what running them one after the other gives.
-std::size_t run_passes(unsigned char* text, std::size_t last)
+// together gives what running them one after the other gives. start is a
+// unit's start at or before the first code that the passes convert: the
+// text before it stays as it is.
+std::size_t run_passes(unsigned char* text, std::size_t last, std::size_t start)
 {
-  std::size_t in = 0;
-  std::size_t out = 0;
+  std::size_t in = start;
+  std::size_t out = start;
   while (text[in] != 0) {
     unsigned char b = text[in];
     if (!is_reduction_lead(b) || text[in + 1] == 0) {
@@ -225,14 +228,22 @@ void shrink_text(char* text, i16 level, i16 width)
   // as far as the text needs them (it is tested for fitting between passes)
   // and the level lets them go.
   std::array<std::size_t, pass_count + 1> saved{};
+  // Where each pass finds its first code: the rewrite starts at the first
+  // of the passes it runs.
+  constexpr std::size_t none = static_cast<std::size_t>(-1);
+  std::array<std::size_t, pass_count + 1> first_at;
+  first_at.fill(none);
   std::size_t length = 0;
   while (bytes[length] != 0) {
     if (!is_reduction_lead(bytes[length]) || bytes[length + 1] == 0) {
       ++length;
       continue;
     }
-    if (const replacement* entry = replacement_of(bytes, length))
+    if (const replacement* entry = replacement_of(bytes, length)) {
       saved[entry->pass] += 2 - entry->count;
+      if (first_at[entry->pass] == none)
+        first_at[entry->pass] = length;
+    }
     length += 2;
   }
   if (length <= fit)
@@ -242,7 +253,11 @@ void shrink_text(char* text, i16 level, i16 width)
   length -= saved[1];
   while (length > fit && last < last_pass)
     length -= saved[++last];
-  run_passes(bytes, last);
+  std::size_t start = none;
+  for (std::size_t p = 1; p <= last; ++p)
+    start = std::min(start, first_at[p]);
+  if (start != none)
+    run_passes(bytes, last, start);
 }
 
 }  // namespace gridlay

@@ -4,8 +4,13 @@
 // rewrite it in place; the rest of a split item stays where it is, its indent
 // written in front of it; each line found is copied into the cell grid.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cells/cells.hpp"
 #include "invocation/invocation.hpp"
@@ -14,6 +19,7 @@ namespace gridlay {
 
 cell_grid* cell_lines = nullptr;
 std::array<i16, field_count_max> cell_line_count{};
+straight_row_record straight_row;
 
 namespace {
 
@@ -26,32 +32,15 @@ std::array<char, item_buf_size> carry_buf{};
 // Kept wider than 16 bits: over many long items the carry-over adds up.
 long spill = 0;
 
+constexpr std::array<char, copy_chunk_size> chunk_of_spaces = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                                                ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
 constexpr unsigned char full_space_lead = 0x81;   // first byte of the full-width space
 constexpr unsigned char full_space_trail = 0x40;  // its second byte
 
 i16 to_i16(long value)
 {
   return static_cast<i16>(std::clamp<long>(value, INT16_MIN, INT16_MAX));
-}
-
-// Length of text in buf, which always ends with a zero byte: looked for a
-// word at a time within the buffer.
-std::size_t text_length(item_buffer& buf)
-{
-  std::size_t n = 0;
-  while (buf.size() - n >= scan_word_size) {
-    scan_word marks = marks_below(load_scan_word(buf.data() + n), 1);
-    if (marks != 0)
-      return n + first_mark(marks);
-    n += scan_word_size;
-  }
-  while (n < buf.size() && buf[n] != '\0')
-    ++n;
-  if (n == buf.size()) {
-    n = buf.size() - 1;
-    buf[n] = '\0';
-  }
-  return n;
 }
 
 // Length of the first entry of list that matches at pos, 0 when none does.
@@ -99,6 +88,11 @@ void store_item_line(cell_line& line, const item_buffer& text, std::size_t offse
   }
 }
 
+// A text shorter than short_text_size bytes in a column of at most
+// short_width_max is aligned without a call to the library.
+constexpr std::size_t short_text_size = copy_chunk_size;
+constexpr std::size_t short_width_max = 64;
+
 // Moves text right within width bytes and fills the front with spaces; a
 // text already as long as width, or a width of 0 or less, stays as it is.
 // n is the text's length; returns its length afterwards.
@@ -107,6 +101,19 @@ std::size_t align_right(item_buffer& text, std::size_t n, long width)
   if (width <= 0 || static_cast<std::size_t>(width) <= n || static_cast<std::size_t>(width) > item_room)
     return n;
   std::size_t shift = static_cast<std::size_t>(width) - n;
+  if (n < short_text_size && static_cast<std::size_t>(width) <= short_width_max) {
+    // A short text in a narrow column, the usual case: the text taken into
+    // a chunk of its own, the front blanked a chunk at a time, the text put
+    // back behind the blanks; the item buffer goes on past both.
+    static_assert(short_width_max + copy_chunk_size <= item_buf_size);
+    std::array<char, short_text_size> held;
+    std::memcpy(held.data(), text.data(), short_text_size);
+    for (std::size_t i = 0; i < shift; i += copy_chunk_size)
+      std::memcpy(text.data() + i, chunk_of_spaces.data(), copy_chunk_size);
+    std::memcpy(text.data() + shift, held.data(), short_text_size);
+    text[static_cast<std::size_t>(width)] = '\0';
+    return n + shift;
+  }
   std::memmove(text.data() + shift, text.data(), n + 1);
   std::memset(text.data(), ' ', shift);
   return n + shift;
@@ -130,6 +137,11 @@ enum : unsigned char {
   overflow_second = 2,
 };
 
+// A step longer than any text, so that a unit that needs a closer look ends
+// the run of plain units as the column's edge does.
+constexpr std::uint16_t look_closer = 0x4000;
+static_assert(look_closer > item_buf_size);
+
 // The lookup of the break lists, with the lists it was made from: made anew
 // whenever the settings hold other lists.
 struct break_lookup_record {
@@ -138,10 +150,21 @@ struct break_lookup_record {
   break_list overflow;  // settings.overflow_breaks when it was made
   std::array<unsigned char, 256> first{};   // the unit bits of every byte value
   std::array<unsigned char, 256> second{};  // the second-byte bits of every byte value
+  // The width of a unit that starts with each byte value where the unit can
+  // neither be a break point nor take a voicing mark: 2 for a lead byte, 1
+  // for any other byte; look_closer where the scan has to look closer.
+  std::array<std::uint16_t, 256> plain_step{};
 };
 break_lookup_record break_lookup;
 
-bool same_list(const break_list& a, const break_list& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// Whether two break lists hold the same entries in use.
+bool same_list(const break_list& a, const break_list& b)
+{
+  if (a.count != b.count)
+    return false;
+  const std::size_t count = static_cast<std::size_t>(std::clamp<i16>(a.count, 0, static_cast<i16>(break_count_max)));
+  return std::memcmp(a.entries.data(), b.entries.data(), count * sizeof(break_entry)) == 0;
+}
 
 void mark_entries(const break_list& list, unsigned char alone, unsigned char first, unsigned char second)
 {
@@ -175,6 +198,10 @@ const break_lookup_record& current_lookup()
   break_lookup.first[full_space_lead] |= blank_first;
   mark_entries(settings.forced_breaks, force_alone, force_first, force_second);
   mark_entries(settings.overflow_breaks, overflow_alone, overflow_first, overflow_second);
+  for (std::size_t b = 0; b < break_lookup.first.size(); ++b) {
+    const unsigned char bits = break_lookup.first[b];
+    break_lookup.plain_step[b] = (bits & ~lead_unit) != 0 ? look_closer : bits == lead_unit ? 2 : 1;
+  }
   return break_lookup;
 }
 
@@ -203,7 +230,8 @@ bool fits_as_it_stands(std::size_t n, i16 cell_width)
 // of it, which the line before has taken (a line too short for the indent
 // takes the way through carry_buf instead, and the text starts again at 0).
 // With fast_path, a rest that fits its column is stored as it stands, as the
-// scan would find it; wrap_cell_general goes without.
+// scan would find it, and runs of plain units are stepped over by a lookup of
+// their first byte; wrap_cell_general goes without both.
 i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::size_t f,
                const break_lookup_record& lookup, bool fast_path)
 {
@@ -238,7 +266,29 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
         p = width;
       } else {
         constexpr unsigned char may_break = blank_first | force_alone | force_first | overflow_alone | overflow_first;
+        // Plain units are stepped over by their first byte alone while
+        // they end before the column's edge and the text's last byte; the
+        // unit where that stops goes the general way below.
+        const std::size_t run_limit = std::min(width, n);
         while (p < n) {
+          if (fast_path) {
+            // Two units a step where both are plain: the steps of the
+            // bytes at p + 1 and p + 2 are looked up beside the one at p,
+            // the second unit starting where the first one's step says, so
+            // that the lookups do not wait for one another. The bytes read
+            // lie before run_limit.
+            while (p + 2 < run_limit) {
+              const std::size_t first = lookup.plain_step[bytes[p]];
+              const std::size_t after_one = lookup.plain_step[bytes[p + 1]];
+              const std::size_t after_two = lookup.plain_step[bytes[p + 2]];
+              const std::size_t next = p + first + (first == 2 ? after_two : after_one);
+              if (next >= run_limit)
+                break;
+              p = next;
+            }
+            while (p + lookup.plain_step[bytes[p]] < run_limit)
+              p += lookup.plain_step[bytes[p]];
+          }
           const unsigned char bits = lookup.first[bytes[p]];
           if ((bits & may_break) != 0) {
             if (may_match(lookup, bytes, p, n, force_alone, force_first, force_second)) {
@@ -323,6 +373,75 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
   return line;
 }
 
+// Starts a row put together straight.
+void start_straight_row()
+{
+  straight_row.active = true;
+  straight_row.fields = 0;
+  straight_row.used = 0;
+  straight_row.fills_before[0] = 0;
+  straight_row.tall_count = 0;
+  straight_row.lines = 0;
+}
+
+// Ends any straight row without printing it: the row in hand is in the grid.
+void drop_straight_row()
+{
+  straight_row.active = false;
+  straight_row.fields = 0;
+  straight_row.used = 0;
+}
+
+// Appends the one-line cell of field f, the next field of the row (its text
+// of length bytes; chunk_room: the text's buffer goes on to the end of its
+// last 16-byte chunk), filled to fill bytes. False, with nothing appended,
+// when the room runs out.
+bool add_straight_cell(std::size_t f, const char* text, std::size_t length, bool chunk_room, std::size_t fill)
+{
+  const std::size_t at = straight_row.used;
+  const std::size_t span = std::max(length, fill);
+  if (at > straight_row_max || span > straight_row_max - at)
+    return false;
+  // The chunks behind the text and the fill end within copy_chunk_size of
+  // straight_row_max, which the row holds.
+  char* to = straight_row.bytes.data() + at;
+  if (chunk_room)
+    copy_in_chunks(to, text, length);
+  else
+    std::memcpy(to, text, std::min(length, straight_row_max - at));  // length itself, as tested above
+  for (std::size_t i = length; i < fill; i += copy_chunk_size)
+    std::memcpy(to + i, chunk_of_spaces.data(), copy_chunk_size);
+  straight_row.at[f] = at;
+  straight_row.length[f] = length;
+  straight_row.fills_before[f + 1] = straight_row.fills_before[f] + fill;
+  straight_row.fields = f + 1;
+  straight_row.used = at + span;
+  return true;
+}
+
+// Stores the cells appended so far, fields 0 to before - 1, in line 0 of
+// the grid: the row goes on in the grid.
+void move_straight_row_to_grid(std::size_t before)
+{
+  // Every cell's text and its chunks lie within the row's bytes, and the
+  // text is no longer than the row: its chunks fit a cell line.
+  static_assert(chunked_size(straight_row_max) <= sizeof(cell_line::bytes));
+  for (std::size_t f = 0; f < std::min(before, straight_row.fields); ++f) {
+    cell_line& line = cell_lines->line[0][f];
+    const std::size_t length = std::min(straight_row.length[f], straight_row_max);
+    copy_in_chunks(line.bytes.data(), straight_row.bytes.data() + straight_row.at[f], length);
+    line.bytes[length] = '\0';
+    line.length = static_cast<i16>(length);
+  }
+  drop_straight_row();
+}
+
+// The fill of a cell of a field of the given width: its magnitude.
+std::size_t fill_of(i16 width)
+{
+  return std::min(static_cast<std::size_t>(width < 0 ? -width : width), cell_line_max);
+}
+
 // wrap_cell for a text of n bytes. A text that fits its column, where no
 // forced-break character is set, is its cell's one line as it stands; that
 // is what the general path gives it, after a scan of every unit. lookup is
@@ -339,33 +458,49 @@ i16 wrap_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::s
   return split_text(text, n, cell_width, cut, f, *lookup, true);
 }
 
-}  // namespace
+// A data cell's text made ready for its wrap: right-aligned, reduced, and
+// under /M widened to hold the whole text, the bytes it runs over taken from
+// the next field's width (spill).
+struct ready_text {
+  std::size_t length;  // bytes of the text
+  i16 width;           // the cell's width
+  bool cut;            // a cut cell
+};
 
-i16 wrap_cell(item_buffer& text, i16 cell_width, bool cut, i16 field)
+// Inlined into both row loops: a call per data field costs more than its body.
+[[gnu::always_inline]] inline ready_text make_ready(const field& spec, item_buffer& text, i16 data_index, bool last_field)
 {
-  if (cell_lines == nullptr || field < 0 || static_cast<std::size_t>(field) >= field_count_max)
-    return 1;
-  const break_lookup_record* lookup = nullptr;
-  return wrap_text(text, text_length(text), cell_width, cut, static_cast<std::size_t>(field), lookup);
-}
-
-i16 wrap_cell_general(item_buffer& text, i16 cell_width, bool cut, i16 field)
-{
-  if (cell_lines == nullptr || field < 0 || static_cast<std::size_t>(field) >= field_count_max)
-    return 1;
-  return split_text(text, text_length(text), cell_width, cut, static_cast<std::size_t>(field), current_lookup(), false);
-}
-
-i16 lay_out_row()
-{
-  i16 data_index = 0;
-  i16 row_lines = 0;
+  std::size_t length = item_text_length(text);  // kept up to date through every step
+  if (settings.debug_level >= 2)
+    debug_print(2, texts::tag_term, data_index, std::string_view(text.data(), length));
+  long cell_width;
+  if (spec.width < 0) {
+    cell_width = -static_cast<long>(spec.width) - spill;
+    length = align_right(text, length, cell_width);
+  } else {
+    cell_width = spec.width - spill;
+  }
   spill = 0;
-  if (cell_lines == nullptr || item_bufs == nullptr)
-    return 0;
+  // A text that fits its cell is left as it is by the reduction, which is
+  // then not called.
+  if (spec.reduction_level != 0 && static_cast<long>(length) > cell_width) {
+    shrink_text(text.data(), spec.reduction_level, to_i16(cell_width));
+    length = item_text_length(text);
+  }
+  if (settings.carry_over && !last_field && static_cast<long>(length) > cell_width) {
+    spill = static_cast<long>(length) - cell_width;
+    cell_width = static_cast<long>(length);
+  }
+  return {length, to_i16(cell_width), spec.kind_letter == 'C'};
+}
+
+// Lays out the cells of fields first to the last into the grid; data_index
+// is the item of the first data field among them, row_lines the line count
+// of the cells before. Returns the row's line count.
+i16 lay_out_into_grid(i16 first, i16 data_index, i16 row_lines, const break_lookup_record* lookup)
+{
   const i16 fields = std::clamp<i16>(field_table.field_count, 0, static_cast<i16>(field_count_max));
-  const break_lookup_record* lookup = nullptr;  // found once a row, when a cell is split
-  for (i16 fi = 0; fi < fields; ++fi) {
+  for (i16 fi = first; fi < fields; ++fi) {
     const std::size_t f = static_cast<std::size_t>(fi);
     const field& spec = field_table.fields[f];
     if (spec.is_literal) {
@@ -376,33 +511,167 @@ i16 lay_out_row()
       cell_line_count[f] = 1;
     } else {
       item_buffer& text = item_bufs[data_index];
-      std::size_t length = text_length(text);  // kept up to date through every step
-      if (settings.debug_level >= 2)
-        debug_print(2, texts::tag_term, data_index, std::string_view(text.data(), length));
+      const ready_text ready = make_ready(spec, text, data_index, fi == fields - 1);
       ++data_index;
-
-      long cell_width;
-      if (spec.width < 0) {
-        cell_width = -static_cast<long>(spec.width) - spill;
-        length = align_right(text, length, cell_width);
-      } else {
-        cell_width = spec.width - spill;
-      }
-      spill = 0;
-      if (spec.reduction_level != 0) {
-        shrink_text(text.data(), spec.reduction_level, to_i16(cell_width));
-        if (static_cast<long>(length) > cell_width)  // only then can it have changed
-          length = text_length(text);
-      }
-      const bool cut = spec.kind_letter == 'C';
-      if (settings.carry_over && fi != fields - 1 && static_cast<long>(length) > cell_width) {
-        spill = static_cast<long>(length) - cell_width;
-        cell_width = static_cast<long>(length);
-      }
-      cell_line_count[f] = wrap_text(text, length, to_i16(cell_width), cut, f, lookup);
+      cell_line_count[f] = wrap_text(text, ready.length, ready.width, ready.cut, f, lookup);
     }
     row_lines = std::max(row_lines, cell_line_count[f]);
   }
+  return row_lines;
+}
+
+// Lays out the row's first line straight, and the lines below it of its
+// tall cells into the grid, while the first line has room; from the first
+// cell that has not, the row goes on in the grid. lookup: the break lookup
+// when it is known, else found at the first cell that is split.
+i16 lay_out_straight(const break_lookup_record* lookup)
+{
+  const i16 fields = std::clamp<i16>(field_table.field_count, 0, static_cast<i16>(field_count_max));
+  start_straight_row();
+  straight_row.lines = fields > 0 ? 1 : 0;
+  i16 data_index = 0;
+  for (i16 fi = 0; fi < fields; ++fi) {
+    const std::size_t f = static_cast<std::size_t>(fi);
+    const field& spec = field_table.fields[f];
+    // The cell's one line, where it has one: its text, whether its buffer
+    // has room for the text's chunks, and whether the grid holds it already.
+    const char* line_text = "";
+    std::size_t line_length = 0;
+    bool chunk_room = false;
+    bool in_grid = false;
+    i16 count = 1;
+    if (spec.is_literal) {
+      line_text = spec.literal_text.data();
+      line_length = spec.literal_text.size();
+    } else if (static_cast<std::size_t>(data_index) < item_count) {
+      item_buffer& text = item_bufs[data_index];
+      const ready_text ready = make_ready(spec, text, data_index, fi == fields - 1);
+      ++data_index;
+      if (fits_as_it_stands(ready.length, ready.width)) {
+        // As wrap_text finds it: the text is the cell's line.
+        line_text = text.data();
+        line_length = ready.length;
+        chunk_room = chunked_size(ready.length) <= text.size();
+      } else {
+        if (lookup == nullptr)
+          lookup = &current_lookup();
+        count = split_text(text, ready.length, ready.width, ready.cut, f, *lookup, true);
+        const cell_line& line = cell_lines->line[0][f];
+        line_text = line.bytes.data();
+        line_length = static_cast<std::size_t>(line.length);
+        chunk_room = chunked_size(line_length) <= line.bytes.size();
+        in_grid = true;
+      }
+    }
+    cell_line_count[f] = count;
+    if (add_straight_cell(f, line_text, line_length, chunk_room, fill_of(spec.width))) {
+      if (count > 1) {
+        straight_row.tall[straight_row.tall_count++] = fi;
+        straight_row.lines = std::max(straight_row.lines, count);
+      }
+      continue;
+    }
+    const i16 lines_before = straight_row.lines;
+    move_straight_row_to_grid(f);
+    if (!in_grid)
+      store_line(cell_lines->line[0][f], line_text, line_length);
+    return lay_out_into_grid(static_cast<i16>(fi + 1), data_index, std::max(lines_before, count), lookup);
+  }
+  return straight_row.lines;
+}
+
+// The break lookup of the run's settings while the record loop runs
+// (prepare_row_layout), nullptr otherwise.
+const break_lookup_record* run_lookup = nullptr;
+
+// Whether the row before was put together straight, or had one line: the
+// next row is then tried so (a row runs out of room only where cells run
+// over their columns, under /M).
+bool last_row_straight = true;
+
+}  // namespace
+
+std::size_t item_text_length_portable(item_buffer& buf)
+{
+  std::size_t n = 0;
+  while (buf.size() - n >= scan_word_size) {
+    scan_word marks = marks_below(load_scan_word(buf.data() + n), 1);
+    if (marks != 0)
+      return n + first_mark(marks);
+    n += scan_word_size;
+  }
+  while (n < buf.size() && buf[n] != '\0')
+    ++n;
+  if (n == buf.size()) {
+    n = buf.size() - 1;
+    buf[n] = '\0';
+  }
+  return n;
+}
+
+std::size_t item_text_length(item_buffer& buf)
+{
+#if defined(__SSE2__)
+  // Sixteen bytes a load while the buffer goes on that far; the rest, and a
+  // buffer without a zero byte, the portable way from there.
+  const __m128i zero = _mm_setzero_si128();
+  std::size_t n = 0;
+  while (buf.size() - n >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf.data() + n));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
+    if (mask != 0)
+      return n + static_cast<std::size_t>(std::countr_zero(mask));
+    n += 16;
+  }
+  while (n < buf.size() && buf[n] != '\0')
+    ++n;
+  if (n == buf.size()) {
+    n = buf.size() - 1;
+    buf[n] = '\0';
+  }
+  return n;
+#else
+  return item_text_length_portable(buf);
+#endif
+}
+
+i16 wrap_cell(item_buffer& text, i16 cell_width, bool cut, i16 field)
+{
+  if (cell_lines == nullptr || field < 0 || static_cast<std::size_t>(field) >= field_count_max)
+    return 1;
+  const break_lookup_record* lookup = nullptr;
+  return wrap_text(text, item_text_length(text), cell_width, cut, static_cast<std::size_t>(field), lookup);
+}
+
+i16 wrap_cell_general(item_buffer& text, i16 cell_width, bool cut, i16 field)
+{
+  if (cell_lines == nullptr || field < 0 || static_cast<std::size_t>(field) >= field_count_max)
+    return 1;
+  return split_text(text, item_text_length(text), cell_width, cut, static_cast<std::size_t>(field), current_lookup(), false);
+}
+
+i16 lay_out_row()
+{
+  spill = 0;
+  drop_straight_row();
+  if (cell_lines == nullptr || item_bufs == nullptr)
+    return 0;
+  return lay_out_into_grid(0, 0, 0, nullptr);
+}
+
+void prepare_row_layout() { run_lookup = &current_lookup(); }
+
+void finish_row_layout() { run_lookup = nullptr; }
+
+i16 lay_out_row_to_print()
+{
+  spill = 0;
+  drop_straight_row();
+  if (cell_lines == nullptr || item_bufs == nullptr)
+    return 0;
+  const i16 row_lines =
+      last_row_straight ? lay_out_straight(run_lookup) : lay_out_into_grid(0, 0, 0, run_lookup);
+  last_row_straight = straight_row.active || row_lines == 1;
   return row_lines;
 }
 

@@ -66,6 +66,7 @@ void allocate_buffers()
 
 void release_buffers()
 {
+  finish_row_layout();
   item_bufs = nullptr;
   cell_lines = nullptr;
   item_storage.reset();
@@ -155,7 +156,7 @@ bool record_loop_pass()
       debug_print(1, texts::tag_after_input, i, item_bufs[i].data());
   }
   check_group();
-  i16 row_lines = lay_out_row();
+  i16 row_lines = lay_out_row_to_print();
   i16 printed_lines = assemble_row(row_lines);
   fit_row(printed_lines);
   print_row(row_lines);
@@ -210,8 +211,10 @@ int format_table(int argc, const char* const* argv)
   if (!open_text_file(data_file, data_file_name().data()))
     fatal(texts::file_missing, data_file_name());
   open_table();
+  prepare_row_layout();
   while (record_loop_pass()) {
   }
+  finish_row_layout();
   close_text_file(data_file);
   return 0;
 }

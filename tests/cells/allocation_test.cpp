@@ -55,7 +55,8 @@ TEST(allocation_test, rows_allocate_nothing)
       std::memcpy(fixture.items[k].data(), record[k].data(), record[k].size());
       fixture.items[k][record[k].size()] = '\0';
     }
-    i16 row_lines = lay_out_row();
+    // Every other row the record loop's way, put together straight.
+    i16 row_lines = i % 2 == 0 ? lay_out_row() : lay_out_row_to_print();
     assemble_row(row_lines);
     print_row(row_lines);
   }

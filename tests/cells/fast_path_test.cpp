@@ -57,6 +57,12 @@ std::vector<std::string> edge_texts()
       "\xA4\xA1",
       "aaaa bbbb cccc dddd eeee",
       kanji + " " + kanji + sjis(u8"、") + kanji + kanji + "ab" + sjis(u8"ｶﾞ"),
+      // Long runs of units that cannot break a line, ended by the column's
+      // edge, a lead byte alone, a voiced kana or a break character.
+      kanji + kanji + kanji + kanji + kanji + "a",
+      "a" + kanji + kanji + kanji + kanji + "\x81",
+      "ab" + kanji + kanji + sjis(u8"ｶﾞ") + kanji + kanji + "c",
+      kanji + kanji + kanji + sjis(u8"、") + kanji + kanji + " abc" + kanji,
       std::string(99, 'x'),
       std::string(150, 'y'),
       std::string(40, ' ') + "z",
@@ -97,6 +103,113 @@ TEST(fast_path_test, text_that_fits_gives_the_lines_of_the_general_path)
 TEST(fast_path_test, split_text_gives_the_lines_of_the_general_path)
 {
   compare_with_general_path(false);
+}
+
+// The length of an item's text, the vector way against the word-at-a-time
+// way: the zero byte at every place of the first blocks and of the last
+// ones, behind lead bytes and behind plain bytes, and a buffer without one.
+TEST(fast_path_test, item_length_of_both_ways)
+{
+  std::vector<std::size_t> places;
+  for (std::size_t at = 0; at <= 40; ++at)
+    places.push_back(at);
+  for (std::size_t at = item_buf_size - 40; at < item_buf_size; ++at)
+    places.push_back(at);
+  auto buffers = std::make_unique<item_buffer[]>(2);
+  for (const char filler : {'x', '\x81'}) {
+    for (const std::size_t at : places) {
+      SCOPED_TRACE("zero at " + std::to_string(at) + (filler == 'x' ? " behind plain bytes" : " behind lead bytes"));
+      for (std::size_t way = 0; way < 2; ++way) {
+        buffers[way].fill(filler);
+        buffers[way][at] = '\0';
+      }
+      EXPECT_EQ(item_text_length(buffers[0]), at);
+      EXPECT_EQ(item_text_length_portable(buffers[1]), at);
+    }
+    SCOPED_TRACE("no zero byte");
+    for (std::size_t way = 0; way < 2; ++way)
+      buffers[way].fill(filler);
+    EXPECT_EQ(item_text_length(buffers[0]), item_room);
+    EXPECT_EQ(item_text_length_portable(buffers[1]), item_room);
+    EXPECT_EQ(buffers[0][item_room], '\0');
+    EXPECT_EQ(buffers[1][item_room], '\0');
+  }
+}
+
+// A row through the record loop's layout (lay_out_row_to_print, which puts
+// a row of one line together straight) against lay_out_row and the grid:
+// the same printed line count and the same bytes.
+TEST(fast_path_test, straight_row_prints_as_the_grid_does)
+{
+  struct row {
+    const char* name;
+    std::vector<field> fields;
+    std::vector<std::string> items;
+    bool no_trim = false;
+    bool carry_over = false;
+    std::string forced = "";
+  };
+  const std::string kanji = sjis(u8"漢字");
+  const std::string long_item(2048, 'm');
+  const std::vector<field> narrow = {data_field(3), data_field(3), literal_field("|"), data_field(3)};
+  const std::vector<field> wide_row(6, data_field(200));
+  const row rows[] = {
+      {"cut, aligned and literal cells", {data_field(9, 'C'), data_field(12, 'C'), literal_field("|"), data_field(-12, 'C')},
+       {"12345678", kanji + kanji + kanji + kanji + kanji + kanji + kanji, "1,234"}},
+      {"a cut cell past its column", {data_field(5, 'C'), data_field(4, 'C')}, {"abcdefgh", kanji + kanji + "x"}},
+      {"a reduced cell", {data_field(6, 'N', 2), data_field(3)}, {sjis(u8"アイウエオ"), "z"}},
+      {"trailing blanks of the last cells", {data_field(4), data_field(4), data_field(6)},
+       {"ab", " ", "x" + sjis(u8"　　")}},
+      {"a 0x81 0x40 that is no full-width space", {data_field(3), data_field(8)}, {"a", sjis(u8"メ") + "@"}},
+      {"nothing but blanks", {data_field(4), literal_field(""), data_field(4)}, {"  ", ""}},
+      {"nothing but blanks, untrimmed", {data_field(4), data_field(4)}, {"", ""}, true},
+      {"untrimmed", {data_field(4), literal_field(":"), data_field(5)}, {"ab", "c "}, true},
+      {"fields of width 0", {data_field(0), data_field(3), data_field(0)}, {"a", "b", "c"}},
+      {"a wrapped cell after straight ones", narrow, {"ab", "x", "abcdef"}},
+      {"a wrapped cell first", narrow, {"abcdef", "x", "y"}},
+      {"cells of different heights", {data_field(3), literal_field("|"), data_field(4), data_field(2)},
+       {"abcdefgh", "uvwxyz1234567", "pq"}},
+      {"cells of different heights, untrimmed", {data_field(3), literal_field("|"), data_field(4), data_field(2)},
+       {"abcdefgh", "uvwxyz1234567", "pq"}, true},
+      {"a line of blanks below the first, and text right of it", {data_field(3), data_field(3), data_field(3)},
+       {"a/ /b", "x", "p/q/r"}, false, false, "/"},
+      {"a line of blanks below the first, untrimmed", {data_field(3), data_field(3)}, {"a/ /b", "x"}, true, false,
+       "/"},
+      {"a line that does not print at the bottom", {data_field(8), data_field(2)}, {"abcdefgh ", "z"}},
+      {"wrapped cells, the first line empty", {data_field(4), data_field(4)}, {"/abc", "/de"}, false, false, "/"},
+      {"a forced break that leaves one line", {data_field(6), data_field(3)}, {"abc", "de"}, false, false, "/"},
+      {"a forced break that splits", {data_field(6), data_field(3)}, {"ab/cd", "e"}, false, false, "/"},
+      {"a spill under carry-over", {data_field(4), data_field(6), literal_field("|")}, {"abcdefg", "xyzw"}, false,
+       true},
+      {"a whole item under carry-over, wider than a straight row", {data_field(10), literal_field("|")},
+       {long_item}, false, true},
+      {"a row wider than a straight row", wide_row,
+       {std::string(200, 'a'), std::string(200, 'b'), std::string(200, 'c'), std::string(200, 'd'),
+        std::string(200, 'e'), std::string(150, 'f')}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string printed[2];
+    i16 printed_lines[2] = {};
+    for (int straight = 0; straight < 2; ++straight) {
+      cells_fixture fixture;
+      settings.no_trim = r.no_trim;
+      settings.carry_over = r.carry_over;
+      settings.forced_breaks = breaks(r.forced);
+      fixture.set_fields(r.fields);
+      // A row of one line first, so that the row after it is tried straight.
+      fixture.set_items(std::vector<std::string>(r.fields.size(), ""));
+      lay_out_row_to_print();
+      fixture.set_items(r.items);
+      output_capture capture;
+      i16 row_lines = straight != 0 ? lay_out_row_to_print() : lay_out_row();
+      printed_lines[straight] = assemble_row(row_lines);
+      print_row(row_lines);
+      printed[straight] = capture.take();
+    }
+    EXPECT_EQ(printed_lines[1], printed_lines[0]);
+    EXPECT_EQ(escaped(printed[1]), escaped(printed[0]));
+  }
 }
 
 }  // namespace

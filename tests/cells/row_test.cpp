@@ -42,6 +42,8 @@ TEST(row_test, assembled_and_printed_rows)
       {"middle line of blanks only", {data_field(5)}, {"a/ /b"}, "a\nb", 2, false, "/"},
       {"blank line in the first field but text to its right", {data_field(3), data_field(3)},
        {"a/ /b", "x/y/z"}, "a  x\n   y\nb  z", 3, false, "/"},
+      {"a taller cell to the right of a shorter one", {data_field(3), data_field(3), data_field(2)},
+       {"abcdef", "uvwxyz123", "pq"}, "abcuvwpq\ndefxyz\n   123", 3},
       {"lines after an empty line of a cell are shown", {data_field(3), data_field(2)}, {"a//b", "x"},
        "a  x\nb", 2, false, "/"},
       {"an empty line of a cell is filled when untrimmed", {data_field(3), data_field(2)}, {"a//b", "x"},

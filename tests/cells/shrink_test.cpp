@@ -57,6 +57,8 @@ TEST(shrink_test, levels_and_widths)
       {"a lead byte 0xE0 at the end stays", sjis(u8"ＡＢ") + "\xE0", 3, 0, "AB\xE0"},
       {"ASCII and half-width kana pass through", "a1" + sjis(u8"ｱ（"), 1, 0, "a1" + sjis(u8"ｱ(")},
       {"kanji pass through", sjis(u8"漢（字）"), 4, 0, sjis(u8"漢(字)")},
+      {"kanji and a digit before the first symbol stay at level 1", sjis(u8"漢１（字"), 1, 0, sjis(u8"漢１(字")},
+      {"digits after a symbol at level 4", sjis(u8"漢（字）１２"), 4, 0, sjis(u8"漢(字)") + "12"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);

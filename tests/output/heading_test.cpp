@@ -103,6 +103,37 @@ TEST(heading_test, heading_line_of_several_fields)
   }
 }
 
+// Every heading block lays out its line from the texts and widths as they
+// stand then: the same line again, another after a text or a width changed.
+TEST(heading_test, heading_line_of_each_block_from_its_texts_then)
+{
+  start_defaults();
+  use_fields({{10, ""}});
+  std::string text = "ABC";
+  field_table.fields[0].heading = text;
+  struct step {
+    const char* name;
+    char second_byte;
+    i16 width;
+    std::string line;
+  };
+  const step steps[] = {
+      {"first block", 'B', 10, spaced(u8"··A·B·C")},
+      {"the same again", 'B', 10, spaced(u8"··A·B·C")},
+      {"a byte of the text changed where it stands", 'X', 10, spaced(u8"··A·X·C")},
+      {"a narrower column", 'X', 6, spaced(u8"·AXC")},
+  };
+  for (const step& st : steps) {
+    SCOPED_TRACE(st.name);
+    text[1] = st.second_byte;
+    field_table.fields[0].width = st.width;
+    field_table.total_width = st.width;
+    output_capture out;
+    write_heading_block();
+    EXPECT_EQ(escaped(first_line(out.text())), escaped(st.line));
+  }
+}
+
 TEST(heading_test, heading_block_of_the_road_of_one_record)
 {
   start_defaults();
