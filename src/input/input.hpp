@@ -87,11 +87,10 @@ long read_line_piece(text_file& file, char* buf, std::size_t limit);
 // UTF-8 mode: takes the next line as its UTF-8 bytes where reading it as a
 // line piece would give just their Shift-JIS form and its LF: no Shift-JIS
 // bytes are in hand, the block is not to go whole (utf8_whole_block), the
-// line with its LF lies whole in the block, its only
-// CR, NUL or 0x1A byte is a CR right before the LF, and it has fewer than
-// limit bytes before the LF (a Shift-JIS form is never longer). Then line is
-// its bytes without the LF or CR LF and true is returned; else false, and
-// nothing is taken.
+// line with its LF lies whole in the block, its only CR, NUL or 0x1A byte is
+// a CR right before the LF, and it has fewer than limit bytes before the LF
+// (a Shift-JIS form is never longer). Then line is its bytes without the LF
+// or CR LF and true is returned; else false, and nothing is taken.
 bool take_utf8_line(text_file& file, std::size_t limit, std::string_view& line);
 
 // ---- Record input state ----

@@ -1,8 +1,10 @@
 // The byte scans of the input path: the run of plain bytes of a line piece,
-// copied out of the block as it is scanned, and the search for one byte that
-// may end an item. Each comes in two forms that give the same result: eight
-// bytes at a time (every machine) and sixteen bytes at a time (SSE2). The
-// plain forms without a suffix are the ones the input path uses.
+// copied out of the block as it is scanned (or only measured, for a UTF-8
+// line read as it stands), the bytes of a UTF-8 line that hold its first
+// items, and the search for one byte that may end an item. Each comes in two
+// forms that give the same result: eight bytes (or one) at a time on every
+// machine, and sixteen bytes at a time with SSE2. The plain forms without a
+// suffix are the ones the input path uses.
 #pragma once
 
 #include <cstddef>
