@@ -4,7 +4,8 @@
 // DOS text stream in large blocks: every CR byte is dropped, a 0x1A byte ends
 // the file, and lines come in pieces of at most a given length. NUL bytes are
 // dropped as well, so every piece is a clean zero-terminated text. In UTF-8
-// mode every block is converted to Shift-JIS as it is read, before all that.
+// mode the file's bytes are converted to Shift-JIS a line at a time before
+// all that, unless the record reader takes a line as it stands in UTF-8.
 //
 // Record input owns the item buffers, the shared scan position scan_cursor,
 // the input line buffer line_buf, and the scanning primitives shared with the
@@ -51,11 +52,20 @@ struct text_file {
   std::size_t block_used = 0;              // bytes of block that hold data
   bool at_end = false;                     // 0x1A met, or the file ended
   bool read_error = false;                 // a read failed
-  // UTF-8 mode: the file is UTF-8, converted to Shift-JIS as blocks are read.
+  // UTF-8 mode: the file is UTF-8, handed out as Shift-JIS.
   bool utf8 = false;
   bool utf8_at_start = false;              // nothing converted yet: a byte-order mark is skipped
   std::array<char, 4> utf8_carry{};        // bytes of a character that the last read cut off
   std::size_t utf8_carry_count = 0;        // bytes of utf8_carry in use
+  // UTF-8 mode: the block holds UTF-8 bytes read and not yet converted at
+  // [utf8_pos, utf8_used), behind the Shift-JIS bytes in hand. They are
+  // converted a line at a time as the line pieces need them, or taken as
+  // they stand by take_utf8_line.
+  std::size_t utf8_pos = 0;                // next UTF-8 byte of block
+  std::size_t utf8_used = 0;               // end of the UTF-8 bytes of block
+  // All the UTF-8 bytes in hand are converted at once, not a line at a time:
+  // the record reader needs its lines whole. Cleared at every block read.
+  bool utf8_whole_block = false;
 };
 
 // Serve files from this list for the current run (empty: the file system).
@@ -74,6 +84,14 @@ void close_text_file(text_file& file);
 // Returns the piece's length, or -1 when the file has ended (or failed:
 // see file.read_error) before any byte of a new piece.
 long read_line_piece(text_file& file, char* buf, std::size_t limit);
+// UTF-8 mode: takes the next line as its UTF-8 bytes where reading it as a
+// line piece would give just their Shift-JIS form and its LF: no Shift-JIS
+// bytes are in hand, the block is not to go whole (utf8_whole_block), the
+// line with its LF lies whole in the block, its only CR, NUL or 0x1A byte is
+// a CR right before the LF, and it has fewer than limit bytes before the LF
+// (a Shift-JIS form is never longer). Then line is its bytes without the LF
+// or CR LF and true is returned; else false, and nothing is taken.
+bool take_utf8_line(text_file& file, std::size_t limit, std::string_view& line);
 
 // ---- Record input state ----
 

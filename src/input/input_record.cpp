@@ -156,7 +156,30 @@ i16 read_record(text_file& file, i16 n)
   bool line_in_hand = false;  // a call never goes on with the previous call's line
   for (i16 i = 0; i < n; ++i) {
     if (!line_in_hand) {
-      long length = read_line_piece(file, line, data_line_max);
+      long length;
+      // UTF-8 mode: of a line that can be read as it stands only the items
+      // still to take are converted, with the comma behind the last; the
+      // rest of the line would be dropped. When the line holds no more, it
+      // is converted whole and its LF put back, and the lines after it in the
+      // block are converted with the block. The items end at the same
+      // commas and quotes in both codes: these are ASCII, and the converter
+      // writes whole characters only, so none becomes a second byte. (The
+      // buffer's debug print shows the line converted whole.)
+      std::string_view utf8_line;
+      if (file.utf8 && settings.debug_level < 2 && take_utf8_line(file, data_line_max, utf8_line)) {
+        std::size_t taken = utf8_items_length(utf8_line.data(), utf8_line.size(), static_cast<std::size_t>(n - i));
+        std::size_t written = utf8_to_sjis(utf8_line.substr(0, taken), std::span(line, data_line_max), true).written;
+        if (taken == utf8_line.size()) {
+          line[written++] = '\n';
+          // The layout takes whole lines, so converting the rest of the
+          // block at once costs less than finding the items first.
+          file.utf8_whole_block = true;
+        }
+        line[written] = '\0';
+        length = static_cast<long>(written);
+      } else {
+        length = read_line_piece(file, line, data_line_max);
+      }
       if (length < 0) {
         record_input.scan_cursor = cursor;
         // A failed read is no end of the data: the table would look complete.

@@ -1,11 +1,14 @@
 // The byte scans of the input path: the run of plain bytes of a line piece,
-// copied out of the block as it is scanned, and the search for one byte that
-// may end an item. Each comes in two forms that give the same result: eight
-// bytes at a time (every machine) and sixteen bytes at a time (SSE2). The
-// plain forms without a suffix are the ones the input path uses.
+// copied out of the block as it is scanned (or only measured, for a UTF-8
+// line read as it stands), the bytes of a UTF-8 line that hold its first
+// items, and the search for one byte that may end an item. Each comes in two
+// forms that give the same result: eight bytes (or one) at a time on every
+// machine, and sixteen bytes at a time with SSE2. The plain forms without a
+// suffix are the ones the input path uses.
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "text/text.hpp"
 
@@ -118,6 +121,171 @@ inline std::size_t copy_plain_run(char* out, const char* text, std::size_t size)
   return copy_plain_run_by_vectors(out, text, size);
 #else
   return copy_plain_run_by_words(out, text, size);
+#endif
+}
+
+// ---- The length of the run of plain bytes at text[0 .. size) ----
+// The same scans without the copy: the raw bytes of a UTF-8 line are looked
+// at where they lie.
+
+inline std::size_t plain_run_length_by_words(const char* text, std::size_t size)
+{
+  std::size_t pos = 0;
+  while (size - pos >= 2 * scan_word_size) {
+    scan_word first = marks_below(load_scan_word(text + pos), 0x20);
+    scan_word second = marks_below(load_scan_word(text + pos + scan_word_size), 0x20);
+    if ((first | second) != 0) {
+      pos += first != 0 ? first_mark(first) : scan_word_size + first_mark(second);
+      if (is_special_byte(text[pos]))
+        return pos;
+      ++pos;
+      continue;
+    }
+    pos += 2 * scan_word_size;
+  }
+  while (pos < size && !is_special_byte(text[pos]))
+    ++pos;
+  return pos;
+}
+
+#if defined(__SSE2__)
+inline std::size_t plain_run_length_by_vectors(const char* text, std::size_t size)
+{
+  using plain_run_detail::first_special;
+  using plain_run_detail::none;
+  if (size < scan_vector_size)
+    return plain_run_length_by_words(text, size);
+  // Four vectors a step, as in copy_plain_run_by_vectors.
+  std::size_t pos = 0;
+  while (size - pos >= 4 * scan_vector_size) {
+    scan_vector v0 = load_scan_vector(text + pos);
+    scan_vector v1 = load_scan_vector(text + pos + scan_vector_size);
+    scan_vector v2 = load_scan_vector(text + pos + 2 * scan_vector_size);
+    scan_vector v3 = load_scan_vector(text + pos + 3 * scan_vector_size);
+    scan_vector lowest = _mm_min_epu8(_mm_min_epu8(v0, v1), _mm_min_epu8(v2, v3));
+    if (bits_below(lowest, 0x20) != 0) {
+      scan_bits bits = bits_below(v0, 0x20) | bits_below(v1, 0x20) << scan_vector_size |
+                       bits_below(v2, 0x20) << 2 * scan_vector_size | bits_below(v3, 0x20) << 3 * scan_vector_size;
+      std::size_t at = first_special(text, pos, bits);
+      if (at != none)
+        return at;
+    }
+    pos += 4 * scan_vector_size;
+  }
+  while (size - pos >= scan_vector_size) {
+    std::size_t at = first_special(text, pos, bits_below(load_scan_vector(text + pos), 0x20));
+    if (at != none)
+      return at;
+    pos += scan_vector_size;
+  }
+  if (pos == size)
+    return size;
+  // The last sixteen bytes of the text, the ones before pos already looked at.
+  std::size_t base = size - scan_vector_size;
+  std::size_t at = first_special(text, base, bits_below(load_scan_vector(text + base), 0x20) & ~scan_bits{0} << (pos - base));
+  return at != none ? at : size;
+}
+#endif
+
+inline std::size_t plain_run_length(const char* text, std::size_t size)
+{
+#if defined(__SSE2__)
+  return plain_run_length_by_vectors(text, size);
+#else
+  return plain_run_length_by_words(text, size);
+#endif
+}
+
+// ---- The bytes of a UTF-8 line that hold its first items ----
+// text[0 .. size) is a line without its LF. Each returns the length of its
+// first count items with the comma behind the last of them, or size when the
+// line has no more than count items. An item ends at its first comma; a
+// quoted one (a quote its first byte) at the first comma behind its closing
+// quote, the first quote not followed by another: two in a row stand for one.
+
+namespace items_detail {
+
+// No closing quote before the end of the line.
+constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+// The position behind the closing quote of the quoted item at text[pos].
+inline std::size_t behind_quoted(const char* text, std::size_t size, std::size_t pos)
+{
+  std::size_t quote = pos;
+  do {
+    const void* found = std::memchr(text + quote + 1, '"', size - quote - 1);
+    if (found == nullptr)
+      return none;
+    quote = static_cast<std::size_t>(static_cast<const char*>(found) - text) + 1;
+  } while (quote < size && text[quote] == '"');
+  return quote;
+}
+
+}  // namespace items_detail
+
+inline std::size_t utf8_items_length_by_bytes(const char* text, std::size_t size, std::size_t count)
+{
+  std::size_t pos = 0;  // the start of the item in hand
+  for (std::size_t i = 0; i < count; ++i) {
+    if (pos < size && text[pos] == '"') {
+      pos = items_detail::behind_quoted(text, size, pos);
+      if (pos == items_detail::none)
+        return size;
+    }
+    const void* comma = std::memchr(text + pos, ',', size - pos);
+    if (comma == nullptr)
+      return size;
+    pos = static_cast<std::size_t>(static_cast<const char*>(comma) - text) + 1;
+  }
+  return pos;
+}
+
+#if defined(__SSE2__)
+namespace items_detail {
+
+// The commas of the sixteen bytes at text[base], base being at or, near the
+// line's end, its last sixteen bytes; the bits of bytes before at cleared.
+inline scan_bits commas_from(const char* text, std::size_t size, std::size_t at, std::size_t& base)
+{
+  base = size - at >= scan_vector_size ? at : size - scan_vector_size;
+  return bits_equal(load_scan_vector(text + base), ',') & ~scan_bits{0} << (at - base);
+}
+
+}  // namespace items_detail
+
+inline std::size_t utf8_items_length_by_vectors(const char* text, std::size_t size, std::size_t count)
+{
+  using items_detail::commas_from;
+  if (size < scan_vector_size)
+    return utf8_items_length_by_bytes(text, size, count);
+  std::size_t base = 0;  // the sixteen bytes whose commas are in hand
+  scan_bits commas = commas_from(text, size, 0, base);
+  std::size_t pos = 0;  // the start of the item in hand
+  for (std::size_t i = 0; i < count; ++i) {
+    if (pos < size && text[pos] == '"') {
+      pos = items_detail::behind_quoted(text, size, pos);
+      if (pos == items_detail::none)
+        return size;
+      commas = commas_from(text, size, pos, base);  // the commas inside the quotes passed
+    }
+    while (commas == 0) {
+      if (size - base <= scan_vector_size)
+        return size;
+      commas = commas_from(text, size, base + scan_vector_size, base);
+    }
+    pos = base + first_bit(commas) + 1;
+    commas &= commas - 1;
+  }
+  return pos;
+}
+#endif
+
+inline std::size_t utf8_items_length(const char* text, std::size_t size, std::size_t count)
+{
+#if defined(__SSE2__)
+  return utf8_items_length_by_vectors(text, size, count);
+#else
+  return utf8_items_length_by_bytes(text, size, count);
 #endif
 }
 

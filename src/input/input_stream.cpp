@@ -47,17 +47,23 @@ std::size_t read_raw(text_file& file, char* out, std::size_t room)
   return static_cast<std::size_t>(got);
 }
 
-// UTF-8 mode: reads behind the bytes carried from the last read and converts
-// the block in place to Shift-JIS, until it holds a byte or the file ends. A
-// character cut off at the end of the block is carried to the next read.
-void fill_utf8_block(text_file& file)
+// UTF-8 mode: reads the next block behind the bytes carried from the last
+// read, until it holds a byte or the file ends; the bytes stay UTF-8, at
+// [utf8_pos, utf8_used). Returns false when the file has ended: the bytes
+// carried (a character cut off by the end) are then converted at once as
+// the last Shift-JIS bytes in hand.
+bool read_utf8_block(text_file& file)
 {
-  bool file_ends = false;
-  while (file.block_used == 0 && !file_ends) {
+  file.block_pos = 0;
+  file.block_used = 0;
+  file.utf8_pos = 0;
+  file.utf8_used = 0;
+  file.utf8_whole_block = false;
+  for (;;) {
     std::size_t carried = file.utf8_carry_count;
     std::memcpy(file.block.data(), file.utf8_carry.data(), carried);
     std::size_t got = read_raw(file, file.block.data() + carried, file.block.size() - carried);
-    file_ends = got == 0;
+    bool file_ends = got == 0;
     std::string_view source(file.block.data(), carried + got);
     file.utf8_carry_count = 0;
     if (file.utf8_at_start) {
@@ -70,12 +76,47 @@ void fill_utf8_block(text_file& file)
         source.remove_prefix(byte_order_mark.size());
       file.utf8_at_start = false;
     }
-    conversion_step step = utf8_to_sjis(source, file.block, file_ends);
-    std::string_view cut = source.substr(step.taken);
-    // Only a cut character stays behind: at most 3 bytes.
-    file.utf8_carry_count = cut.size() < file.utf8_carry.size() ? cut.size() : file.utf8_carry.size();
-    std::memcpy(file.utf8_carry.data(), cut.data(), file.utf8_carry_count);
-    file.block_used = step.written;
+    if (file_ends) {
+      file.block_used = utf8_to_sjis(source, file.block, true).written;
+      return false;
+    }
+    file.utf8_pos = static_cast<std::size_t>(source.data() - file.block.data());
+    file.utf8_used = carried + got;
+    if (file.utf8_pos < file.utf8_used)
+      return true;
+  }
+}
+
+// UTF-8 mode: converts the UTF-8 bytes in hand up to and including the next
+// LF (all of them when no LF comes, or when the block goes whole) in place,
+// as the Shift-JIS bytes in hand. A character cut off at the end of the block is carried to the next
+// read. The line's own bytes are the destination's room: the converter may
+// write past what it has converted, but not into the next line.
+void convert_utf8_line(text_file& file)
+{
+  char* const from = file.block.data() + file.utf8_pos;
+  const std::size_t size = file.utf8_used - file.utf8_pos;
+  const void* lf = file.utf8_whole_block ? nullptr : std::memchr(from, '\n', size);
+  const std::size_t length = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) + 1 : size;
+  conversion_step step = utf8_to_sjis(std::string_view(from, length), std::span(from, length), false);
+  // Only a cut character stays behind: at most 3 bytes, and only at the end.
+  std::size_t cut = length - step.taken;
+  file.utf8_carry_count = cut < file.utf8_carry.size() ? cut : file.utf8_carry.size();
+  std::memcpy(file.utf8_carry.data(), from + step.taken, file.utf8_carry_count);
+  file.block_pos = file.utf8_pos;
+  file.block_used = file.utf8_pos + step.written;
+  file.utf8_pos += length;
+}
+
+// UTF-8 mode: makes Shift-JIS bytes ready in the block, converted a line at
+// a time, until some are there or the file ends.
+void fill_utf8_block(text_file& file)
+{
+  while (file.block_pos == file.block_used) {
+    if (file.utf8_pos == file.utf8_used && !read_utf8_block(file))
+      return;
+    if (file.utf8_pos < file.utf8_used)
+      convert_utf8_line(file);
   }
 }
 
@@ -106,7 +147,7 @@ bool fill_block(text_file& file)
     fill_utf8_block(file);
   else
     file.block_used = read_raw(file, file.block.data(), file.block.size());
-  if (file.block_used == 0) {
+  if (file.block_pos == file.block_used) {
     file.at_end = true;
     return false;
   }
@@ -136,6 +177,9 @@ bool open_text_file(text_file& file, const char* name)
   file.utf8 = utf8_files;
   file.utf8_at_start = true;
   file.utf8_carry_count = 0;
+  file.utf8_pos = 0;
+  file.utf8_used = 0;
+  file.utf8_whole_block = false;
   if (utf8_files)
     name = outside_name(name);
   if (name == nullptr)
@@ -207,6 +251,35 @@ long read_line_piece(text_file& file, char* buf, std::size_t limit)
   if (length == 0)
     return -1;
   return static_cast<long>(length);
+}
+
+bool take_utf8_line(text_file& file, std::size_t limit, std::string_view& line)
+{
+  if (!file.utf8 || file.at_end || file.block_pos != file.block_used)
+    return false;
+  if (file.utf8_pos < file.utf8_used && file.utf8_whole_block)
+    return false;
+  if (file.utf8_pos == file.utf8_used && !read_utf8_block(file)) {
+    if (file.block_pos == file.block_used)
+      file.at_end = true;  // as fill_block leaves it
+    return false;
+  }
+  const char* const from = file.block.data() + file.utf8_pos;
+  const std::size_t avail = file.utf8_used - file.utf8_pos;
+  const std::size_t span = avail < limit ? avail : limit;
+  const std::size_t run = plain_run_length(from, span);
+  std::size_t taken;  // the line, its LF and a CR before that
+  if (run == span)
+    return false;
+  if (from[run] == '\n')
+    taken = run + 1;
+  else if (from[run] == '\r' && run + 1 < avail && from[run + 1] == '\n')
+    taken = run + 2;
+  else
+    return false;
+  line = std::string_view(from, run);
+  file.utf8_pos += taken;
+  return true;
 }
 
 }  // namespace gridlay

@@ -60,6 +60,13 @@ TEST(input_scan_forms, plain_run_ends_at_the_first_special_byte)
 #endif
             ASSERT_EQ(run, at);
             ASSERT_EQ(std::string(out.get(), run), std::string(text.get(), run));
+            // The same scan without the copy.
+#if defined(__SSE2__)
+            run = vectors ? plain_run_length_by_vectors(text.get(), size) : plain_run_length_by_words(text.get(), size);
+#else
+            run = plain_run_length_by_words(text.get(), size);
+#endif
+            ASSERT_EQ(run, at) << "without the copy";
           }
         }
       }
@@ -88,6 +95,47 @@ TEST(input_scan_forms, byte_found_before_the_end_only)
         EXPECT_EQ(static_cast<std::size_t>(find_byte_by_words(p, p + end, ',') - p), expected) << "words";
 #if defined(__SSE2__)
         EXPECT_EQ(static_cast<std::size_t>(find_byte_by_vectors(p, p + end, p + room, ',') - p), expected) << "vectors";
+#endif
+      }
+    }
+  }
+}
+
+TEST(input_scan_forms, first_items_of_a_utf8_line)
+{
+  // Each line behind 0 to 40 bytes of a first item, which moves its commas
+  // and quotes over every place of a vector; the lengths that hold its first
+  // count items for count 1 to 5 (through the comma behind the last, or the
+  // whole line), counted in the line as it stands without a first item.
+  struct row {
+    const char* line;
+    std::size_t lengths[5];
+  };
+  const row rows[] = {
+      {",", {1, 1, 1, 1, 1}},
+      {",,,,,,", {1, 2, 3, 4, 5}},
+      {",ab,\xE6\xBC\xA2,c", {1, 4, 8, 9, 9}},
+      {",\"a,b\",c,d", {1, 7, 9, 10, 10}},
+      {",\"a\"\",b\"x,y,z", {1, 10, 12, 13, 13}},
+      {",\"\"\"\",\"\",\"", {1, 6, 9, 10, 10}},
+      {",\"unclosed, to the end", {1, 22, 22, 22, 22}},
+      {",a\"b,c", {1, 5, 6, 6, 6}},
+      {",a,", {1, 3, 3, 3, 3}},
+      {",\"" "0123456789abcdef,0123456789abcdef\",g,h", {1, 37, 39, 40, 40}},
+      {",0123456789abcdefghijklmnopqrstuvwxyz,a,b,c", {1, 38, 40, 42, 43}},
+  };
+  for (const row& r : rows) {
+    for (std::size_t before = 0; before <= 40; ++before) {
+      std::string line = std::string(before, 'x') + r.line;
+      std::unique_ptr<char[]> text = block_of(line.size());
+      std::copy(line.begin(), line.end(), text.get());
+      for (std::size_t count = 1; count <= 5; ++count) {
+        SCOPED_TRACE(::testing::Message() << "line " << r.line << " behind " << before << " bytes, " << count
+                                          << " items");
+        std::size_t expected = before + r.lengths[count - 1];
+        EXPECT_EQ(utf8_items_length_by_bytes(text.get(), line.size(), count), expected) << "bytes";
+#if defined(__SSE2__)
+        EXPECT_EQ(utf8_items_length_by_vectors(text.get(), line.size(), count), expected) << "vectors";
 #endif
       }
     }
