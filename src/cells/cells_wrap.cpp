@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -154,6 +155,14 @@ struct break_lookup_record {
   // neither be a break point nor take a voicing mark: 2 for a lead byte, 1
   // for any other byte; look_closer where the scan has to look closer.
   std::array<std::uint16_t, 256> plain_step{};
+  // Two ranges of lead bytes, from first to first + span, whose units are
+  // all plain (step 2): the longest such run among 0x81 to 0x9F and among
+  // 0xE0 to 0xFC, a range without one taking the other's bytes. Each byte
+  // of first and span repeated over a vector's sixteen: the vector step of
+  // the scan tests the lead bytes of eight units at once against them.
+  bool plain_leads = false;  // whether either range holds a byte
+  std::array<std::array<unsigned char, 16>, 2> plain_lead_first{};
+  std::array<std::array<unsigned char, 16>, 2> plain_lead_span{};
 };
 break_lookup_record break_lookup;
 
@@ -180,6 +189,39 @@ void mark_entries(const break_list& list, unsigned char alone, unsigned char fir
   }
 }
 
+// The longest run of lead bytes from low to high whose step is 2: its
+// first byte and its count, 0 where there is none.
+std::pair<unsigned, unsigned> longest_plain_leads(unsigned low, unsigned high)
+{
+  unsigned best_first = 0;
+  unsigned best_count = 0;
+  unsigned count = 0;
+  for (unsigned b = low; b <= high; ++b) {
+    count = break_lookup.plain_step[b] == 2 ? count + 1 : 0;
+    if (count > best_count) {
+      best_count = count;
+      best_first = b + 1 - count;
+    }
+  }
+  return {best_first, best_count};
+}
+
+// The ranges of plain lead bytes for the vector step.
+void find_plain_leads()
+{
+  std::array<std::pair<unsigned, unsigned>, 2> ranges = {longest_plain_leads(0x81, 0x9F), longest_plain_leads(0xE0, 0xFC)};
+  break_lookup.plain_leads = ranges[0].second > 0 || ranges[1].second > 0;
+  if (ranges[0].second == 0)
+    ranges[0] = ranges[1];
+  if (ranges[1].second == 0)
+    ranges[1] = ranges[0];
+  for (std::size_t r = 0; r < ranges.size(); ++r) {
+    const unsigned span = ranges[r].second > 0 ? ranges[r].second - 1 : 0;
+    break_lookup.plain_lead_first[r].fill(static_cast<unsigned char>(ranges[r].first));
+    break_lookup.plain_lead_span[r].fill(static_cast<unsigned char>(span));
+  }
+}
+
 // The lookup for the break lists of the settings as they stand.
 const break_lookup_record& current_lookup()
 {
@@ -202,6 +244,7 @@ const break_lookup_record& current_lookup()
     const unsigned char bits = break_lookup.first[b];
     break_lookup.plain_step[b] = (bits & ~lead_unit) != 0 ? look_closer : bits == lead_unit ? 2 : 1;
   }
+  find_plain_leads();
   return break_lookup;
 }
 
@@ -222,6 +265,45 @@ bool may_match(const break_lookup_record& lookup, const unsigned char* text, std
 bool fits_as_it_stands(std::size_t n, i16 cell_width)
 {
   return cell_width > 0 && n <= static_cast<std::size_t>(cell_width) && settings.forced_breaks.count <= 0;
+}
+
+// The start of the first unit at or after p (a unit's start) that is not a
+// two-byte unit with a lead byte of the plain ranges, or that ends at or
+// after run_limit: eight such units a step, sixteen bytes read at once while
+// they lie before run_limit. Where the machine has no vectors, p itself.
+std::size_t skip_plain_pairs(const break_lookup_record& lookup, const unsigned char* bytes, std::size_t p,
+                             std::size_t run_limit)
+{
+#if defined(__SSE2__)
+  if (!lookup.plain_leads || p + 16 >= run_limit)
+    return p;
+  const auto load = [](const std::array<unsigned char, 16>& bytes16) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes16.data()));
+  };
+  const __m128i first_low = load(lookup.plain_lead_first[0]);
+  const __m128i span_low = load(lookup.plain_lead_span[0]);
+  const __m128i first_high = load(lookup.plain_lead_first[1]);
+  const __m128i span_high = load(lookup.plain_lead_span[1]);
+  constexpr unsigned lead_places = 0x5555;  // the bytes where the eight units start
+  do {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p));
+    // byte - first, taken unsigned, is at most span within the range.
+    const __m128i from_low = _mm_sub_epi8(block, first_low);
+    const __m128i from_high = _mm_sub_epi8(block, first_high);
+    const __m128i in_ranges = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(from_low, span_low), from_low),
+                                           _mm_cmpeq_epi8(_mm_min_epu8(from_high, span_high), from_high));
+    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(in_ranges)) & lead_places;
+    if (other != 0)
+      return p + static_cast<std::size_t>(std::countr_zero(other));
+    p += 16;
+  } while (p + 16 < run_limit);
+  return p;
+#else
+  (void)lookup;
+  (void)bytes;
+  (void)run_limit;
+  return p;
+#endif
 }
 
 // Splits text[0 .. n) into the lines of cell f, line after line: the general
@@ -277,6 +359,7 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
             // the second unit starting where the first one's step says, so
             // that the lookups do not wait for one another. The bytes read
             // lie before run_limit.
+            p = skip_plain_pairs(lookup, bytes, p, run_limit);
             while (p + 2 < run_limit) {
               const std::size_t first = lookup.plain_step[bytes[p]];
               const std::size_t after_one = lookup.plain_step[bytes[p + 1]];

@@ -105,6 +105,41 @@ TEST(fast_path_test, split_text_gives_the_lines_of_the_general_path)
   compare_with_general_path(false);
 }
 
+// Runs of two-byte characters, which the scan steps over sixteen bytes at a
+// time, ended by a unit that needs a closer look at every place of the
+// first two blocks, behind an odd or even number of bytes; the lead bytes of
+// the runs at both ends of their ranges, and break lists that take a lead
+// byte out of the middle of a range.
+TEST(fast_path_test, runs_of_pairs_give_the_lines_of_the_general_path)
+{
+  const std::string pairs[] = {sjis(u8"漢字"), "\x82\x60\x9F\x40", "\xE0\x40\xFC\xFC"};
+  const std::string enders[] = {"a", " ", sjis(u8"、"), sjis(u8"　"), sjis(u8"ｶﾞ"), "\x81\x5B", "\x9F"};
+  const std::optional<std::string> overflow_lists[] = {std::nullopt, std::string(" a"),
+                                                       std::string("\x8A\xBF\x81\x41")};
+  const i16 widths[] = {16, 17, 18, 30, 33, 40};
+  cells_fixture fixture;
+  for (const std::string& pair : pairs) {
+    for (const std::string& ender : enders) {
+      for (std::size_t before = 0; before < 20; ++before) {
+        std::string text = std::string(before % 2, 'x');
+        for (std::size_t i = 0; i < before / 2; ++i)
+          text += pair;
+        text += ender;
+        while (text.size() < 80)
+          text += pair;
+        for (i16 width : widths) {
+          for (const auto& overflow : overflow_lists) {
+            SCOPED_TRACE(escaped(text) + " width " + std::to_string(width) + " overflow " +
+                         (overflow ? escaped(*overflow) : "default"));
+            EXPECT_EQ(lines_text(wrapped(fixture, text, width, false, false, 0, overflow)),
+                      lines_text(wrapped(fixture, text, width, false, true, 0, overflow)));
+          }
+        }
+      }
+    }
+  }
+}
+
 // The length of an item's text, the vector way against the word-at-a-time
 // way: the zero byte at every place of the first blocks and of the last
 // ones, behind lead bytes and behind plain bytes, and a buffer without one.
