@@ -216,48 +216,81 @@ std::size_t run_passes(unsigned char* text, std::size_t last, std::size_t start)
   return out;
 }
 
+// What the reduction makes of a text of n bytes, written to scratch in one
+// rewrite when it is short: the rewrite that runs every pass the level
+// allows, which is the one the text takes unless it fits before the last of
+// them.
+constexpr std::size_t scratch_max = item_room;
+std::array<unsigned char, scratch_max> scratch{};
+
 }  // namespace
+
+std::size_t shrink_item_text(char* text, std::size_t n, i16 level, i16 width)
+{
+  if (text == nullptr || level == 0 || width < 0)
+    return n;
+  const std::size_t fit = static_cast<std::size_t>(width);
+  if (n <= fit)
+    return n;
+  auto* bytes = reinterpret_cast<unsigned char*>(text);
+  const std::size_t last_pass = level >= 1 && level <= 3 ? static_cast<std::size_t>(level) : pass_count;
+  // One run over the text: the bytes each pass saves, and the rewrite with
+  // all the passes up to last_pass into scratch (where the text is short
+  // enough for it).
+  const bool rewrite = n <= scratch_max;
+  std::array<std::size_t, pass_count + 1> saved{};
+  std::size_t in = 0;
+  std::size_t out = 0;
+  while (in < n) {
+    const unsigned char b = bytes[in];
+    if (!is_reduction_lead(b) || in + 1 == n) {
+      if (rewrite)
+        scratch[out] = b;
+      ++out;
+      ++in;
+      continue;
+    }
+    const replacement* entry = replacement_of(bytes, in);
+    if (entry != nullptr) {
+      saved[entry->pass] += 2u - entry->count;
+      if (entry->pass <= last_pass) {
+        if (rewrite) {
+          scratch[out] = entry->bytes[0];
+          scratch[out + 1] = entry->bytes[1];
+        }
+        out += entry->count;
+        in += 2;
+        continue;
+      }
+    }
+    if (rewrite) {
+      scratch[out] = b;
+      scratch[out + 1] = bytes[in + 1];
+    }
+    out += 2;
+    in += 2;
+  }
+  // The passes the text takes: up to the first after which it fits, or all
+  // that the level allows.
+  std::size_t length = n - saved[1];
+  std::size_t last = 1;
+  while (length > fit && last < last_pass)
+    length -= saved[++last];
+  if (rewrite && last == last_pass) {
+    std::memcpy(bytes, scratch.data(), out);
+    bytes[out] = 0;
+    return out;
+  }
+  if (last == last_pass && out == n)
+    return n;  // no pass converts a code of this text
+  return run_passes(bytes, last, 0);
+}
 
 void shrink_text(char* text, i16 level, i16 width)
 {
-  if (text == nullptr || level == 0 || width < 0)
+  if (text == nullptr)
     return;
-  auto* bytes = reinterpret_cast<unsigned char*>(text);
-  const std::size_t fit = static_cast<std::size_t>(width);
-  // One scan for the bytes each pass would save; the passes then run at once,
-  // as far as the text needs them (it is tested for fitting between passes)
-  // and the level lets them go.
-  std::array<std::size_t, pass_count + 1> saved{};
-  // Where each pass finds its first code: the rewrite starts at the first
-  // of the passes it runs.
-  constexpr std::size_t none = static_cast<std::size_t>(-1);
-  std::array<std::size_t, pass_count + 1> first_at;
-  first_at.fill(none);
-  std::size_t length = 0;
-  while (bytes[length] != 0) {
-    if (!is_reduction_lead(bytes[length]) || bytes[length + 1] == 0) {
-      ++length;
-      continue;
-    }
-    if (const replacement* entry = replacement_of(bytes, length)) {
-      saved[entry->pass] += 2 - entry->count;
-      if (first_at[entry->pass] == none)
-        first_at[entry->pass] = length;
-    }
-    length += 2;
-  }
-  if (length <= fit)
-    return;
-  const std::size_t last_pass = level >= 1 && level <= 3 ? static_cast<std::size_t>(level) : pass_count;
-  std::size_t last = 1;
-  length -= saved[1];
-  while (length > fit && last < last_pass)
-    length -= saved[++last];
-  std::size_t start = none;
-  for (std::size_t p = 1; p <= last; ++p)
-    start = std::min(start, first_at[p]);
-  if (start != none)
-    run_passes(bytes, last, start);
+  shrink_item_text(text, std::strlen(text), level, width);
 }
 
 }  // namespace gridlay

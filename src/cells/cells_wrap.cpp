@@ -567,8 +567,7 @@ struct ready_text {
   // A text that fits its cell is left as it is by the reduction, which is
   // then not called.
   if (spec.reduction_level != 0 && static_cast<long>(length) > cell_width) {
-    shrink_text(text.data(), spec.reduction_level, to_i16(cell_width));
-    length = item_text_length(text);
+    length = shrink_item_text(text.data(), length, spec.reduction_level, to_i16(cell_width));
   }
   if (settings.carry_over && !last_field && static_cast<long>(length) > cell_width) {
     spill = static_cast<long>(length) - cell_width;
