@@ -442,7 +442,8 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
       break;
     if (resume >= spaces) {
       offset += resume - spaces;
-      std::memset(text.data() + offset, ' ', spaces);
+      if (spaces > 0)
+        std::memset(text.data() + offset, ' ', spaces);
     } else {
       std::memset(carry_buf.data(), ' ', spaces);
       std::size_t rest = std::min(n - resume, item_room - spaces);
