@@ -36,7 +36,8 @@ i16 held_in_range(long value)
 // rule under the headings.
 struct laid_out_rule {
   bounded_text<rule_text_max> rule;                                   // the rule whose copies fill copies
-  std::array<char, static_cast<std::size_t>(total_width_max)> copies;  // the copies
+  // The copies, and room for a chunk behind them.
+  std::array<char, static_cast<std::size_t>(total_width_max) + copy_chunk_size> copies;
 };
 static_assert(total_width_max >= rule_text_max);
 std::array<laid_out_rule, 2> laid_out_rules{};
@@ -154,7 +155,7 @@ void put_rule(std::string_view rule)
   const std::size_t fit = std::min(room, static_cast<std::size_t>(copies));
   for (; copies > 0; copies -= static_cast<long>(fit)) {
     std::size_t now = std::min(fit, static_cast<std::size_t>(copies));
-    put_bytes(std::string_view(rule_copies, now * rule.size()));
+    put_bytes_in_room(std::string_view(rule_copies, now * rule.size()));
   }
 }
 
