@@ -41,6 +41,8 @@ void put_bytes(std::string_view bytes);
 // them (the room of a chunked copy): taken sixteen bytes at a time where the
 // machine has vectors, the way of put_bytes on others.
 void put_bytes_in_room(std::string_view bytes);
+// put_bytes for bytes that hold no LF: copied as they are.
+void put_lf_free_bytes(std::string_view bytes);
 void put_spaces(long count);     // count blanks; none when count <= 0
 void put_decimal(long value);    // value in decimal, a minus sign when negative
 // Writes what the buffer holds. A failed write ends the run with status 1 and a

@@ -138,6 +138,8 @@ void put_plain_bytes(std::string_view bytes)
 
 }  // namespace
 
+void put_lf_free_bytes(std::string_view bytes) { put_plain_bytes(bytes); }
+
 void put_byte(char byte)
 {
   if (byte == '\n') {
