@@ -603,6 +603,20 @@ i16 lay_out_into_grid(i16 first, i16 data_index, i16 row_lines, const break_look
   return row_lines;
 }
 
+// The row put together straight so far goes on in the grid from field f,
+// whose cell (count lines; its first line_text, in the grid already where
+// in_grid says) the row had no room for; data_index is the item of the
+// next data field. Returns the row's line count.
+i16 go_on_in_grid(std::size_t f, i16 data_index, i16 count, bool in_grid, const char* line_text,
+                  std::size_t line_length, const break_lookup_record* lookup)
+{
+  const i16 lines_before = straight_row.lines;
+  move_straight_row_to_grid(f);
+  if (!in_grid)
+    store_line(cell_lines->line[0][f], line_text, line_length);
+  return lay_out_into_grid(static_cast<i16>(f + 1), data_index, std::max(lines_before, count), lookup);
+}
+
 // Lays out the row's first line straight, and the lines below it of its
 // tall cells into the grid, while the first line has room; from the first
 // cell that has not, the row goes on in the grid. lookup: the break lookup
@@ -654,11 +668,7 @@ i16 lay_out_straight(const break_lookup_record* lookup)
       }
       continue;
     }
-    const i16 lines_before = straight_row.lines;
-    move_straight_row_to_grid(f);
-    if (!in_grid)
-      store_line(cell_lines->line[0][f], line_text, line_length);
-    return lay_out_into_grid(static_cast<i16>(fi + 1), data_index, std::max(lines_before, count), lookup);
+    return go_on_in_grid(f, data_index, count, in_grid, line_text, line_length, lookup);
   }
   return straight_row.lines;
 }
@@ -666,6 +676,125 @@ i16 lay_out_straight(const break_lookup_record* lookup)
 // The break lookup of the run's settings while the record loop runs
 // (prepare_row_layout), nullptr otherwise.
 const break_lookup_record* run_lookup = nullptr;
+
+// What every field of the table asks of its cell, worked out once a run
+// where no carry-over, no forced break and no debug output of the terms
+// can change it from field to field: the record loop's rows are then laid
+// out from it (lay_out_planned), as lay_out_straight lays them out.
+struct field_plan {
+  bool literal = false;     // a literal field
+  const char* text = "";    // literal: its text
+  std::size_t length = 0;   // literal: its bytes
+  bool text_room = false;   // literal: its text has room for its chunks
+  bool right = false;       // data: right-aligned
+  long width = 0;           // data: the cell's width (the magnitude for right alignment)
+  i16 cell_width = 0;       // data: the same within 16 bits, as the wrap takes it
+  i16 level = 0;            // data: its reduction level
+  bool cut = false;         // data: a cut cell
+  std::size_t fill = 0;     // the bytes its cell is filled to
+};
+// The literal texts of the plan, each with room for its chunks.
+constexpr std::size_t plan_text_max = straight_row_max;
+struct row_plan_record {
+  bool ready = false;                                  // the record loop lays out from the plan
+  std::size_t fields = 0;                              // entries of field in use
+  std::array<field_plan, field_count_max> field{};     // the plan of each field
+  std::array<char, plan_text_max + copy_chunk_size> texts{};  // the literal texts
+  std::size_t texts_used = 0;                          // bytes of texts in use
+};
+row_plan_record row_plan;
+
+// Makes the plan of the table and the settings as they stand, where they
+// allow one.
+void make_row_plan()
+{
+  row_plan.ready = false;
+  if (settings.carry_over || settings.debug_level >= 2 || settings.forced_breaks.count > 0)
+    return;
+  row_plan.fields = static_cast<std::size_t>(std::clamp<i16>(field_table.field_count, 0, static_cast<i16>(field_count_max)));
+  row_plan.texts_used = 0;
+  for (std::size_t f = 0; f < row_plan.fields; ++f) {
+    const field& spec = field_table.fields[f];
+    field_plan& plan = row_plan.field[f];
+    plan = field_plan{};
+    plan.fill = fill_of(spec.width);
+    plan.literal = spec.is_literal;
+    if (spec.is_literal) {
+      plan.text = spec.literal_text.data();
+      plan.length = spec.literal_text.size();
+      if (plan.length <= plan_text_max - row_plan.texts_used) {
+        char* kept = row_plan.texts.data() + row_plan.texts_used;
+        std::memcpy(kept, plan.text, plan.length);
+        plan.text = kept;
+        plan.text_room = true;
+        row_plan.texts_used += chunked_size(plan.length);
+        row_plan.texts_used = std::min(row_plan.texts_used, plan_text_max);
+      }
+      continue;
+    }
+    plan.right = spec.width < 0;
+    plan.width = plan.right ? -static_cast<long>(spec.width) : spec.width;
+    plan.cell_width = to_i16(plan.width);
+    plan.level = spec.reduction_level;
+    plan.cut = spec.kind_letter == 'C';
+  }
+  row_plan.ready = true;
+}
+
+// lay_out_straight from the plan: the same cells, without the tests of
+// carry-over, forced breaks and debug output at every field.
+i16 lay_out_planned(const break_lookup_record& lookup)
+{
+  start_straight_row();
+  const std::size_t fields = row_plan.fields;
+  straight_row.lines = fields > 0 ? 1 : 0;
+  i16 data_index = 0;
+  for (std::size_t f = 0; f < fields; ++f) {
+    const field_plan& plan = row_plan.field[f];
+    const char* line_text = plan.text;
+    std::size_t line_length = plan.length;
+    bool chunk_room = plan.text_room;
+    bool in_grid = false;
+    i16 count = 1;
+    if (!plan.literal) {
+      line_text = "";
+      line_length = 0;
+      chunk_room = false;
+      if (static_cast<std::size_t>(data_index) < item_count) {
+        item_buffer& text = item_bufs[data_index];
+        ++data_index;
+        std::size_t length = item_text_length(text);
+        if (plan.right)
+          length = align_right(text, length, plan.width);
+        if (plan.level != 0 && static_cast<long>(length) > plan.width)
+          length = shrink_item_text(text.data(), length, plan.level, plan.cell_width);
+        if (plan.width > 0 && static_cast<long>(length) <= plan.width) {
+          // As wrap_text finds it: the text is the cell's line.
+          line_text = text.data();
+          line_length = length;
+          chunk_room = chunked_size(length) <= text.size();
+        } else {
+          count = split_text(text, length, plan.cell_width, plan.cut, f, lookup, true);
+          const cell_line& line = cell_lines->line[0][f];
+          line_text = line.bytes.data();
+          line_length = static_cast<std::size_t>(line.length);
+          chunk_room = chunked_size(line_length) <= line.bytes.size();
+          in_grid = true;
+        }
+      }
+    }
+    cell_line_count[f] = count;
+    if (add_straight_cell(f, line_text, line_length, chunk_room, plan.fill)) {
+      if (count > 1) {
+        straight_row.tall[straight_row.tall_count++] = static_cast<i16>(f);
+        straight_row.lines = std::max(straight_row.lines, count);
+      }
+      continue;
+    }
+    return go_on_in_grid(f, data_index, count, in_grid, line_text, line_length, &lookup);
+  }
+  return straight_row.lines;
+}
 
 // Whether the row before was put together straight, or had one line: the
 // next row is then tried so (a row runs out of room only where cells run
@@ -742,9 +871,17 @@ i16 lay_out_row()
   return lay_out_into_grid(0, 0, 0, nullptr);
 }
 
-void prepare_row_layout() { run_lookup = &current_lookup(); }
+void prepare_row_layout()
+{
+  run_lookup = &current_lookup();
+  make_row_plan();
+}
 
-void finish_row_layout() { run_lookup = nullptr; }
+void finish_row_layout()
+{
+  run_lookup = nullptr;
+  row_plan.ready = false;
+}
 
 i16 lay_out_row_to_print()
 {
@@ -752,8 +889,13 @@ i16 lay_out_row_to_print()
   drop_straight_row();
   if (cell_lines == nullptr || item_bufs == nullptr)
     return 0;
-  const i16 row_lines =
-      last_row_straight ? lay_out_straight(run_lookup) : lay_out_into_grid(0, 0, 0, run_lookup);
+  i16 row_lines;
+  if (!last_row_straight)
+    row_lines = lay_out_into_grid(0, 0, 0, run_lookup);
+  else if (row_plan.ready && run_lookup != nullptr)
+    row_lines = lay_out_planned(*run_lookup);
+  else
+    row_lines = lay_out_straight(run_lookup);
   last_row_straight = straight_row.active || row_lines == 1;
   return row_lines;
 }

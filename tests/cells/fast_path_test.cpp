@@ -193,6 +193,8 @@ TEST(fast_path_test, straight_row_prints_as_the_grid_does)
        {"12345678", kanji + kanji + kanji + kanji + kanji + kanji + kanji, "1,234"}},
       {"a cut cell past its column", {data_field(5, 'C'), data_field(4, 'C')}, {"abcdefgh", kanji + kanji + "x"}},
       {"a reduced cell", {data_field(6, 'N', 2), data_field(3)}, {sjis(u8"アイウエオ"), "z"}},
+      {"right-aligned cells, reduced and wrapped", {data_field(-6, 'N', 2), data_field(-3), literal_field("||")},
+       {sjis(u8"アイウエ"), "abcdefg"}},
       {"trailing blanks of the last cells", {data_field(4), data_field(4), data_field(6)},
        {"ab", " ", "x" + sjis(u8"　　")}},
       {"a 0x81 0x40 that is no full-width space", {data_field(3), data_field(8)}, {"a", sjis(u8"メ") + "@"}},
@@ -224,14 +226,18 @@ TEST(fast_path_test, straight_row_prints_as_the_grid_does)
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    std::string printed[2];
-    i16 printed_lines[2] = {};
-    for (int straight = 0; straight < 2; ++straight) {
+    // 0: the grid; 1: straight; 2: straight, the record loop's settings
+    // prepared (the plan of the fields, where they allow one).
+    std::string printed[3];
+    i16 printed_lines[3] = {};
+    for (int straight = 0; straight < 3; ++straight) {
       cells_fixture fixture;
       settings.no_trim = r.no_trim;
       settings.carry_over = r.carry_over;
       settings.forced_breaks = breaks(r.forced);
       fixture.set_fields(r.fields);
+      if (straight == 2)
+        prepare_row_layout();
       // A row of one line first, so that the row after it is tried straight.
       fixture.set_items(std::vector<std::string>(r.fields.size(), ""));
       lay_out_row_to_print();
@@ -241,9 +247,12 @@ TEST(fast_path_test, straight_row_prints_as_the_grid_does)
       printed_lines[straight] = assemble_row(row_lines);
       print_row(row_lines);
       printed[straight] = capture.take();
+      finish_row_layout();
     }
-    EXPECT_EQ(printed_lines[1], printed_lines[0]);
-    EXPECT_EQ(escaped(printed[1]), escaped(printed[0]));
+    for (int straight = 1; straight < 3; ++straight) {
+      EXPECT_EQ(printed_lines[straight], printed_lines[0]) << straight;
+      EXPECT_EQ(escaped(printed[straight]), escaped(printed[0])) << straight;
+    }
   }
 }
 
