@@ -480,7 +480,9 @@ void drop_straight_row()
 // of length bytes; chunk_room: the text's buffer goes on to the end of its
 // last 16-byte chunk), filled to fill bytes. False, with nothing appended,
 // when the room runs out.
-bool add_straight_cell(std::size_t f, const char* text, std::size_t length, bool chunk_room, std::size_t fill)
+// Inlined into both straight row loops: a call per field costs more than its body.
+[[gnu::always_inline]] inline bool add_straight_cell(std::size_t f, const char* text, std::size_t length,
+                                                     bool chunk_room, std::size_t fill)
 {
   const std::size_t at = straight_row.used;
   const std::size_t span = std::max(length, fill);
