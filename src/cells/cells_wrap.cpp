@@ -478,23 +478,30 @@ void drop_straight_row()
 
 // Appends the one-line cell of field f, the next field of the row (its text
 // of length bytes; chunk_room: the text's buffer goes on to the end of its
-// last 16-byte chunk), filled to fill bytes. False, with nothing appended,
-// when the room runs out.
+// last 16-byte chunk, and for one chunk at least, as item buffers, cell
+// lines and the plan's texts do), filled to fill bytes. False, with nothing
+// appended, when the room runs out.
 // Inlined into both straight row loops: a call per field costs more than its body.
 [[gnu::always_inline]] inline bool add_straight_cell(std::size_t f, const char* text, std::size_t length,
                                                      bool chunk_room, std::size_t fill)
 {
+  // used is at most straight_row_max: every append keeps it so.
   const std::size_t at = straight_row.used;
-  const std::size_t span = std::max(length, fill);
-  if (at > straight_row_max || span > straight_row_max - at)
+  const std::size_t room = straight_row_max - at;
+  if (length > room || fill > room)
     return false;
+  const std::size_t span = length > fill ? length : fill;
   // The chunks behind the text and the fill end within copy_chunk_size of
   // straight_row_max, which the row holds.
   char* to = straight_row.bytes.data() + at;
-  if (chunk_room)
-    copy_in_chunks(to, text, length);
-  else
-    std::memcpy(to, text, std::min(length, straight_row_max - at));  // length itself, as tested above
+  if (chunk_room) {
+    // The first chunk whatever the length: most cells hold no more.
+    std::memcpy(to, text, copy_chunk_size);
+    for (std::size_t i = copy_chunk_size; i < length; i += copy_chunk_size)
+      std::memcpy(to + i, text + i, copy_chunk_size);
+  } else {
+    std::memcpy(to, text, std::min(length, room));  // length itself, as tested above
+  }
   for (std::size_t i = length; i < fill; i += copy_chunk_size)
     std::memcpy(to + i, chunk_of_spaces.data(), copy_chunk_size);
   straight_row.at[f] = at;
