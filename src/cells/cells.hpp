@@ -70,6 +70,9 @@ i16 wrap_cell_general(item_buffer& text, i16 cell_width, bool cut, i16 field);
 // Reduces full-width characters of text in place, as far as level allows,
 // until it is no longer than width. Never lengthens the text.
 void shrink_text(char* text, i16 level, i16 width);
+// shrink_text for a text whose length n is known (the bytes before its
+// first zero byte); returns its length afterwards.
+std::size_t shrink_item_text(char* text, std::size_t n, i16 level, i16 width);
 // Fills every cell but the last to its width, trims unless /N; returns the
 // number of the row's lines that print_row will write.
 i16 assemble_row(i16 row_lines);

@@ -35,7 +35,8 @@ constexpr std::array<char, copy_chunk_size> chunk_of_spaces = {' ', ' ', ' ', ' 
 
 void write_row_work()
 {
-  put_bytes(std::string_view(row_work.bytes.data(), row_work.used));
+  // The work area has room for a chunk behind work_max.
+  put_bytes_in_room(std::string_view(row_work.bytes.data(), row_work.used));
   row_work.used = 0;
 }
 
@@ -196,7 +197,8 @@ void print_straight_row()
   row.active = false;
   bool first = true;
   if (row.first_printed) {
-    put_bytes(std::string_view(row.bytes.data(), row.used));
+    // The row has room for a chunk behind straight_row_max.
+    put_bytes_in_room(std::string_view(row.bytes.data(), row.used));
     first = false;
   }
   if (row.lines <= 1)

@@ -216,48 +216,104 @@ std::size_t run_passes(unsigned char* text, std::size_t last, std::size_t start)
   return out;
 }
 
+// What the reduction makes of a text of n bytes, written to scratch in one
+// rewrite when it is short: the rewrite that runs every pass the level
+// allows, which is the one the text takes unless it fits before the last of
+// them.
+constexpr std::size_t scratch_max = item_room;
+std::array<unsigned char, scratch_max + 1> scratch{};
+
+// The bytes each pass saves on text[0 .. n), by pass (saved[0] counts the
+// codes that no pass converts, and is not read).
+using savings = std::array<std::size_t, pass_count + 1>;
+
+// Counts the savings of a text of n bytes.
+void count_savings(const unsigned char* text, std::size_t n, savings& saved)
+{
+  std::size_t in = 0;
+  while (in < n) {
+    if (!is_reduction_lead(text[in]) || in + 1 == n) {
+      ++in;
+      continue;
+    }
+    const replacement* entry = replacement_of(text, in);
+    if (entry != nullptr)
+      saved[entry->pass] += 2u - entry->count;
+    in += 2;
+  }
+}
+
+// Counts the savings of a text of n bytes (n at most scratch_max) and writes
+// the text with the passes up to last_pass into scratch; returns the bytes
+// written. A code of lead byte 0x81 to 0x83 takes its entry's bytes where
+// the entry's pass is one of those, its own two bytes otherwise, without a
+// branch on which.
+std::size_t rewrite_to_scratch(const unsigned char* text, std::size_t n, std::size_t last_pass, savings& saved)
+{
+  std::size_t in = 0;
+  std::size_t out = 0;
+  while (in + 1 < n) {
+    const unsigned char b = text[in];
+    if (b >= table_lead_first && b <= table_lead_last) {
+      const replacement& entry = replacements[(b - table_lead_first) * 256u + text[in + 1]];
+      saved[entry.pass] += 2u - entry.count;  // 2 into saved[0] for a code that stays
+      const bool taken = entry.pass != 0 && entry.pass <= last_pass;
+      std::memcpy(scratch.data() + out, taken ? entry.bytes.data() : text + in, 2);
+      out += taken ? entry.count : 2u;
+      in += 2;
+    } else {
+      // Any other code, or one byte; a lead byte's second byte is copied
+      // along and stepped over.
+      const std::size_t step = is_reduction_lead(b) ? 2 : 1;
+      std::memcpy(scratch.data() + out, text + in, 2);
+      out += step;
+      in += step;
+    }
+  }
+  if (in < n)
+    scratch[out++] = text[in];  // the last byte, a unit by itself
+  return out;
+}
+
 }  // namespace
+
+std::size_t shrink_item_text(char* text, std::size_t n, i16 level, i16 width)
+{
+  if (text == nullptr || level == 0 || width < 0)
+    return n;
+  const std::size_t fit = static_cast<std::size_t>(width);
+  if (n <= fit)
+    return n;
+  auto* bytes = reinterpret_cast<unsigned char*>(text);
+  const std::size_t last_pass = level >= 1 && level <= 3 ? static_cast<std::size_t>(level) : pass_count;
+  // One run over the text: the bytes each pass saves, and (for a text short
+  // enough) the rewrite with all the passes up to last_pass.
+  const bool rewritten = n <= scratch_max;
+  savings saved{};
+  std::size_t out = 0;
+  if (rewritten)
+    out = rewrite_to_scratch(bytes, n, last_pass, saved);
+  else
+    count_savings(bytes, n, saved);
+  // The passes the text takes: up to the first after which it fits, or all
+  // that the level allows.
+  std::size_t length = n - saved[1];
+  std::size_t last = 1;
+  while (length > fit && last < last_pass)
+    length -= saved[++last];
+  if (rewritten && last == last_pass) {
+    std::memcpy(bytes, scratch.data(), out);
+    bytes[out] = 0;
+    return out;
+  }
+  return run_passes(bytes, last, 0);
+}
 
 void shrink_text(char* text, i16 level, i16 width)
 {
-  if (text == nullptr || level == 0 || width < 0)
+  if (text == nullptr)
     return;
-  auto* bytes = reinterpret_cast<unsigned char*>(text);
-  const std::size_t fit = static_cast<std::size_t>(width);
-  // One scan for the bytes each pass would save; the passes then run at once,
-  // as far as the text needs them (it is tested for fitting between passes)
-  // and the level lets them go.
-  std::array<std::size_t, pass_count + 1> saved{};
-  // Where each pass finds its first code: the rewrite starts at the first
-  // of the passes it runs.
-  constexpr std::size_t none = static_cast<std::size_t>(-1);
-  std::array<std::size_t, pass_count + 1> first_at;
-  first_at.fill(none);
-  std::size_t length = 0;
-  while (bytes[length] != 0) {
-    if (!is_reduction_lead(bytes[length]) || bytes[length + 1] == 0) {
-      ++length;
-      continue;
-    }
-    if (const replacement* entry = replacement_of(bytes, length)) {
-      saved[entry->pass] += 2 - entry->count;
-      if (first_at[entry->pass] == none)
-        first_at[entry->pass] = length;
-    }
-    length += 2;
-  }
-  if (length <= fit)
-    return;
-  const std::size_t last_pass = level >= 1 && level <= 3 ? static_cast<std::size_t>(level) : pass_count;
-  std::size_t last = 1;
-  length -= saved[1];
-  while (length > fit && last < last_pass)
-    length -= saved[++last];
-  std::size_t start = none;
-  for (std::size_t p = 1; p <= last; ++p)
-    start = std::min(start, first_at[p]);
-  if (start != none)
-    run_passes(bytes, last, start);
+  shrink_item_text(text, std::strlen(text), level, width);
 }
 
 }  // namespace gridlay

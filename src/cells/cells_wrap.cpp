@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -154,6 +155,14 @@ struct break_lookup_record {
   // neither be a break point nor take a voicing mark: 2 for a lead byte, 1
   // for any other byte; look_closer where the scan has to look closer.
   std::array<std::uint16_t, 256> plain_step{};
+  // Two ranges of lead bytes, from first to first + span, whose units are
+  // all plain (step 2): the longest such run among 0x81 to 0x9F and among
+  // 0xE0 to 0xFC, a range without one taking the other's bytes. Each byte
+  // of first and span repeated over a vector's sixteen: the vector step of
+  // the scan tests the lead bytes of eight units at once against them.
+  bool plain_leads = false;  // whether either range holds a byte
+  std::array<std::array<unsigned char, 16>, 2> plain_lead_first{};
+  std::array<std::array<unsigned char, 16>, 2> plain_lead_span{};
 };
 break_lookup_record break_lookup;
 
@@ -180,6 +189,39 @@ void mark_entries(const break_list& list, unsigned char alone, unsigned char fir
   }
 }
 
+// The longest run of lead bytes from low to high whose step is 2: its
+// first byte and its count, 0 where there is none.
+std::pair<unsigned, unsigned> longest_plain_leads(unsigned low, unsigned high)
+{
+  unsigned best_first = 0;
+  unsigned best_count = 0;
+  unsigned count = 0;
+  for (unsigned b = low; b <= high; ++b) {
+    count = break_lookup.plain_step[b] == 2 ? count + 1 : 0;
+    if (count > best_count) {
+      best_count = count;
+      best_first = b + 1 - count;
+    }
+  }
+  return {best_first, best_count};
+}
+
+// The ranges of plain lead bytes for the vector step.
+void find_plain_leads()
+{
+  std::array<std::pair<unsigned, unsigned>, 2> ranges = {longest_plain_leads(0x81, 0x9F), longest_plain_leads(0xE0, 0xFC)};
+  break_lookup.plain_leads = ranges[0].second > 0 || ranges[1].second > 0;
+  if (ranges[0].second == 0)
+    ranges[0] = ranges[1];
+  if (ranges[1].second == 0)
+    ranges[1] = ranges[0];
+  for (std::size_t r = 0; r < ranges.size(); ++r) {
+    const unsigned span = ranges[r].second > 0 ? ranges[r].second - 1 : 0;
+    break_lookup.plain_lead_first[r].fill(static_cast<unsigned char>(ranges[r].first));
+    break_lookup.plain_lead_span[r].fill(static_cast<unsigned char>(span));
+  }
+}
+
 // The lookup for the break lists of the settings as they stand.
 const break_lookup_record& current_lookup()
 {
@@ -202,6 +244,7 @@ const break_lookup_record& current_lookup()
     const unsigned char bits = break_lookup.first[b];
     break_lookup.plain_step[b] = (bits & ~lead_unit) != 0 ? look_closer : bits == lead_unit ? 2 : 1;
   }
+  find_plain_leads();
   return break_lookup;
 }
 
@@ -222,6 +265,45 @@ bool may_match(const break_lookup_record& lookup, const unsigned char* text, std
 bool fits_as_it_stands(std::size_t n, i16 cell_width)
 {
   return cell_width > 0 && n <= static_cast<std::size_t>(cell_width) && settings.forced_breaks.count <= 0;
+}
+
+// The start of the first unit at or after p (a unit's start) that is not a
+// two-byte unit with a lead byte of the plain ranges, or that ends at or
+// after run_limit: eight such units a step, sixteen bytes read at once while
+// they lie before run_limit. Where the machine has no vectors, p itself.
+std::size_t skip_plain_pairs(const break_lookup_record& lookup, const unsigned char* bytes, std::size_t p,
+                             std::size_t run_limit)
+{
+#if defined(__SSE2__)
+  if (!lookup.plain_leads || p + 16 >= run_limit)
+    return p;
+  const auto load = [](const std::array<unsigned char, 16>& bytes16) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes16.data()));
+  };
+  const __m128i first_low = load(lookup.plain_lead_first[0]);
+  const __m128i span_low = load(lookup.plain_lead_span[0]);
+  const __m128i first_high = load(lookup.plain_lead_first[1]);
+  const __m128i span_high = load(lookup.plain_lead_span[1]);
+  constexpr unsigned lead_places = 0x5555;  // the bytes where the eight units start
+  do {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p));
+    // byte - first, taken unsigned, is at most span within the range.
+    const __m128i from_low = _mm_sub_epi8(block, first_low);
+    const __m128i from_high = _mm_sub_epi8(block, first_high);
+    const __m128i in_ranges = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(from_low, span_low), from_low),
+                                           _mm_cmpeq_epi8(_mm_min_epu8(from_high, span_high), from_high));
+    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(in_ranges)) & lead_places;
+    if (other != 0)
+      return p + static_cast<std::size_t>(std::countr_zero(other));
+    p += 16;
+  } while (p + 16 < run_limit);
+  return p;
+#else
+  (void)lookup;
+  (void)bytes;
+  (void)run_limit;
+  return p;
+#endif
 }
 
 // Splits text[0 .. n) into the lines of cell f, line after line: the general
@@ -277,6 +359,7 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
             // the second unit starting where the first one's step says, so
             // that the lookups do not wait for one another. The bytes read
             // lie before run_limit.
+            p = skip_plain_pairs(lookup, bytes, p, run_limit);
             while (p + 2 < run_limit) {
               const std::size_t first = lookup.plain_step[bytes[p]];
               const std::size_t after_one = lookup.plain_step[bytes[p + 1]];
@@ -359,7 +442,8 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
       break;
     if (resume >= spaces) {
       offset += resume - spaces;
-      std::memset(text.data() + offset, ' ', spaces);
+      if (spaces > 0)
+        std::memset(text.data() + offset, ' ', spaces);
     } else {
       std::memset(carry_buf.data(), ' ', spaces);
       std::size_t rest = std::min(n - resume, item_room - spaces);
@@ -394,21 +478,30 @@ void drop_straight_row()
 
 // Appends the one-line cell of field f, the next field of the row (its text
 // of length bytes; chunk_room: the text's buffer goes on to the end of its
-// last 16-byte chunk), filled to fill bytes. False, with nothing appended,
-// when the room runs out.
-bool add_straight_cell(std::size_t f, const char* text, std::size_t length, bool chunk_room, std::size_t fill)
+// last 16-byte chunk, and for one chunk at least, as item buffers, cell
+// lines and the plan's texts do), filled to fill bytes. False, with nothing
+// appended, when the room runs out.
+// Inlined into both straight row loops: a call per field costs more than its body.
+[[gnu::always_inline]] inline bool add_straight_cell(std::size_t f, const char* text, std::size_t length,
+                                                     bool chunk_room, std::size_t fill)
 {
+  // used is at most straight_row_max: every append keeps it so.
   const std::size_t at = straight_row.used;
-  const std::size_t span = std::max(length, fill);
-  if (at > straight_row_max || span > straight_row_max - at)
+  const std::size_t room = straight_row_max - at;
+  if (length > room || fill > room)
     return false;
+  const std::size_t span = length > fill ? length : fill;
   // The chunks behind the text and the fill end within copy_chunk_size of
   // straight_row_max, which the row holds.
   char* to = straight_row.bytes.data() + at;
-  if (chunk_room)
-    copy_in_chunks(to, text, length);
-  else
-    std::memcpy(to, text, std::min(length, straight_row_max - at));  // length itself, as tested above
+  if (chunk_room) {
+    // The first chunk whatever the length: most cells hold no more.
+    std::memcpy(to, text, copy_chunk_size);
+    for (std::size_t i = copy_chunk_size; i < length; i += copy_chunk_size)
+      std::memcpy(to + i, text + i, copy_chunk_size);
+  } else {
+    std::memcpy(to, text, std::min(length, room));  // length itself, as tested above
+  }
   for (std::size_t i = length; i < fill; i += copy_chunk_size)
     std::memcpy(to + i, chunk_of_spaces.data(), copy_chunk_size);
   straight_row.at[f] = at;
@@ -484,8 +577,7 @@ struct ready_text {
   // A text that fits its cell is left as it is by the reduction, which is
   // then not called.
   if (spec.reduction_level != 0 && static_cast<long>(length) > cell_width) {
-    shrink_text(text.data(), spec.reduction_level, to_i16(cell_width));
-    length = item_text_length(text);
+    length = shrink_item_text(text.data(), length, spec.reduction_level, to_i16(cell_width));
   }
   if (settings.carry_over && !last_field && static_cast<long>(length) > cell_width) {
     spill = static_cast<long>(length) - cell_width;
@@ -518,6 +610,20 @@ i16 lay_out_into_grid(i16 first, i16 data_index, i16 row_lines, const break_look
     row_lines = std::max(row_lines, cell_line_count[f]);
   }
   return row_lines;
+}
+
+// The row put together straight so far goes on in the grid from field f,
+// whose cell (count lines; its first line_text, in the grid already where
+// in_grid says) the row had no room for; data_index is the item of the
+// next data field. Returns the row's line count.
+i16 go_on_in_grid(std::size_t f, i16 data_index, i16 count, bool in_grid, const char* line_text,
+                  std::size_t line_length, const break_lookup_record* lookup)
+{
+  const i16 lines_before = straight_row.lines;
+  move_straight_row_to_grid(f);
+  if (!in_grid)
+    store_line(cell_lines->line[0][f], line_text, line_length);
+  return lay_out_into_grid(static_cast<i16>(f + 1), data_index, std::max(lines_before, count), lookup);
 }
 
 // Lays out the row's first line straight, and the lines below it of its
@@ -571,11 +677,7 @@ i16 lay_out_straight(const break_lookup_record* lookup)
       }
       continue;
     }
-    const i16 lines_before = straight_row.lines;
-    move_straight_row_to_grid(f);
-    if (!in_grid)
-      store_line(cell_lines->line[0][f], line_text, line_length);
-    return lay_out_into_grid(static_cast<i16>(fi + 1), data_index, std::max(lines_before, count), lookup);
+    return go_on_in_grid(f, data_index, count, in_grid, line_text, line_length, lookup);
   }
   return straight_row.lines;
 }
@@ -583,6 +685,125 @@ i16 lay_out_straight(const break_lookup_record* lookup)
 // The break lookup of the run's settings while the record loop runs
 // (prepare_row_layout), nullptr otherwise.
 const break_lookup_record* run_lookup = nullptr;
+
+// What every field of the table asks of its cell, worked out once a run
+// where no carry-over, no forced break and no debug output of the terms
+// can change it from field to field: the record loop's rows are then laid
+// out from it (lay_out_planned), as lay_out_straight lays them out.
+struct field_plan {
+  bool literal = false;     // a literal field
+  const char* text = "";    // literal: its text
+  std::size_t length = 0;   // literal: its bytes
+  bool text_room = false;   // literal: its text has room for its chunks
+  bool right = false;       // data: right-aligned
+  long width = 0;           // data: the cell's width (the magnitude for right alignment)
+  i16 cell_width = 0;       // data: the same within 16 bits, as the wrap takes it
+  i16 level = 0;            // data: its reduction level
+  bool cut = false;         // data: a cut cell
+  std::size_t fill = 0;     // the bytes its cell is filled to
+};
+// The literal texts of the plan, each with room for its chunks.
+constexpr std::size_t plan_text_max = straight_row_max;
+struct row_plan_record {
+  bool ready = false;                                  // the record loop lays out from the plan
+  std::size_t fields = 0;                              // entries of field in use
+  std::array<field_plan, field_count_max> field{};     // the plan of each field
+  std::array<char, plan_text_max + copy_chunk_size> texts{};  // the literal texts
+  std::size_t texts_used = 0;                          // bytes of texts in use
+};
+row_plan_record row_plan;
+
+// Makes the plan of the table and the settings as they stand, where they
+// allow one.
+void make_row_plan()
+{
+  row_plan.ready = false;
+  if (settings.carry_over || settings.debug_level >= 2 || settings.forced_breaks.count > 0)
+    return;
+  row_plan.fields = static_cast<std::size_t>(std::clamp<i16>(field_table.field_count, 0, static_cast<i16>(field_count_max)));
+  row_plan.texts_used = 0;
+  for (std::size_t f = 0; f < row_plan.fields; ++f) {
+    const field& spec = field_table.fields[f];
+    field_plan& plan = row_plan.field[f];
+    plan = field_plan{};
+    plan.fill = fill_of(spec.width);
+    plan.literal = spec.is_literal;
+    if (spec.is_literal) {
+      plan.text = spec.literal_text.data();
+      plan.length = spec.literal_text.size();
+      if (plan.length <= plan_text_max - row_plan.texts_used) {
+        char* kept = row_plan.texts.data() + row_plan.texts_used;
+        std::memcpy(kept, plan.text, plan.length);
+        plan.text = kept;
+        plan.text_room = true;
+        row_plan.texts_used += chunked_size(plan.length);
+        row_plan.texts_used = std::min(row_plan.texts_used, plan_text_max);
+      }
+      continue;
+    }
+    plan.right = spec.width < 0;
+    plan.width = plan.right ? -static_cast<long>(spec.width) : spec.width;
+    plan.cell_width = to_i16(plan.width);
+    plan.level = spec.reduction_level;
+    plan.cut = spec.kind_letter == 'C';
+  }
+  row_plan.ready = true;
+}
+
+// lay_out_straight from the plan: the same cells, without the tests of
+// carry-over, forced breaks and debug output at every field.
+i16 lay_out_planned(const break_lookup_record& lookup)
+{
+  start_straight_row();
+  const std::size_t fields = row_plan.fields;
+  straight_row.lines = fields > 0 ? 1 : 0;
+  i16 data_index = 0;
+  for (std::size_t f = 0; f < fields; ++f) {
+    const field_plan& plan = row_plan.field[f];
+    const char* line_text = plan.text;
+    std::size_t line_length = plan.length;
+    bool chunk_room = plan.text_room;
+    bool in_grid = false;
+    i16 count = 1;
+    if (!plan.literal) {
+      line_text = "";
+      line_length = 0;
+      chunk_room = false;
+      if (static_cast<std::size_t>(data_index) < item_count) {
+        item_buffer& text = item_bufs[data_index];
+        ++data_index;
+        std::size_t length = item_text_length(text);
+        if (plan.right)
+          length = align_right(text, length, plan.width);
+        if (plan.level != 0 && static_cast<long>(length) > plan.width)
+          length = shrink_item_text(text.data(), length, plan.level, plan.cell_width);
+        if (plan.width > 0 && static_cast<long>(length) <= plan.width) {
+          // As wrap_text finds it: the text is the cell's line.
+          line_text = text.data();
+          line_length = length;
+          chunk_room = chunked_size(length) <= text.size();
+        } else {
+          count = split_text(text, length, plan.cell_width, plan.cut, f, lookup, true);
+          const cell_line& line = cell_lines->line[0][f];
+          line_text = line.bytes.data();
+          line_length = static_cast<std::size_t>(line.length);
+          chunk_room = chunked_size(line_length) <= line.bytes.size();
+          in_grid = true;
+        }
+      }
+    }
+    cell_line_count[f] = count;
+    if (add_straight_cell(f, line_text, line_length, chunk_room, plan.fill)) {
+      if (count > 1) {
+        straight_row.tall[straight_row.tall_count++] = static_cast<i16>(f);
+        straight_row.lines = std::max(straight_row.lines, count);
+      }
+      continue;
+    }
+    return go_on_in_grid(f, data_index, count, in_grid, line_text, line_length, &lookup);
+  }
+  return straight_row.lines;
+}
 
 // Whether the row before was put together straight, or had one line: the
 // next row is then tried so (a row runs out of room only where cells run
@@ -659,9 +880,17 @@ i16 lay_out_row()
   return lay_out_into_grid(0, 0, 0, nullptr);
 }
 
-void prepare_row_layout() { run_lookup = &current_lookup(); }
+void prepare_row_layout()
+{
+  run_lookup = &current_lookup();
+  make_row_plan();
+}
 
-void finish_row_layout() { run_lookup = nullptr; }
+void finish_row_layout()
+{
+  run_lookup = nullptr;
+  row_plan.ready = false;
+}
 
 i16 lay_out_row_to_print()
 {
@@ -669,8 +898,13 @@ i16 lay_out_row_to_print()
   drop_straight_row();
   if (cell_lines == nullptr || item_bufs == nullptr)
     return 0;
-  const i16 row_lines =
-      last_row_straight ? lay_out_straight(run_lookup) : lay_out_into_grid(0, 0, 0, run_lookup);
+  i16 row_lines;
+  if (!last_row_straight)
+    row_lines = lay_out_into_grid(0, 0, 0, run_lookup);
+  else if (row_plan.ready && run_lookup != nullptr)
+    row_lines = lay_out_planned(*run_lookup);
+  else
+    row_lines = lay_out_straight(run_lookup);
   last_row_straight = straight_row.active || row_lines == 1;
   return row_lines;
 }

@@ -1,8 +1,8 @@
 // Page output and the output stream.
 //
 // The output stream is the only code that writes to standard output. It keeps
-// one buffer and writes a DOS text stream: every LF goes out as CR LF, a CR
-// written alone stays a lone CR. User text and rule texts go through
+// one buffer and writes a DOS text stream: every LF goes out as CR LF (made
+// as the bytes come in), a CR written alone stays a lone CR. User text and rule texts go through
 // put_bytes and are never used as a format. In UTF-8 mode the bytes are
 // converted to UTF-8 where they leave.
 //
@@ -37,6 +37,12 @@ struct output_target {
 void open_output(output_target target);
 void put_byte(char byte);
 void put_bytes(std::string_view bytes);
+// put_bytes for bytes whose buffer goes on for copy_chunk_size bytes behind
+// them (the room of a chunked copy): taken sixteen bytes at a time where the
+// machine has vectors, the way of put_bytes on others.
+void put_bytes_in_room(std::string_view bytes);
+// put_bytes for bytes that hold no LF: copied as they are.
+void put_lf_free_bytes(std::string_view bytes);
 void put_spaces(long count);     // count blanks; none when count <= 0
 void put_decimal(long value);    // value in decimal, a minus sign when negative
 // Writes what the buffer holds. A failed write ends the run with status 1 and a

@@ -36,7 +36,9 @@ i16 held_in_range(long value)
 // rule under the headings.
 struct laid_out_rule {
   bounded_text<rule_text_max> rule;                                   // the rule whose copies fill copies
-  std::array<char, static_cast<std::size_t>(total_width_max)> copies;  // the copies
+  // The copies, and room for a chunk behind them.
+  std::array<char, static_cast<std::size_t>(total_width_max) + copy_chunk_size> copies;
+  bool has_lf;  // the rule holds an LF, which the stream makes CR LF
 };
 static_assert(total_width_max >= rule_text_max);
 std::array<laid_out_rule, 2> laid_out_rules{};
@@ -136,9 +138,14 @@ void put_rule(std::string_view rule)
   // from there in as few pieces as the length needs. They stay laid out for
   // the next rule of the same text; each step of laying them out doubles them.
   const std::size_t room = total_width_max / rule.size();  // copies that a slot holds
-  std::size_t slot = 0;
-  while (slot < laid_out_rules.size() && rule != laid_out_rules[slot].rule.view())
-    ++slot;
+  // The slot laid out last first: the rule after records comes far more
+  // often than the division rule.
+  std::size_t slot = last_laid_out;
+  if (rule != laid_out_rules[slot].rule.view()) {
+    slot = 1 - last_laid_out;
+    if (rule != laid_out_rules[slot].rule.view())
+      slot = laid_out_rules.size();
+  }
   if (slot == laid_out_rules.size()) {
     slot = 1 - last_laid_out;
     last_laid_out = slot;
@@ -146,15 +153,21 @@ void put_rule(std::string_view rule)
     rule.copy(laid.rule.bytes.data(), rule.size());
     laid.rule.length = rule.size();
     rule.copy(laid.copies.data(), rule.size());
+    laid.has_lf = rule.find('\n') != std::string_view::npos;
     // memmove: a bounded memcpy would be made a slowly starting "rep movs".
     for (std::size_t done = 1; done < room; done *= 2)
       std::memmove(laid.copies.data() + done * rule.size(), laid.copies.data(), std::min(done, room - done) * rule.size());
   }
   const char* rule_copies = laid_out_rules[slot].copies.data();
+  const bool has_lf = laid_out_rules[slot].has_lf;
   const std::size_t fit = std::min(room, static_cast<std::size_t>(copies));
   for (; copies > 0; copies -= static_cast<long>(fit)) {
     std::size_t now = std::min(fit, static_cast<std::size_t>(copies));
-    put_bytes(std::string_view(rule_copies, now * rule.size()));
+    const std::string_view part(rule_copies, now * rule.size());
+    if (has_lf)
+      put_bytes_in_room(part);
+    else
+      put_lf_free_bytes(part);
   }
 }
 

@@ -1,10 +1,15 @@
-// The output stream: one buffer, DOS line ends made where the bytes leave,
+// The output stream: one buffer, DOS line ends made as the bytes come in,
 // checked writes.
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "invocation/invocation.hpp"
 #include "output/output.hpp"
@@ -15,7 +20,7 @@ namespace {
 
 struct output_stream_record {
   output_target target;
-  std::array<char, output_buffer_size> buffer{};  // bytes not yet written, line ends still LF alone
+  std::array<char, output_buffer_size> buffer{};  // bytes not yet written, every LF already CR LF
   std::size_t used = 0;                           // bytes of buffer in use
   bool failed = false;                            // a write has failed in this run
   bool reported = false;                          // that failure has been reported
@@ -25,11 +30,6 @@ output_stream_record stream;
 // UTF-8 mode: bytes converted at once, and the room they need.
 constexpr std::size_t utf8_slice_max = 16 * 1024;
 std::array<char, utf8_slice_max * utf8_bytes_per_sjis_byte> utf8_slice{};
-
-// The bytes of one write as they leave, every LF turned into CR LF: room for
-// a whole buffer (or a converted slice, which is smaller) made of LFs alone.
-std::array<char, 2 * output_buffer_size> dos_bytes{};
-static_assert(utf8_slice.size() <= output_buffer_size);
 
 // Writes bytes as they are.
 void write_raw(const char* bytes, std::size_t count)
@@ -51,37 +51,13 @@ void write_raw(const char* bytes, std::size_t count)
   }
 }
 
-// Writes count bytes (at most output_buffer_size) with every LF as CR LF:
-// the runs between the LFs are copied whole into dos_bytes, then written at
-// once. A CR of the bytes stays as it is.
-void write_dos(const char* bytes, std::size_t count)
-{
-  char* out = dos_bytes.data();
-  const char* end = bytes + count;
-  while (bytes < end) {
-    const void* lf = std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes));
-    std::size_t run = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - bytes)
-                                    : static_cast<std::size_t>(end - bytes);
-    std::memcpy(out, bytes, run);
-    out += run;
-    bytes += run;
-    if (lf != nullptr) {
-      out[0] = '\r';
-      out[1] = '\n';
-      out += 2;
-      ++bytes;
-    }
-  }
-  write_raw(dos_bytes.data(), static_cast<std::size_t>(out - dos_bytes.data()));
-}
-
 // Writes the first count bytes; returns the bytes taken. In UTF-8 mode they
 // go out converted, and a lead byte at the end waits for its trail byte in
 // the buffer unless this is the last write.
 std::size_t write_all(const char* bytes, std::size_t count, bool last)
 {
   if (!stream.target.utf8) {
-    write_dos(bytes, count);
+    write_raw(bytes, count);
     return count;
   }
   std::string_view rest(bytes, count);
@@ -90,7 +66,7 @@ std::size_t write_all(const char* bytes, std::size_t count, bool last)
                                        last && rest.size() <= utf8_slice_max);
     if (step.taken == 0)
       break;  // a lead byte alone at the end
-    write_dos(utf8_slice.data(), step.written);
+    write_raw(utf8_slice.data(), step.written);
     rest.remove_prefix(step.taken);
   }
   return stream.failed ? count : count - rest.size();
@@ -130,14 +106,20 @@ void open_output(output_target target)
   stream.reported = false;
 }
 
-void put_byte(char byte)
+namespace {
+
+// A line end: CR LF.
+void put_line_end()
 {
-  if (stream.used == stream.buffer.size())
-    flush_buffer(false);
-  stream.buffer[stream.used++] = byte;
+  if (stream.buffer.size() - stream.used < 2)
+    flush_buffer(false);  // leaves at most one byte behind
+  stream.buffer[stream.used] = '\r';
+  stream.buffer[stream.used + 1] = '\n';
+  stream.used += 2;
 }
 
-void put_bytes(std::string_view bytes)
+// Bytes without an LF among them.
+void put_plain_bytes(std::string_view bytes)
 {
   if (bytes.size() <= stream.buffer.size() - stream.used) {  // the usual case: one copy
     std::memcpy(stream.buffer.data() + stream.used, bytes.data(), bytes.size());
@@ -152,6 +134,94 @@ void put_bytes(std::string_view bytes)
     stream.used += count;
     bytes.remove_prefix(count);
   }
+}
+
+}  // namespace
+
+void put_lf_free_bytes(std::string_view bytes) { put_plain_bytes(bytes); }
+
+void put_byte(char byte)
+{
+  if (byte == '\n') {
+    put_line_end();
+    return;
+  }
+  if (stream.used == stream.buffer.size())
+    flush_buffer(false);
+  stream.buffer[stream.used++] = byte;
+}
+
+void put_bytes(std::string_view bytes)
+{
+  if (bytes.size() == 1) {
+    put_byte(bytes[0]);
+    return;
+  }
+  // The runs between the LFs copied whole, a CR LF for each LF.
+  for (;;) {
+    const void* lf = std::memchr(bytes.data(), '\n', bytes.size());
+    if (lf == nullptr) {
+      put_plain_bytes(bytes);
+      return;
+    }
+    const auto run = static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data());
+    put_plain_bytes(bytes.substr(0, run));
+    put_line_end();
+    bytes.remove_prefix(run + 1);
+  }
+}
+
+void put_bytes_in_room(std::string_view bytes)
+{
+#if defined(__SSE2__)
+  // Sixteen bytes a step, copied as they are tested for an LF; the step
+  // ends behind the first LF found, written as CR LF. The buffer has room
+  // for every byte doubled and for the last sixteen-byte store.
+  if (2 * bytes.size() + copy_chunk_size > stream.buffer.size() - stream.used) {
+    put_bytes(bytes);
+    return;
+  }
+  const __m128i lf = _mm_set1_epi8('\n');
+  const char* in = bytes.data();
+  const char* const end = in + bytes.size();
+  char* out = stream.buffer.data() + stream.used;
+  for (;;) {
+    // Two vectors a step while the text goes on that far and has no LF.
+    while (static_cast<std::size_t>(end - in) >= 2 * copy_chunk_size) {
+      const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+      const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + copy_chunk_size));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + copy_chunk_size), second);
+      if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(first, lf), _mm_cmpeq_epi8(second, lf))) != 0)
+        break;
+      in += 2 * copy_chunk_size;
+      out += 2 * copy_chunk_size;
+    }
+    // One vector: the text's next sixteen bytes or its rest, and the bytes
+    // of the room behind the rest, which are copied along but not counted.
+    const auto left = static_cast<std::size_t>(end - in);
+    if (left == 0)
+      break;
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+    auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+    const std::size_t step = std::min(left, copy_chunk_size);
+    marks &= (1u << step) - 1;
+    if (marks == 0) {
+      in += step;
+      out += step;
+      continue;
+    }
+    const auto at = static_cast<std::size_t>(std::countr_zero(marks));
+    out[at] = '\r';
+    out[at + 1] = '\n';
+    in += at + 1;
+    out += at + 2;
+  }
+  stream.used = static_cast<std::size_t>(out - stream.buffer.data());
+#else
+  put_bytes(bytes);
+#endif
 }
 
 void put_spaces(long count)

@@ -105,6 +105,41 @@ TEST(fast_path_test, split_text_gives_the_lines_of_the_general_path)
   compare_with_general_path(false);
 }
 
+// Runs of two-byte characters, which the scan steps over sixteen bytes at a
+// time, ended by a unit that needs a closer look at every place of the
+// first two blocks, behind an odd or even number of bytes; the lead bytes of
+// the runs at both ends of their ranges, and break lists that take a lead
+// byte out of the middle of a range.
+TEST(fast_path_test, runs_of_pairs_give_the_lines_of_the_general_path)
+{
+  const std::string pairs[] = {sjis(u8"漢字"), "\x82\x60\x9F\x40", "\xE0\x40\xFC\xFC"};
+  const std::string enders[] = {"a", " ", sjis(u8"、"), sjis(u8"　"), sjis(u8"ｶﾞ"), "\x81\x5B", "\x9F"};
+  const std::optional<std::string> overflow_lists[] = {std::nullopt, std::string(" a"),
+                                                       std::string("\x8A\xBF\x81\x41")};
+  const i16 widths[] = {16, 17, 18, 30, 33, 40};
+  cells_fixture fixture;
+  for (const std::string& pair : pairs) {
+    for (const std::string& ender : enders) {
+      for (std::size_t before = 0; before < 20; ++before) {
+        std::string text = std::string(before % 2, 'x');
+        for (std::size_t i = 0; i < before / 2; ++i)
+          text += pair;
+        text += ender;
+        while (text.size() < 80)
+          text += pair;
+        for (i16 width : widths) {
+          for (const auto& overflow : overflow_lists) {
+            SCOPED_TRACE(escaped(text) + " width " + std::to_string(width) + " overflow " +
+                         (overflow ? escaped(*overflow) : "default"));
+            EXPECT_EQ(lines_text(wrapped(fixture, text, width, false, false, 0, overflow)),
+                      lines_text(wrapped(fixture, text, width, false, true, 0, overflow)));
+          }
+        }
+      }
+    }
+  }
+}
+
 // The length of an item's text, the vector way against the word-at-a-time
 // way: the zero byte at every place of the first blocks and of the last
 // ones, behind lead bytes and behind plain bytes, and a buffer without one.
@@ -158,6 +193,8 @@ TEST(fast_path_test, straight_row_prints_as_the_grid_does)
        {"12345678", kanji + kanji + kanji + kanji + kanji + kanji + kanji, "1,234"}},
       {"a cut cell past its column", {data_field(5, 'C'), data_field(4, 'C')}, {"abcdefgh", kanji + kanji + "x"}},
       {"a reduced cell", {data_field(6, 'N', 2), data_field(3)}, {sjis(u8"アイウエオ"), "z"}},
+      {"right-aligned cells, reduced and wrapped", {data_field(-6, 'N', 2), data_field(-3), literal_field("||")},
+       {sjis(u8"アイウエ"), "abcdefg"}},
       {"trailing blanks of the last cells", {data_field(4), data_field(4), data_field(6)},
        {"ab", " ", "x" + sjis(u8"　　")}},
       {"a 0x81 0x40 that is no full-width space", {data_field(3), data_field(8)}, {"a", sjis(u8"メ") + "@"}},
@@ -189,14 +226,18 @@ TEST(fast_path_test, straight_row_prints_as_the_grid_does)
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    std::string printed[2];
-    i16 printed_lines[2] = {};
-    for (int straight = 0; straight < 2; ++straight) {
+    // 0: the grid; 1: straight; 2: straight, the record loop's settings
+    // prepared (the plan of the fields, where they allow one).
+    std::string printed[3];
+    i16 printed_lines[3] = {};
+    for (int straight = 0; straight < 3; ++straight) {
       cells_fixture fixture;
       settings.no_trim = r.no_trim;
       settings.carry_over = r.carry_over;
       settings.forced_breaks = breaks(r.forced);
       fixture.set_fields(r.fields);
+      if (straight == 2)
+        prepare_row_layout();
       // A row of one line first, so that the row after it is tried straight.
       fixture.set_items(std::vector<std::string>(r.fields.size(), ""));
       lay_out_row_to_print();
@@ -206,9 +247,12 @@ TEST(fast_path_test, straight_row_prints_as_the_grid_does)
       printed_lines[straight] = assemble_row(row_lines);
       print_row(row_lines);
       printed[straight] = capture.take();
+      finish_row_layout();
     }
-    EXPECT_EQ(printed_lines[1], printed_lines[0]);
-    EXPECT_EQ(escaped(printed[1]), escaped(printed[0]));
+    for (int straight = 1; straight < 3; ++straight) {
+      EXPECT_EQ(printed_lines[straight], printed_lines[0]) << straight;
+      EXPECT_EQ(escaped(printed[straight]), escaped(printed[0])) << straight;
+    }
   }
 }
 

@@ -18,6 +18,14 @@ std::string code_bytes(unsigned code)
   return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
 }
 
+std::string repeated(const std::string& text, std::size_t times)
+{
+  std::string all;
+  for (std::size_t i = 0; i < times; ++i)
+    all += text;
+  return all;
+}
+
 TEST(shrink_test, levels_and_widths)
 {
   struct row {
@@ -59,6 +67,9 @@ TEST(shrink_test, levels_and_widths)
       {"kanji pass through", sjis(u8"漢（字）"), 4, 0, sjis(u8"漢(字)")},
       {"kanji and a digit before the first symbol stay at level 1", sjis(u8"漢１（字"), 1, 0, sjis(u8"漢１(字")},
       {"digits after a symbol at level 4", sjis(u8"漢（字）１２"), 4, 0, sjis(u8"漢(字)") + "12"},
+      {"a text longer than an item", repeated(sjis(u8"（ア"), 600), 1, 0, repeated(sjis(u8"(ア"), 600)},
+      {"a text longer than an item, nothing to reduce", repeated(sjis(u8"漢"), 1100), 4, 0,
+       repeated(sjis(u8"漢"), 1100)},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);

@@ -244,6 +244,7 @@ TEST(page_test, rule_after_each_record)
       {"rule length of /K", 40, 20, std::string(plain_rule), "\r\n" + copies(plain_rule, 10) + "\r\n"},
       {"three-byte rule text", 20, 0, "-=-", "\r\n" + copies("-=-", 6) + "\r\n"},
       {"rule text is no format", 4, 0, "%d", "\r\n%d%d\r\n"},
+      {"an LF in the rule text goes out as CR LF", 6, 0, "a\n", "\r\na\r\na\r\na\r\n\r\n"},
       {"empty rule text: its lead and the newline", 20, 0, "", "\r\n\r\n"},
   };
   for (const row& r : rows) {
