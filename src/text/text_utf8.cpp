@@ -610,6 +610,19 @@ inline std::uint64_t load_high_first_64(const unsigned char* text)
       written += ascii;
       continue;
     }
+    // Half-width katakana, a byte each (from 0xA1 to 0xDF, no lead byte):
+    // up to four in a step, whose forms of at most 3 bytes and the one byte
+    // more that each copy writes stay within the 16 bytes of room.
+    if (static_cast<unsigned char>(first - 0xA1) <= 0xDF - 0xA1) {
+      std::size_t end = pos + 4;
+      do {
+        const utf8_form& form = tables.from_sjis[in[pos]];
+        std::memcpy(out + written, &form, sizeof form);  // the length byte is written over next
+        written += form.length;
+        ++pos;
+      } while (pos != end && static_cast<unsigned char>(in[pos] - 0xA1) <= 0xDF - 0xA1);
+      continue;
+    }
     // Four pairs with three-byte forms (kanji, kana, rules: the usual case)
     // from eight bytes: each first byte from 0x80 up, and the four lengths
     // all 3, which 3 = 0b11 alone passes when they are put together by AND.
@@ -628,6 +641,21 @@ inline std::uint64_t load_high_first_64(const unsigned char* text)
         std::memcpy(out + written + 9, &form_4, sizeof form_4);
         written += 12;
         pos += 8;
+        // A rule is the same eight bytes again and again, told first by the
+        // four pairs being one: while they come again, the twelve bytes
+        // just made are written again, taken once from where they were
+        // written.
+        if ((eight >> 16) == (eight & 0xFFFFFFFFFFFF) && size - pos >= ascii_block_size &&
+            room - written >= ascii_block_size && load_high_first_64(in + pos) == eight) [[unlikely]] {
+          std::array<char, 12> made;
+          std::memcpy(made.data(), out + written - made.size(), made.size());
+          do {
+            std::memcpy(out + written, made.data(), made.size());
+            written += made.size();
+            pos += 8;
+          } while (size - pos >= ascii_block_size && room - written >= ascii_block_size &&
+                   load_high_first_64(in + pos) == eight);
+        }
         continue;
       }
     }

@@ -175,6 +175,8 @@ TEST(utf8_test, pieces_among_runs_convert_at_every_place)
       {"digits and commas", "12345678,", "12345678,"},
       {"kanji", "漢字", "\x8A\xBF\x8E\x9A"},
       {"kanji and commas", "漢,字", "\x8A\xBF,\x8E\x9A"},
+      {"a rule", "──", "\x84\x9F\x84\x9F"},
+      {"half-width katakana and blanks", "ｱﾝ ｶﾞｲ ", "\xB1\xDD \xB6\xDE\xB2 "},
   };
   constexpr std::size_t places = 2 * ascii_block_size + 3;  // units of filler before the piece
   for (const filler& f : fillers) {
