@@ -583,10 +583,13 @@ inline std::uint64_t load_high_first_64(const unsigned char* text)
 // whose rows are filled, and single bytes that are no lead byte, as long as
 // 16 more bytes are in the source and 16 fit the room: the mix of a printed
 // line (blanks, digits, kanji, rules) without going back to the caller at
-// every change. ASCII goes a block at a time as in copy_ascii_run. Four pairs
-// whose forms are all three bytes long go at once; else a pair is written
-// and, when the next two bytes are a pair as well, that one too. Moves pos and written
-// past what it converted; stops at the first character it does not take.
+// every change. ASCII goes a block at a time as in copy_ascii_run,
+// half-width katakana up to four at a time. Four pairs whose forms are all
+// three bytes long go at once, and when they are one pair four times (a
+// rule) the same eight bytes after them go by their forms just made; else a
+// pair is written and, when the next two bytes are a pair as well, that one
+// too. Moves pos and written past what it converted; stops at the first
+// character it does not take.
 [[gnu::always_inline]] inline void convert_mixed_sjis_run(const unsigned char* in, std::size_t size,
                                                            std::size_t& pos_io, char* out, std::size_t room,
                                                            std::size_t& written_io, std::size_t source_ahead,
