@@ -590,6 +590,7 @@ inline std::uint64_t load_high_first_64(const unsigned char* text)
 // pair is written and, when the next two bytes are a pair as well, that one
 // too. Moves pos and written past what it converted; stops at the first
 // character it does not take.
+template <bool room_for_all>
 [[gnu::always_inline]] inline void convert_mixed_sjis_run(const unsigned char* in, std::size_t size,
                                                            std::size_t& pos_io, char* out, std::size_t room,
                                                            std::size_t& written_io, std::size_t source_ahead,
@@ -597,7 +598,7 @@ inline std::uint64_t load_high_first_64(const unsigned char* text)
 {
   std::size_t pos = pos_io;  // in locals while the run lasts, as in copy_ascii_run
   std::size_t written = written_io;
-  while (size - pos >= ascii_block_size && room - written >= ascii_block_size) {
+  while (size - pos >= ascii_block_size && (room_for_all || room - written >= ascii_block_size)) {
     unsigned char first = in[pos];
     if (first < 0x80) {
       if (!ascii_as_is)
@@ -656,7 +657,7 @@ inline std::uint64_t load_high_first_64(const unsigned char* text)
             std::memcpy(out + written, made.data(), made.size());
             written += made.size();
             pos += 8;
-          } while (size - pos >= ascii_block_size && room - written >= ascii_block_size &&
+          } while (size - pos >= ascii_block_size && (room_for_all || room - written >= ascii_block_size) &&
                    load_high_first_64(in + pos) == eight);
         }
         continue;
@@ -764,7 +765,13 @@ conversion_step sjis_to_utf8(std::string_view source, std::span<char> destinatio
     // The runs of the usual characters first; the general way below takes
     // one character that neither run took.
     const std::size_t run_start = pos;
-    convert_mixed_sjis_run(in, size, pos, out, room, written, source_ahead, ascii_as_is);
+    // No step writes more than 3 bytes a byte it takes, nor stores more
+    // than 16 past what it has written: with room for 3 bytes a byte left
+    // (as the output stream gives) the run need not test the room.
+    if ((room - written) / utf8_bytes_per_sjis_byte >= size - pos)
+      convert_mixed_sjis_run<true>(in, size, pos, out, room, written, source_ahead, ascii_as_is);
+    else
+      convert_mixed_sjis_run<false>(in, size, pos, out, room, written, source_ahead, ascii_as_is);
     if (pos != run_start)
       continue;
     if (in[pos] < 0x80 && ascii_as_is)
