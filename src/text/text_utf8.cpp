@@ -583,10 +583,14 @@ inline std::uint64_t load_high_first_64(const unsigned char* text)
 // whose rows are filled, and single bytes that are no lead byte, as long as
 // 16 more bytes are in the source and 16 fit the room: the mix of a printed
 // line (blanks, digits, kanji, rules) without going back to the caller at
-// every change. ASCII goes a block at a time as in copy_ascii_run. Four pairs
-// whose forms are all three bytes long go at once; else a pair is written
-// and, when the next two bytes are a pair as well, that one too. Moves pos and written
-// past what it converted; stops at the first character it does not take.
+// every change. ASCII goes a block at a time as in copy_ascii_run,
+// half-width katakana up to four at a time. Four pairs whose forms are all
+// three bytes long go at once, and when they are one pair four times (a
+// rule) the same eight bytes after them go by their forms just made; else a
+// pair is written and, when the next two bytes are a pair as well, that one
+// too. Moves pos and written past what it converted; stops at the first
+// character it does not take.
+template <bool room_for_all>
 [[gnu::always_inline]] inline void convert_mixed_sjis_run(const unsigned char* in, std::size_t size,
                                                            std::size_t& pos_io, char* out, std::size_t room,
                                                            std::size_t& written_io, std::size_t source_ahead,
@@ -594,7 +598,7 @@ inline std::uint64_t load_high_first_64(const unsigned char* text)
 {
   std::size_t pos = pos_io;  // in locals while the run lasts, as in copy_ascii_run
   std::size_t written = written_io;
-  while (size - pos >= ascii_block_size && room - written >= ascii_block_size) {
+  while (size - pos >= ascii_block_size && (room_for_all || room - written >= ascii_block_size)) {
     unsigned char first = in[pos];
     if (first < 0x80) {
       if (!ascii_as_is)
@@ -608,6 +612,19 @@ inline std::uint64_t load_high_first_64(const unsigned char* text)
       }
       pos += ascii;
       written += ascii;
+      continue;
+    }
+    // Half-width katakana, a byte each (from 0xA1 to 0xDF, no lead byte):
+    // up to four in a step, whose forms of at most 3 bytes and the one byte
+    // more that each copy writes stay within the 16 bytes of room.
+    if (static_cast<unsigned char>(first - 0xA1) <= 0xDF - 0xA1) {
+      std::size_t end = pos + 4;
+      do {
+        const utf8_form& form = tables.from_sjis[in[pos]];
+        std::memcpy(out + written, &form, sizeof form);  // the length byte is written over next
+        written += form.length;
+        ++pos;
+      } while (pos != end && static_cast<unsigned char>(in[pos] - 0xA1) <= 0xDF - 0xA1);
       continue;
     }
     // Four pairs with three-byte forms (kanji, kana, rules: the usual case)
@@ -628,6 +645,21 @@ inline std::uint64_t load_high_first_64(const unsigned char* text)
         std::memcpy(out + written + 9, &form_4, sizeof form_4);
         written += 12;
         pos += 8;
+        // A rule is the same eight bytes again and again, told first by the
+        // four pairs being one: while they come again, the twelve bytes
+        // just made are written again, taken once from where they were
+        // written.
+        if ((eight >> 16) == (eight & 0xFFFFFFFFFFFF) && size - pos >= ascii_block_size &&
+            room - written >= ascii_block_size && load_high_first_64(in + pos) == eight) [[unlikely]] {
+          std::array<char, 12> made;
+          std::memcpy(made.data(), out + written - made.size(), made.size());
+          do {
+            std::memcpy(out + written, made.data(), made.size());
+            written += made.size();
+            pos += 8;
+          } while (size - pos >= ascii_block_size && (room_for_all || room - written >= ascii_block_size) &&
+                   load_high_first_64(in + pos) == eight);
+        }
         continue;
       }
     }
@@ -733,7 +765,13 @@ conversion_step sjis_to_utf8(std::string_view source, std::span<char> destinatio
     // The runs of the usual characters first; the general way below takes
     // one character that neither run took.
     const std::size_t run_start = pos;
-    convert_mixed_sjis_run(in, size, pos, out, room, written, source_ahead, ascii_as_is);
+    // No step writes more than 3 bytes a byte it takes, nor stores more
+    // than 16 past what it has written: with room for 3 bytes a byte left
+    // (as the output stream gives) the run need not test the room.
+    if ((room - written) / utf8_bytes_per_sjis_byte >= size - pos)
+      convert_mixed_sjis_run<true>(in, size, pos, out, room, written, source_ahead, ascii_as_is);
+    else
+      convert_mixed_sjis_run<false>(in, size, pos, out, room, written, source_ahead, ascii_as_is);
     if (pos != run_start)
       continue;
     if (in[pos] < 0x80 && ascii_as_is)

@@ -175,6 +175,8 @@ TEST(utf8_test, pieces_among_runs_convert_at_every_place)
       {"digits and commas", "12345678,", "12345678,"},
       {"kanji", "漢字", "\x8A\xBF\x8E\x9A"},
       {"kanji and commas", "漢,字", "\x8A\xBF,\x8E\x9A"},
+      {"a rule", "──", "\x84\x9F\x84\x9F"},
+      {"half-width katakana and blanks", "ｱﾝ ｶﾞｲ ", "\xB1\xDD \xB6\xDE\xB2 "},
   };
   constexpr std::size_t places = 2 * ascii_block_size + 3;  // units of filler before the piece
   for (const filler& f : fillers) {
@@ -211,6 +213,12 @@ TEST(utf8_test, pieces_among_runs_convert_at_every_place)
         conversion_step back = sjis_to_utf8(std::string_view(sjis_source.data(), sjis_source.size()), utf8_out, true);
         EXPECT_EQ(back.taken, sjis_source.size());
         EXPECT_EQ(difference(std::string_view(utf8_out.data(), back.written), utf8_text), "");
+        // And with the room the output stream gives, 3 bytes a byte.
+        std::vector<char> roomy_out(utf8_bytes_per_sjis_byte * sjis_source.size());
+        conversion_step roomy =
+            sjis_to_utf8(std::string_view(sjis_source.data(), sjis_source.size()), roomy_out, true);
+        EXPECT_EQ(roomy.taken, sjis_source.size());
+        EXPECT_EQ(difference(std::string_view(roomy_out.data(), roomy.written), utf8_text), "");
       }
     }
   }
@@ -231,6 +239,54 @@ TEST(utf8_test, ascii_start_of_a_block)
       SCOPED_TRACE("byte " + std::to_string(high) + " at " + std::to_string(at));
       EXPECT_EQ(ascii_prefix_length(block.data(), true), at);
       EXPECT_EQ(ascii_prefix_length(block.data(), false), at);
+    }
+  }
+}
+
+// A destination too short for the whole text takes the characters whose
+// forms fit it, and nothing is stored past it: long lines of the printed mix
+// into every room from none to the whole.
+TEST(utf8_test, short_room_takes_the_characters_that_fit)
+{
+  ASSERT_TRUE(build_utf8_tables()) << "the platform's iconv has no CP932";
+  struct character {
+    std::string_view sjis;
+    std::string_view utf8;
+  };
+  struct line {
+    const char* name;
+    std::vector<character> unit;  // repeated to make the line
+  };
+  static const line lines[] = {
+      {"blanks and digits", {{" ", " "}, {" ", " "}, {" ", " "}, {"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}}},
+      {"a rule", {{"\x84\x9F", "─"}}},
+      {"kanji, katakana and a blank", {{"\x8A\xBF", "漢"}, {"\xB1", "ｱ"}, {"\xDD", "ﾝ"}, {" ", " "}}},
+  };
+  for (const line& l : lines) {
+    std::vector<character> characters;
+    while (characters.size() < 60)
+      characters.insert(characters.end(), l.unit.begin(), l.unit.end());
+    std::string sjis_text;
+    std::string utf8_text;
+    for (const character& c : characters) {
+      sjis_text += c.sjis;
+      utf8_text += c.utf8;
+    }
+    for (std::size_t room = 0; room <= utf8_text.size(); ++room) {
+      SCOPED_TRACE(std::string(l.name) + ", room " + std::to_string(room));
+      std::size_t taken = 0;
+      std::size_t fits = 0;
+      for (const character& c : characters) {
+        if (fits + c.utf8.size() > room)
+          break;
+        taken += c.sjis.size();
+        fits += c.utf8.size();
+      }
+      std::vector<char> source(sjis_text.begin(), sjis_text.end());
+      std::vector<char> out(room);  // exact, so that a store past it shows
+      conversion_step step = sjis_to_utf8(std::string_view(source.data(), source.size()), out, true);
+      EXPECT_EQ(step.taken, taken);
+      EXPECT_EQ(difference(std::string_view(out.data(), step.written), utf8_text.substr(0, fits)), "");
     }
   }
 }
