@@ -48,8 +48,8 @@ struct utf8_tables_record {
   bool available = false;  // the platform's iconv had a CP932 converter
   bool ascii_as_is = false;  // iconv keeps 0x00-0x7F as they are, both ways: runs are copied
   // The two iconv converters, open for the life of the process.
-  iconv_t forward = reinterpret_cast<iconv_t>(-1);   // CP932 to UTF-8
-  iconv_t backward = reinterpret_cast<iconv_t>(-1);  // UTF-8 to CP932
+  iconv_t forward = nullptr;   // CP932 to UTF-8, open once built
+  iconv_t backward = nullptr;  // UTF-8 to CP932, open once built
   // UTF-8 form of every one-byte code (index 0x00-0xFF) and of every two-byte
   // code (index lead * 256 + trail, lead 0x81 and up); length 0 while the
   // lead byte's row is not filled.
@@ -59,7 +59,9 @@ struct utf8_tables_record {
   // page_not_filled while its page is not filled.
   std::array<std::uint16_t, code_count> to_sjis{};
 };
-utf8_tables_record tables;
+// Constant-initialised: its 384 KiB stay untouched (and not resident) in a
+// run that never converts.
+constinit utf8_tables_record tables;
 
 // Code points of East Asian Width W or F (Unicode 14.0, with the CJK blocks
 // whose unassigned code points default to W), as closed ranges in order.
