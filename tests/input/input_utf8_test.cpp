@@ -15,7 +15,7 @@
 namespace gridlay {
 namespace {
 
-using testing::escaped;
+using testing::difference;
 using testing::run_captured;
 using namespace std::string_literals;
 
@@ -40,19 +40,6 @@ std::string utf8_form(std::string_view sjis_text)
   conversion_step step = sjis_to_utf8(sjis_text, out, true);
   out.resize(step.written);
   return out;
-}
-
-// Where two outputs part, both shown from a little before.
-std::string difference(std::string_view got, std::string_view want)
-{
-  if (got == want)
-    return {};
-  std::size_t at = 0;
-  while (at < got.size() && at < want.size() && got[at] == want[at])
-    ++at;
-  std::size_t from = at >= 40 ? at - 40 : 0;
-  return "from byte " + std::to_string(from) + ": --utf8 " + escaped(got.substr(from, 100)) + ", Shift-JIS " +
-         escaped(want.substr(from, 100));
 }
 
 std::string repeated(std::string_view text, std::size_t count)
@@ -150,7 +137,7 @@ TEST(input_utf8_test, utf8_data_gives_the_table_of_its_shift_jis_form)
         testing::captured_run from_utf8 = run_captured(utf8_args, {{"data.csv", files[f]}});
         testing::captured_run from_sjis = run_captured(sjis_args, {{"data.csv", sjis_data}});
         EXPECT_EQ(from_utf8.status, from_sjis.status);
-        EXPECT_EQ(difference(from_utf8.output, utf8_form(from_sjis.output)), "");
+        EXPECT_EQ(difference(from_utf8.output, utf8_form(from_sjis.output), 40, 100), "");
       }
     }
   }

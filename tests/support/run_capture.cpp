@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include "invocation/invocation.hpp"
 
@@ -84,6 +85,18 @@ std::string escaped(std::string_view bytes)
     }
   }
   return out;
+}
+
+std::string difference(std::string_view got, std::string_view want, std::size_t before, std::size_t shown)
+{
+  if (got == want)
+    return {};
+  std::size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at])
+    ++at;
+  std::size_t from = at >= before ? at - before : 0;
+  return "from byte " + std::to_string(from) + ": got " + escaped(got.substr(from, shown)) + ", expected " +
+         escaped(want.substr(from, shown));
 }
 
 }  // namespace gridlay::testing

@@ -34,5 +34,8 @@ inline std::string sjis(std::u8string_view utf8)
 std::string dos(std::string_view text);
 // Bytes made readable for a failure message: \r \n \f \a \t and \xHH.
 std::string escaped(std::string_view bytes);
+// Empty when got is want; else where they part, both shown escaped from up
+// to before bytes ahead of that point, shown bytes of each.
+std::string difference(std::string_view got, std::string_view want, std::size_t before = 8, std::size_t shown = 24);
 
 }  // namespace gridlay::testing

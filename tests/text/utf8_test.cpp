@@ -16,6 +16,7 @@
 namespace gridlay {
 namespace {
 
+using testing::difference;
 using testing::escaped;
 using namespace std::string_literals;
 
@@ -35,20 +36,6 @@ std::string to_sjis(std::string_view utf8_text)
   EXPECT_EQ(step.taken, utf8_text.size());
   out.resize(step.written);
   return out;
-}
-
-// Empty when got is want; else where they part, both shown from a little
-// before (the texts here run to 64K).
-std::string difference(std::string_view got, std::string_view want)
-{
-  if (got == want)
-    return {};
-  std::size_t at = 0;
-  while (at < got.size() && at < want.size() && got[at] == want[at])
-    ++at;
-  std::size_t from = at >= 8 ? at - 8 : 0;
-  return "from byte " + std::to_string(from) + ": got " + escaped(got.substr(from, 24)) + ", expected " +
-         escaped(want.substr(from, 24));
 }
 
 // The UTF-8 bytes of one code point.
