@@ -17,18 +17,23 @@ namespace gridlay {
 // Whether c ends a run of plain bytes: LF, CR, 0x1A or NUL.
 constexpr bool is_special_byte(char c) { return c == '\n' || c == '\r' || c == '\x1a' || c == '\0'; }
 
-// ---- The run of plain bytes at text[0 .. size), copied to out ----
-// Each returns the run's length (size when no special byte comes) with the
-// run's bytes copied to out[0 .. length). out has room for size bytes, and
-// bytes of out behind the run may be overwritten. The four special bytes lie
-// below 0x20, so a scan stops at every such byte (a TAB, say) and goes on
-// when it is no special one.
+// ---- The run of plain bytes at text[0 .. size) ----
+// Each returns the run's length (size when no special byte comes). The copy_
+// forms also copy the run's bytes to out[0 .. length): out has room for size
+// bytes, and bytes of out behind the run may be overwritten. The _length
+// forms only look (the raw bytes of a UTF-8 line, where they lie). The four
+// special bytes lie below 0x20, so a scan stops at every such byte (a TAB,
+// say) and goes on when it is no special one.
 
-inline std::size_t copy_plain_run_by_words(char* out, const char* text, std::size_t size)
+namespace plain_run_detail {
+
+template <bool copying>
+inline std::size_t scan_by_words([[maybe_unused]] char* out, const char* text, std::size_t size)
 {
   std::size_t pos = 0;
   while (size - pos >= 2 * scan_word_size) {
-    std::memcpy(out + pos, text + pos, 2 * scan_word_size);
+    if constexpr (copying)
+      std::memcpy(out + pos, text + pos, 2 * scan_word_size);
     scan_word first = marks_below(load_scan_word(text + pos), 0x20);
     scan_word second = marks_below(load_scan_word(text + pos + scan_word_size), 0x20);
     if ((first | second) != 0) {
@@ -41,15 +46,14 @@ inline std::size_t copy_plain_run_by_words(char* out, const char* text, std::siz
     pos += 2 * scan_word_size;
   }
   while (pos < size && !is_special_byte(text[pos])) {
-    out[pos] = text[pos];
+    if constexpr (copying)
+      out[pos] = text[pos];
     ++pos;
   }
   return pos;
 }
 
 #if defined(__SSE2__)
-namespace plain_run_detail {
-
 // No special byte among the bits.
 constexpr std::size_t none = static_cast<std::size_t>(-1);
 
@@ -66,14 +70,11 @@ inline std::size_t first_special(const char* text, std::size_t base, scan_bits b
   return none;
 }
 
-}  // namespace plain_run_detail
-
-inline std::size_t copy_plain_run_by_vectors(char* out, const char* text, std::size_t size)
+template <bool copying>
+inline std::size_t scan_by_vectors(char* out, const char* text, std::size_t size)
 {
-  using plain_run_detail::first_special;
-  using plain_run_detail::none;
   if (size < scan_vector_size)
-    return copy_plain_run_by_words(out, text, size);
+    return scan_by_words<copying>(out, text, size);
   // Four vectors a step: the lowest of their bytes is tested, and only a step
   // that holds a byte below 0x20 is looked at again.
   std::size_t pos = 0;
@@ -82,10 +83,12 @@ inline std::size_t copy_plain_run_by_vectors(char* out, const char* text, std::s
     scan_vector v1 = load_scan_vector(text + pos + scan_vector_size);
     scan_vector v2 = load_scan_vector(text + pos + 2 * scan_vector_size);
     scan_vector v3 = load_scan_vector(text + pos + 3 * scan_vector_size);
-    store_scan_vector(out + pos, v0);
-    store_scan_vector(out + pos + scan_vector_size, v1);
-    store_scan_vector(out + pos + 2 * scan_vector_size, v2);
-    store_scan_vector(out + pos + 3 * scan_vector_size, v3);
+    if constexpr (copying) {
+      store_scan_vector(out + pos, v0);
+      store_scan_vector(out + pos + scan_vector_size, v1);
+      store_scan_vector(out + pos + 2 * scan_vector_size, v2);
+      store_scan_vector(out + pos + 3 * scan_vector_size, v3);
+    }
     scan_vector lowest = _mm_min_epu8(_mm_min_epu8(v0, v1), _mm_min_epu8(v2, v3));
     if (bits_below(lowest, 0x20) != 0) {
       scan_bits bits = bits_below(v0, 0x20) | bits_below(v1, 0x20) << scan_vector_size |
@@ -98,7 +101,8 @@ inline std::size_t copy_plain_run_by_vectors(char* out, const char* text, std::s
   }
   while (size - pos >= scan_vector_size) {
     scan_vector vector = load_scan_vector(text + pos);
-    store_scan_vector(out + pos, vector);
+    if constexpr (copying)
+      store_scan_vector(out + pos, vector);
     std::size_t at = first_special(text, pos, bits_below(vector, 0x20));
     if (at != none)
       return at;
@@ -109,9 +113,34 @@ inline std::size_t copy_plain_run_by_vectors(char* out, const char* text, std::s
   // The last sixteen bytes of the text, the ones before pos already looked at.
   std::size_t base = size - scan_vector_size;
   scan_vector vector = load_scan_vector(text + base);
-  store_scan_vector(out + base, vector);
+  if constexpr (copying)
+    store_scan_vector(out + base, vector);
   std::size_t at = first_special(text, base, bits_below(vector, 0x20) & ~scan_bits{0} << (pos - base));
   return at != none ? at : size;
+}
+#endif
+
+}  // namespace plain_run_detail
+
+inline std::size_t copy_plain_run_by_words(char* out, const char* text, std::size_t size)
+{
+  return plain_run_detail::scan_by_words<true>(out, text, size);
+}
+
+inline std::size_t plain_run_length_by_words(const char* text, std::size_t size)
+{
+  return plain_run_detail::scan_by_words<false>(nullptr, text, size);
+}
+
+#if defined(__SSE2__)
+inline std::size_t copy_plain_run_by_vectors(char* out, const char* text, std::size_t size)
+{
+  return plain_run_detail::scan_by_vectors<true>(out, text, size);
+}
+
+inline std::size_t plain_run_length_by_vectors(const char* text, std::size_t size)
+{
+  return plain_run_detail::scan_by_vectors<false>(nullptr, text, size);
 }
 #endif
 
@@ -123,69 +152,6 @@ inline std::size_t copy_plain_run(char* out, const char* text, std::size_t size)
   return copy_plain_run_by_words(out, text, size);
 #endif
 }
-
-// ---- The length of the run of plain bytes at text[0 .. size) ----
-// The same scans without the copy: the raw bytes of a UTF-8 line are looked
-// at where they lie.
-
-inline std::size_t plain_run_length_by_words(const char* text, std::size_t size)
-{
-  std::size_t pos = 0;
-  while (size - pos >= 2 * scan_word_size) {
-    scan_word first = marks_below(load_scan_word(text + pos), 0x20);
-    scan_word second = marks_below(load_scan_word(text + pos + scan_word_size), 0x20);
-    if ((first | second) != 0) {
-      pos += first != 0 ? first_mark(first) : scan_word_size + first_mark(second);
-      if (is_special_byte(text[pos]))
-        return pos;
-      ++pos;
-      continue;
-    }
-    pos += 2 * scan_word_size;
-  }
-  while (pos < size && !is_special_byte(text[pos]))
-    ++pos;
-  return pos;
-}
-
-#if defined(__SSE2__)
-inline std::size_t plain_run_length_by_vectors(const char* text, std::size_t size)
-{
-  using plain_run_detail::first_special;
-  using plain_run_detail::none;
-  if (size < scan_vector_size)
-    return plain_run_length_by_words(text, size);
-  // Four vectors a step, as in copy_plain_run_by_vectors.
-  std::size_t pos = 0;
-  while (size - pos >= 4 * scan_vector_size) {
-    scan_vector v0 = load_scan_vector(text + pos);
-    scan_vector v1 = load_scan_vector(text + pos + scan_vector_size);
-    scan_vector v2 = load_scan_vector(text + pos + 2 * scan_vector_size);
-    scan_vector v3 = load_scan_vector(text + pos + 3 * scan_vector_size);
-    scan_vector lowest = _mm_min_epu8(_mm_min_epu8(v0, v1), _mm_min_epu8(v2, v3));
-    if (bits_below(lowest, 0x20) != 0) {
-      scan_bits bits = bits_below(v0, 0x20) | bits_below(v1, 0x20) << scan_vector_size |
-                       bits_below(v2, 0x20) << 2 * scan_vector_size | bits_below(v3, 0x20) << 3 * scan_vector_size;
-      std::size_t at = first_special(text, pos, bits);
-      if (at != none)
-        return at;
-    }
-    pos += 4 * scan_vector_size;
-  }
-  while (size - pos >= scan_vector_size) {
-    std::size_t at = first_special(text, pos, bits_below(load_scan_vector(text + pos), 0x20));
-    if (at != none)
-      return at;
-    pos += scan_vector_size;
-  }
-  if (pos == size)
-    return size;
-  // The last sixteen bytes of the text, the ones before pos already looked at.
-  std::size_t base = size - scan_vector_size;
-  std::size_t at = first_special(text, base, bits_below(load_scan_vector(text + base), 0x20) & ~scan_bits{0} << (pos - base));
-  return at != none ? at : size;
-}
-#endif
 
 inline std::size_t plain_run_length(const char* text, std::size_t size)
 {
