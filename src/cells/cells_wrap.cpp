@@ -612,6 +612,54 @@ i16 lay_out_into_grid(i16 first, i16 data_index, i16 row_lines, const break_look
   return row_lines;
 }
 
+// A cell's first line for the row put together straight: its text, whether
+// its buffer has room for the text's chunks, whether the grid holds it
+// already, and the cell's line count.
+struct straight_cell {
+  const char* text = "";
+  std::size_t length = 0;
+  bool chunk_room = false;
+  bool in_grid = false;
+  i16 count = 1;
+};
+
+// The cell of a data field whose text (length bytes, ready to be laid out)
+// is text: the text itself where it fits its column as it stands, else split
+// into the grid, its first line taken from there.
+[[gnu::always_inline]] inline straight_cell data_cell(item_buffer& text, std::size_t length, bool fits, i16 width,
+                                                      bool cut, std::size_t f, const break_lookup_record* lookup)
+{
+  straight_cell cell;
+  if (fits) {
+    // As wrap_text finds it: the text is the cell's line.
+    cell.text = text.data();
+    cell.length = length;
+    cell.chunk_room = chunked_size(length) <= text.size();
+  } else {
+    cell.count = split_text(text, length, width, cut, f, *lookup, true);
+    const cell_line& line = cell_lines->line[0][f];
+    cell.text = line.bytes.data();
+    cell.length = static_cast<std::size_t>(line.length);
+    cell.chunk_room = chunked_size(cell.length) <= line.bytes.size();
+    cell.in_grid = true;
+  }
+  return cell;
+}
+
+// Appends field f's cell, filled to fill, to the row put together straight;
+// false when the row has no room for it.
+[[gnu::always_inline]] inline bool append_straight(std::size_t f, const straight_cell& cell, std::size_t fill)
+{
+  cell_line_count[f] = cell.count;
+  if (!add_straight_cell(f, cell.text, cell.length, cell.chunk_room, fill))
+    return false;
+  if (cell.count > 1) {
+    straight_row.tall[straight_row.tall_count++] = static_cast<i16>(f);
+    straight_row.lines = std::max(straight_row.lines, cell.count);
+  }
+  return true;
+}
+
 // The row put together straight so far goes on in the grid from field f,
 // whose cell (count lines; its first line_text, in the grid already where
 // in_grid says) the row had no room for; data_index is the item of the
@@ -639,45 +687,21 @@ i16 lay_out_straight(const break_lookup_record* lookup)
   for (i16 fi = 0; fi < fields; ++fi) {
     const std::size_t f = static_cast<std::size_t>(fi);
     const field& spec = field_table.fields[f];
-    // The cell's one line, where it has one: its text, whether its buffer
-    // has room for the text's chunks, and whether the grid holds it already.
-    const char* line_text = "";
-    std::size_t line_length = 0;
-    bool chunk_room = false;
-    bool in_grid = false;
-    i16 count = 1;
+    straight_cell cell;
     if (spec.is_literal) {
-      line_text = spec.literal_text.data();
-      line_length = spec.literal_text.size();
+      cell.text = spec.literal_text.data();
+      cell.length = spec.literal_text.size();
     } else if (static_cast<std::size_t>(data_index) < item_count) {
       item_buffer& text = item_bufs[data_index];
       const ready_text ready = make_ready(spec, text, data_index, fi == fields - 1);
       ++data_index;
-      if (fits_as_it_stands(ready.length, ready.width)) {
-        // As wrap_text finds it: the text is the cell's line.
-        line_text = text.data();
-        line_length = ready.length;
-        chunk_room = chunked_size(ready.length) <= text.size();
-      } else {
-        if (lookup == nullptr)
-          lookup = &current_lookup();
-        count = split_text(text, ready.length, ready.width, ready.cut, f, *lookup, true);
-        const cell_line& line = cell_lines->line[0][f];
-        line_text = line.bytes.data();
-        line_length = static_cast<std::size_t>(line.length);
-        chunk_room = chunked_size(line_length) <= line.bytes.size();
-        in_grid = true;
-      }
+      const bool fits = fits_as_it_stands(ready.length, ready.width);
+      if (!fits && lookup == nullptr)
+        lookup = &current_lookup();
+      cell = data_cell(text, ready.length, fits, ready.width, ready.cut, f, lookup);
     }
-    cell_line_count[f] = count;
-    if (add_straight_cell(f, line_text, line_length, chunk_room, fill_of(spec.width))) {
-      if (count > 1) {
-        straight_row.tall[straight_row.tall_count++] = fi;
-        straight_row.lines = std::max(straight_row.lines, count);
-      }
-      continue;
-    }
-    return go_on_in_grid(f, data_index, count, in_grid, line_text, line_length, lookup);
+    if (!append_straight(f, cell, fill_of(spec.width)))
+      return go_on_in_grid(f, data_index, cell.count, cell.in_grid, cell.text, cell.length, lookup);
   }
   return straight_row.lines;
 }
@@ -760,47 +784,24 @@ i16 lay_out_planned(const break_lookup_record& lookup)
   i16 data_index = 0;
   for (std::size_t f = 0; f < fields; ++f) {
     const field_plan& plan = row_plan.field[f];
-    const char* line_text = plan.text;
-    std::size_t line_length = plan.length;
-    bool chunk_room = plan.text_room;
-    bool in_grid = false;
-    i16 count = 1;
-    if (!plan.literal) {
-      line_text = "";
-      line_length = 0;
-      chunk_room = false;
-      if (static_cast<std::size_t>(data_index) < item_count) {
-        item_buffer& text = item_bufs[data_index];
-        ++data_index;
-        std::size_t length = item_text_length(text);
-        if (plan.right)
-          length = align_right(text, length, plan.width);
-        if (plan.level != 0 && static_cast<long>(length) > plan.width)
-          length = shrink_item_text(text.data(), length, plan.level, plan.cell_width);
-        if (plan.width > 0 && static_cast<long>(length) <= plan.width) {
-          // As wrap_text finds it: the text is the cell's line.
-          line_text = text.data();
-          line_length = length;
-          chunk_room = chunked_size(length) <= text.size();
-        } else {
-          count = split_text(text, length, plan.cell_width, plan.cut, f, lookup, true);
-          const cell_line& line = cell_lines->line[0][f];
-          line_text = line.bytes.data();
-          line_length = static_cast<std::size_t>(line.length);
-          chunk_room = chunked_size(line_length) <= line.bytes.size();
-          in_grid = true;
-        }
-      }
+    straight_cell cell;
+    if (plan.literal) {
+      cell.text = plan.text;
+      cell.length = plan.length;
+      cell.chunk_room = plan.text_room;
+    } else if (static_cast<std::size_t>(data_index) < item_count) {
+      item_buffer& text = item_bufs[data_index];
+      ++data_index;
+      std::size_t length = item_text_length(text);
+      if (plan.right)
+        length = align_right(text, length, plan.width);
+      if (plan.level != 0 && static_cast<long>(length) > plan.width)
+        length = shrink_item_text(text.data(), length, plan.level, plan.cell_width);
+      const bool fits = plan.width > 0 && static_cast<long>(length) <= plan.width;
+      cell = data_cell(text, length, fits, plan.cell_width, plan.cut, f, &lookup);
     }
-    cell_line_count[f] = count;
-    if (add_straight_cell(f, line_text, line_length, chunk_room, plan.fill)) {
-      if (count > 1) {
-        straight_row.tall[straight_row.tall_count++] = static_cast<i16>(f);
-        straight_row.lines = std::max(straight_row.lines, count);
-      }
-      continue;
-    }
-    return go_on_in_grid(f, data_index, count, in_grid, line_text, line_length, &lookup);
+    if (!append_straight(f, cell, plan.fill))
+      return go_on_in_grid(f, data_index, cell.count, cell.in_grid, cell.text, cell.length, &lookup);
   }
   return straight_row.lines;
 }
