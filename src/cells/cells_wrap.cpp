@@ -811,6 +811,19 @@ i16 lay_out_planned(const break_lookup_record& lookup)
 // over their columns, under /M).
 bool last_row_straight = true;
 
+// The length of buf's text from n on, byte by byte, n being no part of the
+// text; a buffer without a zero byte is ended at its last byte.
+std::size_t text_length_from(item_buffer& buf, std::size_t n)
+{
+  while (n < buf.size() && buf[n] != '\0')
+    ++n;
+  if (n == buf.size()) {
+    n = buf.size() - 1;
+    buf[n] = '\0';
+  }
+  return n;
+}
+
 }  // namespace
 
 std::size_t item_text_length_portable(item_buffer& buf)
@@ -822,36 +835,21 @@ std::size_t item_text_length_portable(item_buffer& buf)
       return n + first_mark(marks);
     n += scan_word_size;
   }
-  while (n < buf.size() && buf[n] != '\0')
-    ++n;
-  if (n == buf.size()) {
-    n = buf.size() - 1;
-    buf[n] = '\0';
-  }
-  return n;
+  return text_length_from(buf, n);
 }
 
 std::size_t item_text_length(item_buffer& buf)
 {
 #if defined(__SSE2__)
-  // Sixteen bytes a load while the buffer goes on that far; the rest, and a
-  // buffer without a zero byte, the portable way from there.
-  const __m128i zero = _mm_setzero_si128();
+  // Sixteen bytes a load while the buffer goes on that far.
   std::size_t n = 0;
-  while (buf.size() - n >= 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf.data() + n));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
-    if (mask != 0)
-      return n + static_cast<std::size_t>(std::countr_zero(mask));
-    n += 16;
+  while (buf.size() - n >= scan_vector_size) {
+    scan_bits zeros = bits_equal(load_scan_vector(buf.data() + n), 0);
+    if (zeros != 0)
+      return n + first_bit(zeros);
+    n += scan_vector_size;
   }
-  while (n < buf.size() && buf[n] != '\0')
-    ++n;
-  if (n == buf.size()) {
-    n = buf.size() - 1;
-    buf[n] = '\0';
-  }
-  return n;
+  return text_length_from(buf, n);
 #else
   return item_text_length_portable(buf);
 #endif
