@@ -3,13 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "invocation/invocation.hpp"
 #include "output/output.hpp"
@@ -181,18 +176,17 @@ void put_bytes_in_room(std::string_view bytes)
     put_bytes(bytes);
     return;
   }
-  const __m128i lf = _mm_set1_epi8('\n');
   const char* in = bytes.data();
   const char* const end = in + bytes.size();
   char* out = stream.buffer.data() + stream.used;
   for (;;) {
     // Two vectors a step while the text goes on that far and has no LF.
     while (static_cast<std::size_t>(end - in) >= 2 * copy_chunk_size) {
-      const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-      const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + copy_chunk_size));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + copy_chunk_size), second);
-      if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(first, lf), _mm_cmpeq_epi8(second, lf))) != 0)
+      const scan_vector first = load_scan_vector(in);
+      const scan_vector second = load_scan_vector(in + copy_chunk_size);
+      store_scan_vector(out, first);
+      store_scan_vector(out + copy_chunk_size, second);
+      if ((bits_equal(first, '\n') | bits_equal(second, '\n')) != 0)
         break;
       in += 2 * copy_chunk_size;
       out += 2 * copy_chunk_size;
@@ -202,17 +196,17 @@ void put_bytes_in_room(std::string_view bytes)
     const auto left = static_cast<std::size_t>(end - in);
     if (left == 0)
       break;
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-    auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+    const scan_vector block = load_scan_vector(in);
+    store_scan_vector(out, block);
+    scan_bits marks = bits_equal(block, '\n');
     const std::size_t step = std::min(left, copy_chunk_size);
-    marks &= (1u << step) - 1;
+    marks &= (scan_bits{1} << step) - 1;
     if (marks == 0) {
       in += step;
       out += step;
       continue;
     }
-    const auto at = static_cast<std::size_t>(std::countr_zero(marks));
+    const std::size_t at = first_bit(marks);
     out[at] = '\r';
     out[at + 1] = '\n';
     in += at + 1;
