@@ -31,7 +31,7 @@ bool breaks_sound(const break_list& list)
 void set_up_layout(std::string_view section, argument_list& list)
 {
   split_arguments(section, list);
-  settings.debug_level = 0;
+  set_debug_level(0);
   reset_settings();
   reset_fields();
   reset_page_state();

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzz::capture_output(output);
   use_memory_files(files);
-  settings.debug_level = level;
+  set_debug_level(level);
   // Exactly n item buffers: the reader fills no other, and ASan sees an
   // access past the last one.
   std::unique_ptr<item_buffer[]> item_storage(new item_buffer[static_cast<std::size_t>(n)]);
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   close_text_file(data_file);
   use_memory_files({});
-  settings.debug_level = 0;
+  set_debug_level(0);
   item_bufs = nullptr;
   return 0;
 }

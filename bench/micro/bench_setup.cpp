@@ -248,7 +248,7 @@ const prepared_layout& prepare_run(std::string_view name)
   target.capture = &output_capture;
   open_output(target);
   today = calendar_date{2026, 20, 12};
-  settings.debug_level = 0;
+  set_debug_level(0);
   try {
     reset_settings();
     reset_fields();

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "cells/cells.hpp"
-#include "output/output.hpp"
+#include "output/stream.hpp"
 
 namespace gridlay {
 

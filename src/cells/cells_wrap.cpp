@@ -14,7 +14,7 @@
 #endif
 
 #include "cells/cells.hpp"
-#include "invocation/invocation.hpp"
+#include "invocation/report.hpp"
 
 namespace gridlay {
 
@@ -564,7 +564,7 @@ struct ready_text {
 [[gnu::always_inline]] inline ready_text make_ready(const field& spec, item_buffer& text, i16 data_index, bool last_field)
 {
   std::size_t length = item_text_length(text);  // kept up to date through every step
-  if (settings.debug_level >= 2)
+  if (debug_level() >= 2)
     debug_print(2, texts::tag_term, data_index, std::string_view(text.data(), length));
   long cell_width;
   if (spec.width < 0) {
@@ -742,7 +742,7 @@ row_plan_record row_plan;
 void make_row_plan()
 {
   row_plan.ready = false;
-  if (settings.carry_over || settings.debug_level >= 2 || settings.forced_breaks.count > 0)
+  if (settings.carry_over || debug_level() >= 2 || settings.forced_breaks.count > 0)
     return;
   row_plan.fields = static_cast<std::size_t>(std::clamp<i16>(field_table.field_count, 0, static_cast<i16>(field_count_max)));
   row_plan.texts_used = 0;

@@ -17,15 +17,14 @@
 #include <span>
 #include <string_view>
 
+#include "input/scan.hpp"
 #include "text/text.hpp"
 
 namespace gridlay {
 
 // ---- Capacities ----
 
-constexpr std::size_t data_line_max = 4095;              // bytes of one data-file line piece
-constexpr std::size_t line_buf_size = data_line_max + 1;  // the piece and its terminator
-constexpr std::size_t layout_line_max = 255;             // bytes of one layout-file line piece
+// data_line_max, line_buf_size and layout_line_max: input/scan.hpp.
 constexpr std::size_t item_count = 60;                   // item buffers, one per data field
 constexpr std::size_t item_max = 2048;                   // bytes of one item's text
 // An item buffer also holds what the cell layout rebuilds in place: an indent
@@ -44,6 +43,7 @@ struct memory_file {
 };
 
 struct text_file {
+  std::string_view name;                   // the name it was opened by, for its reports
   int fd = -1;                             // open descriptor, -1 when closed or in memory
   std::string_view memory;                 // the bytes of a memory file
   std::size_t memory_pos = 0;              // next byte of memory to hand out
@@ -97,24 +97,11 @@ bool take_utf8_line(text_file& file, std::size_t limit, std::string_view& line);
 
 using item_buffer = std::array<char, item_buf_size>;
 
-struct record_input_record {
-  std::array<char, line_buf_size> line_buf{};  // the line piece in hand, zero-terminated
-  const char* scan_cursor = nullptr;           // the one shared scan position
-};
-extern record_input_record record_input;
+// The line buffer and the scan position (record_input): input/scan.hpp.
 // The item buffers, allocated once per run by the run driver: item_count of them.
 extern item_buffer* item_bufs;
 
-// ---- Scanning primitives ----
-
-// Moves scan_cursor over spaces, TABs and full-width spaces (0x81 0x40).
-void skip_blanks();
-// Reads the quoted text at scan_cursor (two quotes in a row stand for one),
-// appending it to out at position len, adding the bytes appended to len and
-// ending out with a zero byte; scan_cursor is left behind the closing quote.
-// Does nothing when scan_cursor is not at a double quote. The caller gives out
-// room for the rest of the line behind len and the zero byte.
-void scan_quoted(char* out, i16& len);
+// The scanning primitives skip_blanks and scan_quoted: input/scan.hpp.
 
 // ---- Record reader ----
 

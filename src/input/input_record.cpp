@@ -13,8 +13,8 @@
 
 #include "input/input.hpp"
 #include "input/input_scan.hpp"
-#include "invocation/invocation.hpp"
-#include "layout/layout.hpp"
+#include "input/scan.hpp"
+#include "invocation/report.hpp"
 
 namespace gridlay {
 
@@ -166,7 +166,7 @@ i16 read_record(text_file& file, i16 n)
       // writes whole characters only, so none becomes a second byte. (The
       // buffer's debug print shows the line converted whole.)
       std::string_view utf8_line;
-      if (file.utf8 && settings.debug_level < 2 && take_utf8_line(file, data_line_max, utf8_line)) {
+      if (file.utf8 && debug_level() < 2 && take_utf8_line(file, data_line_max, utf8_line)) {
         std::size_t taken = utf8_items_length(utf8_line.data(), utf8_line.size(), static_cast<std::size_t>(n - i));
         std::size_t written = utf8_to_sjis(utf8_line.substr(0, taken), std::span(line, data_line_max), true).written;
         if (taken == utf8_line.size()) {
@@ -184,10 +184,10 @@ i16 read_record(text_file& file, i16 n)
         record_input.scan_cursor = cursor;
         // A failed read is no end of the data: the table would look complete.
         if (file.read_error)
-          fatal(texts::file_unreadable, data_file_name());
+          fatal(texts::file_unreadable, file.name);
         return -1;
       }
-      if (settings.debug_level >= 2)
+      if (debug_level() >= 2)
         debug_print(2, texts::tag_buffer, i, std::string_view(line, static_cast<std::size_t>(length)));
       cursor = line;
       // A line piece holds an LF only as its last byte.

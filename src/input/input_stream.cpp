@@ -167,6 +167,7 @@ void use_utf8_files(bool on, std::span<const char* const> converted, std::span<c
 
 bool open_text_file(text_file& file, const char* name)
 {
+  file.name = name;
   file.fd = -1;
   file.memory = {};
   file.memory_pos = 0;

@@ -7,7 +7,10 @@
 // for the whole run, since the run keeps views of them.
 #include <cstring>
 
+#include "input/input.hpp"
+#include "input/scan.hpp"
 #include "invocation/invocation.hpp"
+#include "invocation/report.hpp"
 #include "layout/layout.hpp"
 
 namespace gridlay {
@@ -196,7 +199,7 @@ int load_frmfile(int argc, const char* const* argv)
   // The layout file's name, behind a debug-level argument "+n" when there is one.
   const char* name = "";
   if (argc > 2 && argv[2][0] == '+') {
-    settings.debug_level = read_decimal(argv[2] + 1);
+    set_debug_level(read_decimal(argv[2] + 1));
     if (argc > 3)
       name = argv[3];
   } else if (argc > 2) {

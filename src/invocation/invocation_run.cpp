@@ -6,12 +6,14 @@
 #include <span>
 
 #include "cells/cells.hpp"
+#include "input/input.hpp"
 #include "invocation/invocation.hpp"
+#include "invocation/report.hpp"
 #include "layout/layout.hpp"
+#include "output/output.hpp"
+#include "output/stream.hpp"
 
 namespace gridlay {
-
-calendar_date today;
 
 namespace {
 
@@ -28,18 +30,19 @@ std::unique_ptr<char[]> utf8_argument_storage;
 std::unique_ptr<const char*[]> utf8_argument_list;
 std::unique_ptr<const char*[]> utf8_original_list;
 
-void read_today()
+// The local date, or the environment's fixed date.
+calendar_date read_today()
 {
-  if (environment_in_use->fixed_date) {
-    today = environment_in_use->date;
-    return;
-  }
+  if (environment_in_use->fixed_date)
+    return environment_in_use->date;
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  today.year = static_cast<i16>(local.tm_year + 1900);
-  today.month = static_cast<unsigned char>(local.tm_mon + 1);
-  today.day = static_cast<unsigned char>(local.tm_mday);
+  calendar_date date;
+  date.year = static_cast<i16>(local.tm_year + 1900);
+  date.month = static_cast<unsigned char>(local.tm_mon + 1);
+  date.day = static_cast<unsigned char>(local.tm_mday);
+  return date;
 }
 
 [[noreturn]] void show_help()
@@ -142,8 +145,17 @@ bool next_record()
   if (read_line_piece(data_file, record_input.line_buf.data(), data_line_max) >= 0)
     return true;
   if (data_file.read_error)
-    fatal(texts::file_unreadable, data_file_name());
+    fatal(texts::file_unreadable, data_file.name);
   return false;
+}
+
+// The text of an item as read: the bytes before its zero byte, at most a
+// whole item.
+std::string_view item_text(const item_buffer& buf)
+{
+  const void* end = std::memchr(buf.data(), '\0', group_value_max);
+  return std::string_view(buf.data(), end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - buf.data())
+                                                     : group_value_max);
 }
 
 // One pass of the record loop; false when the data file has ended.
@@ -151,11 +163,12 @@ bool record_loop_pass()
 {
   if (!next_record())
     return false;
-  if (settings.debug_level >= 1) {
+  if (debug_level() >= 1) {
     for (i16 i = 0; i < field_table.data_count; ++i)
       debug_print(1, texts::tag_after_input, i, item_bufs[i].data());
   }
-  check_group();
+  if (i16 group = group_item_field(); group >= 0)
+    check_group(item_text(item_bufs[group]));
   i16 row_lines = lay_out_row_to_print();
   i16 printed_lines = assemble_row(row_lines);
   fit_row(printed_lines);
@@ -166,38 +179,15 @@ bool record_loop_pass()
 
 }  // namespace
 
-[[noreturn]] void fatal(std::string_view message, std::string_view context)
-{
-  put_bytes(texts::error_open);
-  put_bytes(message);
-  put_bytes(texts::error_middle);
-  put_bytes(context);
-  put_bytes(texts::error_close);
-  throw run_end{1};
-}
-
-void debug_print(i16 level, std::string_view tag, i16 index, std::string_view text)
-{
-  if (level > settings.debug_level)
-    return;
-  put_bytes(texts::debug_open);
-  put_bytes(tag);
-  put_bytes(texts::debug_after_tag);
-  put_decimal(index);
-  put_bytes(texts::debug_after_index);
-  put_bytes(text);
-  put_bytes(texts::debug_close);
-}
-
 int format_table(int argc, const char* const* argv)
 {
-  read_today();
+  const calendar_date date = read_today();
   if (argc < 2)
     show_help();
   for (int i = 0; i < argc; ++i)
     debug_print(1, texts::tag_args_of_gridlaym, static_cast<i16>(i), argv[i]);
   allocate_buffers();
-  reset_settings();
+  reset_settings(date);
   reset_fields();
   reset_page_state();
   for (int i = 0; i < argc; ++i) {
@@ -229,7 +219,7 @@ int run_gridlay(int argc, const char* const* argv, const run_environment& enviro
   target.utf8 = utf8 && build_utf8_tables();
   open_output(target);
   use_memory_files(environment.files);
-  settings.debug_level = 0;
+  reset_reports();
   int status;
   try {
     if (utf8)

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "invocation/report.hpp"
 #include "text/text.hpp"
 
 namespace gridlay {
@@ -51,7 +52,6 @@ struct bounded_text {
 };
 
 struct settings_record {
-  i16 debug_level = 0;                   // debug lines of this level and below are written
   bounded_text<rule_text_max> rule_text;           // the rule after a record
   bounded_text<rule_text_max> division_rule_text;  // the rule under the headings
   bounded_text<rule_lead_max> rule_lead;           // written before a rule
@@ -75,8 +75,18 @@ struct settings_record {
 };
 extern settings_record settings;
 
-// settings with every default; debug_level is kept as it is.
-void reset_settings();
+// A day of the calendar: the date that /D writes.
+struct calendar_date {
+  i16 year = 0;
+  unsigned char day = 0;
+  unsigned char month = 0;
+};
+// The local date of the run, given to reset_settings by the run driver.
+extern calendar_date today;
+
+// settings with every default, today = date. The debug level is no setting
+// of this record: the reports keep it (invocation/report.hpp).
+void reset_settings(const calendar_date& date);
 // Applies one option argument (first byte "/") to settings, then runs the bound test.
 void parse_option(const char* argument);
 
@@ -114,5 +124,10 @@ void add_positional(const char* argument);
 void build_field_table();
 // The data file name: argvv entry 1, empty when there is none.
 std::string_view data_file_name();
+
+// ---- For tests and fuzz targets ----
+
+// reset_settings with today as it stands.
+void reset_settings();
 
 }  // namespace gridlay

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "invocation/invocation.hpp"
+#include "invocation/report.hpp"
 #include "layout/layout.hpp"
 
 namespace gridlay {

@@ -7,13 +7,14 @@
 // notes it in option_overflow instead, and the bound test reports it.
 #include <cstring>
 
-#include "input/input.hpp"
-#include "invocation/invocation.hpp"
+#include "input/scan.hpp"
+#include "invocation/report.hpp"
 #include "layout/layout.hpp"
 
 namespace gridlay {
 
 settings_record settings;
+calendar_date today;
 
 namespace {
 
@@ -188,7 +189,7 @@ void apply_option(char letter, std::string_view parameter)
     option_overflow.division_rule_text = !store_text(settings.division_rule_text, parameter);
     break;
   case 'B':
-    settings.debug_level = read_decimal(parameter);
+    set_debug_level(read_decimal(parameter));
     break;
   case 'D':
     if (parameter.empty()) {
@@ -259,11 +260,10 @@ void bound_test()
 
 }  // namespace
 
-void reset_settings()
+void reset_settings(const calendar_date& date)
 {
-  i16 debug_level = settings.debug_level;
+  today = date;
   settings = settings_record{};
-  settings.debug_level = debug_level;
   store_text(settings.rule_text, default_rule_text);
   store_text(settings.division_rule_text, default_division_rule_text);
   store_text(settings.rule_lead, default_rule_lead);
@@ -273,6 +273,8 @@ void reset_settings()
     append_break(settings.overflow_breaks, character);
   option_overflow = overflow_record{};
 }
+
+void reset_settings() { reset_settings(today); }
 
 void parse_option(const char* argument)
 {

@@ -1,10 +1,5 @@
-// Page output and the output stream.
-//
-// The output stream is the only code that writes to standard output. It keeps
-// one buffer and writes a DOS text stream: every LF goes out as CR LF (made
-// as the bytes come in), a CR written alone stays a lone CR. User text and rule texts go through
-// put_bytes and are never used as a format. In UTF-8 mode the bytes are
-// converted to UTF-8 where they leave.
+// Page output: pages, headings, groups and rules, written through the
+// output stream (output/stream.hpp).
 //
 // Page output owns the page state (page_no, lines_left, group_prev) and writes
 // the heading block, the group headings, the rules after records, the form
@@ -13,43 +8,13 @@
 
 #include <array>
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 #include "layout/layout.hpp"
+#include "output/stream.hpp"
 #include "text/text.hpp"
 
 namespace gridlay {
-
-// ---- Output stream ----
-
-constexpr std::size_t output_buffer_size = 64 * 1024;  // bytes held before a write
-
-// Where the run's output goes: a file descriptor, or (in-process runs) a
-// string that collects the bytes exactly as they would reach the descriptor.
-struct output_target {
-  int fd = 1;
-  std::string* capture = nullptr;
-  bool utf8 = false;  // UTF-8 mode: bytes leave converted to UTF-8 (the conversion tables built)
-};
-
-// Starts the stream for a run: empty buffer, no write error yet.
-void open_output(output_target target);
-void put_byte(char byte);
-void put_bytes(std::string_view bytes);
-// put_bytes for bytes whose buffer goes on for copy_chunk_size bytes behind
-// them (the room of a chunked copy): taken sixteen bytes at a time where the
-// machine has vectors, the way of put_bytes on others.
-void put_bytes_in_room(std::string_view bytes);
-// put_bytes for bytes that hold no LF: copied as they are.
-void put_lf_free_bytes(std::string_view bytes);
-void put_spaces(long count);     // count blanks; none when count <= 0
-void put_decimal(long value);    // value in decimal, a minus sign when negative
-// Writes what the buffer holds. A failed write ends the run with status 1 and a
-// message on standard error (standard output itself has failed).
-void flush_output();
-// Whether a write has failed during this run.
-bool output_failed();
 
 // ---- Page state ----
 
@@ -92,7 +57,10 @@ void print_heading(i16 count, const std::string_view* texts, const i16* widths, 
 // ---- Pagination, groups and rules (called by the record loop) ----
 
 void open_table();               // page state for the first page, first heading block
-void check_group();              // group test on the item as read; may break the page
+// The data field (from 0) whose item starts a group, or -1 when group_field
+// names no data field of the table: then there are no groups.
+i16 group_item_field();
+void check_group(std::string_view item);  // group test on that field's item as read; may break the page
 void fit_row(i16 printed_lines); // row accounting; breaks the page before a row that does not fit
 void close_row();                // rule after the record when rules are on, then the row's newline
 

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <limits>
 
-#include "input/input.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
 
@@ -73,19 +72,6 @@ void break_page(long reset_value)
   put_byte('\f');
   page_state.lines_left = held_in_range(reset_value);
   write_heading_block();
-}
-
-// The group item as read, or false when group_field names no data field of
-// the table (then there are no groups).
-bool find_group_item(std::string_view& item)
-{
-  if (settings.group_field < 1 || settings.group_field > field_table.data_count || item_bufs == nullptr)
-    return false;
-  const char* text = item_bufs[settings.group_field - 1].data();
-  const void* end = std::memchr(text, '\0', group_value_max);
-  item = std::string_view(text, end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - text)
-                                               : group_value_max);
-  return true;
 }
 
 // The decorated group value and the division rule under it.
@@ -178,14 +164,19 @@ void open_table()
   write_heading_block();
 }
 
+i16 group_item_field()
+{
+  if (settings.group_field < 1 || settings.group_field > field_table.data_count)
+    return -1;
+  return static_cast<i16>(settings.group_field - 1);
+}
+
 // Compares the group item, still as read, with the value of the last group
 // heading; on a change: the lines of a group heading, a page break when they
 // do not fit, the empty line and the group heading.
-void check_group()
+void check_group(std::string_view item)
 {
-  std::string_view item;
-  if (!find_group_item(item))
-    return;
+  item = item.substr(0, group_value_max);
   if (item == std::string_view(page_state.group_prev.data(), page_state.group_prev_length))
     return;
   take_lines(settings.rule_extra_lines + 2L);

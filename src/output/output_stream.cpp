@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "invocation/invocation.hpp"
-#include "output/output.hpp"
+#include "invocation/report.hpp"
+#include "output/stream.hpp"
 
 namespace gridlay {
 

@@ -40,7 +40,7 @@ TEST(allocation_test, rows_allocate_nothing)
   settings.carry_over = true;
   settings.indent = 2;
   settings.forced_breaks = breaks("/");
-  settings.debug_level = 2;  // the debug lines go through the output stream as well
+  set_debug_level(2);  // the debug lines go through the output stream as well
   fixture.set_fields({data_field(12), literal_field("|"), data_field(-8, 'C', 4), data_field(6, 'N', 2),
                       data_field(20)});
   const std::vector<std::string> record = {

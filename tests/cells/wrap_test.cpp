@@ -228,7 +228,7 @@ TEST(wrap_test, debug_line_per_data_field_shows_the_item_as_read)
   fixture.set_fields({data_field(-6), literal_field("|"), data_field(2)});
   for (i16 level : {i16{1}, i16{2}}) {
     SCOPED_TRACE(level);
-    settings.debug_level = level;
+    set_debug_level(level);
     fixture.set_items({"abc", "wxyz"});
     output_capture capture;
     lay_out_row();

@@ -33,7 +33,7 @@ struct reader_fixture {
     files[0] = {"data", data};
     use_memory_files(files);
     item_bufs = buffers.data();
-    settings.debug_level = debug_level;
+    set_debug_level(debug_level);
     open_output({1, &output});
     EXPECT_TRUE(open_text_file(*file, "data"));
   }
@@ -42,7 +42,7 @@ struct reader_fixture {
     close_text_file(*file);
     use_memory_files({});
     item_bufs = nullptr;
-    settings.debug_level = 0;
+    set_debug_level(0);
   }
   // Every complete record of the file.
   std::vector<record> records(i16 n)

@@ -19,7 +19,7 @@ using testing::sjis;
 // table holds views of them.
 void build_from(const std::vector<std::string>& args)
 {
-  settings.debug_level = 0;
+  set_debug_level(0);
   reset_settings();
   reset_fields();
   for (std::size_t i = 0; i < args.size(); ++i) {

@@ -19,7 +19,7 @@ using testing::sjis;
 // must outlive the checks: item names are views of them.
 void parse_all(const std::vector<std::string>& options)
 {
-  settings.debug_level = 0;
+  set_debug_level(0);
   reset_settings();
   for (const std::string& option : options)
     parse_option(option.c_str());
@@ -51,7 +51,7 @@ std::string summary()
   std::string out;
   auto text = [&](const char* name, std::string_view value) { out += std::string(name) + "=" + escaped(value) + ";"; };
   auto number = [&](const char* name, long value) { out += std::string(name) + "=" + std::to_string(value) + ";"; };
-  number("debug_level", settings.debug_level);
+  number("debug_level", debug_level());
   text("rule_text", settings.rule_text.view());
   text("division_rule_text", settings.division_rule_text.view());
   text("rule_lead", settings.rule_lead.view());
@@ -82,9 +82,9 @@ std::string error_report(std::string_view message, std::string_view context)
 
 TEST(layout_options_test, defaults_of_a_run)
 {
-  settings.debug_level = 3;
+  set_debug_level(3);
   reset_settings();
-  EXPECT_EQ(settings.debug_level, 3) << "the debug level of the layout-file argument is kept";
+  EXPECT_EQ(debug_level(), 3) << "the debug level of the layout-file argument is kept";
   EXPECT_EQ(settings.rule_text.view(), "\x86\xA2");
   EXPECT_EQ(settings.division_rule_text.view(), "\x86\xA3");
   EXPECT_EQ(settings.rule_lead.view(), "\n");
@@ -111,7 +111,7 @@ TEST(layout_options_test, defaults_of_a_run)
   // Everything an earlier run set is gone.
   parse_all({"/-=", "/Ta,b", "/Rx", "/Vy", "/K5", "/U!", "/Wab", "/D", "/Htitle"});
   std::string after_options = summary();
-  settings.debug_level = 0;
+  set_debug_level(0);
   reset_settings();
   std::string fresh = summary();
   EXPECT_NE(after_options, fresh);
@@ -127,7 +127,6 @@ TEST(layout_options_test, number_options)
     i16 expected;
   };
   static const row rows[] = {
-      {{"/B2"}, &settings_record::debug_level, 2},
       {{"/G3"}, &settings_record::group_field, 3},
       {{"/g3"}, &settings_record::group_field, 3},
       {{"/G99"}, &settings_record::group_field, 99},  // stored as given, whatever the fields
@@ -152,6 +151,9 @@ TEST(layout_options_test, number_options)
     parse_all(r.options);
     EXPECT_EQ(settings.*r.member, r.expected);
   }
+  // The debug level is the reports' own.
+  parse_all({"/B2"});
+  EXPECT_EQ(debug_level(), 2);
 }
 
 TEST(layout_options_test, switch_options)

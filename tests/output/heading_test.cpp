@@ -311,7 +311,7 @@ TEST(heading_test, group_heading)
     page_state.group_prev_length = 1;
     page_state.lines_left = 50;
     output_capture out;
-    check_group();
+    check_group(r.value);
     std::string rule = copies(division_rule, r.total_width / 2);
     EXPECT_EQ(escaped(out.text()), escaped("\r\n" + r.line + "\r\n" + rule + "\r\n"));
     EXPECT_EQ(page_state.page_no, 0);

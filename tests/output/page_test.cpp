@@ -39,7 +39,8 @@ void run_records(const std::vector<record>& records)
   for (const record& r : records) {
     r.group_value.copy(items[0].data(), r.group_value.size());
     items[0][r.group_value.size()] = '\0';
-    check_group();
+    if (group_item_field() >= 0)
+      check_group(std::string_view(items[0].data(), r.group_value.size()));
     fit_row(static_cast<i16>(r.lines.size()));
     for (std::size_t i = 0; i < r.lines.size(); ++i) {
       if (i > 0)

@@ -1,0 +1,54 @@
+// The output stream: the only code that writes to standard output.
+//
+// It keeps one buffer and writes a DOS text stream: every LF goes out as
+// CR LF (made as the bytes come in), a CR written alone stays a lone CR.
+// User text and rule texts go through put_bytes and are never used as a
+// format. In UTF-8 mode the bytes are converted to UTF-8 where they leave.
+// This header includes only text and the reports, so that every subsystem
+// may write.
+//
+// Run state (reset by open_output, from start_run):
+// - the stream record: its target, the buffer and its bytes in use, whether
+//   a write has failed and whether that was reported.
+// Scratch, overwritten at every write: the UTF-8 slice of a converted write.
+// Process caches: none.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "invocation/report.hpp"
+#include "text/text.hpp"
+
+namespace gridlay {
+
+constexpr std::size_t output_buffer_size = 64 * 1024;  // bytes held before a write
+
+// Where the run's output goes: a file descriptor, or (in-process runs) a
+// string that collects the bytes exactly as they would reach the descriptor.
+struct output_target {
+  int fd = 1;
+  std::string* capture = nullptr;
+  bool utf8 = false;  // UTF-8 mode: bytes leave converted to UTF-8 (the conversion tables built)
+};
+
+// Starts the stream for a run: empty buffer, no write error yet.
+void open_output(output_target target);
+void put_byte(char byte);
+void put_bytes(std::string_view bytes);
+// put_bytes for bytes whose buffer goes on for copy_chunk_size bytes behind
+// them (the room of a chunked copy): taken sixteen bytes at a time where the
+// machine has vectors, the way of put_bytes on others.
+void put_bytes_in_room(std::string_view bytes);
+// put_bytes for bytes that hold no LF: copied as they are.
+void put_lf_free_bytes(std::string_view bytes);
+void put_spaces(long count);     // count blanks; none when count <= 0
+void put_decimal(long value);    // value in decimal, a minus sign when negative
+// Writes what the buffer holds. A failed write ends the run with status 1 and a
+// message on standard error (standard output itself has failed).
+void flush_output();
+// Whether a write has failed during this run.
+bool output_failed();
+
+}  // namespace gridlay
