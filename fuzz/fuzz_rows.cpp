@@ -1,0 +1,166 @@
+// The two ways of laying out a row against each other. The grid path
+// (lay_out_row, assemble_row and print_row over the cell grid) is the
+// reference; the record loop's way (lay_out_row_to_print) puts a row
+// together straight, from the plan of the fields where the settings allow
+// one, and must give the same bytes. The input is fuzz_cells': the arguments
+// (options and field specifications, behind an implied data file name) and
+// up to eight records, separated by 0x1E, each holding its items one a line.
+//
+// Every record is laid out three times in the order of the input: the grid
+// way; the record loop's way as a run without its prepared settings lays it
+// out; and the record loop's way after prepare_row_layout, as format_table
+// runs it. Promises checked: each row prints the same bytes, the same
+// printed line count and the same line count all three ways.
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "cells/cells.hpp"
+#include "fuzz_layout_setup.hpp"
+#include "invocation/invocation.hpp"
+#include "output/output.hpp"
+
+namespace gridlay::fuzz {
+namespace {
+
+constexpr std::size_t record_count_max = 8;  // records laid out for one input
+constexpr char record_separator = '\x1E';
+
+enum way : std::size_t { grid_way, straight_way, planned_way, way_count };
+
+// What one row gave: its bytes as printed, its printed line count, its line count.
+struct row_result {
+  std::string bytes;
+  i16 printed_lines = 0;
+  i16 row_lines = 0;
+};
+
+std::unique_ptr<cell_grid> cell_storage(new cell_grid);
+argument_list arguments;
+std::string output;
+std::array<std::array<row_result, record_count_max>, way_count> results;
+
+// Items of one record into the item buffers; missing items are empty. The
+// layout rewrites them in place, so every way stores them anew.
+void store_record(std::string_view record)
+{
+  for (i16 k = 0; k < field_table.data_count; ++k) {
+    std::size_t end = record.find('\n');
+    store_item(record.substr(0, end), item_bufs[k]);
+    record = end == std::string_view::npos ? std::string_view() : record.substr(end + 1);
+  }
+}
+
+// Lays out, assembles and prints one row the given way; the bytes it printed
+// are taken from the capture.
+row_result print_one(std::string_view record, way w)
+{
+  store_record(record);
+  row_result result;
+  result.row_lines = w == grid_way ? lay_out_row() : lay_out_row_to_print();
+  result.printed_lines = assemble_row(result.row_lines);
+  print_row(result.row_lines);
+  flush_output();
+  result.bytes = output;
+  output.clear();
+  return result;
+}
+
+// A row of empty items through the record loop's way, its bytes dropped:
+// every cell of it has one line, so the row after it is tried straight,
+// whatever the row before this input left.
+void start_straight(way w)
+{
+  if (w == grid_way)
+    return;
+  store_record({});
+  i16 row_lines = lay_out_row_to_print();
+  assemble_row(row_lines);
+  print_row(row_lines);
+  flush_output();
+  output.clear();
+}
+
+// Shows a row that differs, its bytes escaped, before the finding.
+void show_difference(std::size_t record, std::size_t w)
+{
+  const auto show = [](const char* name, const row_result& row) {
+    std::fprintf(stderr, "%s: %d lines, %d printed: \"", name, row.row_lines, row.printed_lines);
+    for (char c : row.bytes) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b >= 0x20 && b < 0x7F && b != '\\' && b != '"')
+        std::fputc(b, stderr);
+      else
+        std::fprintf(stderr, "\\x%02X", b);
+    }
+    std::fputs("\"\n", stderr);
+  };
+  std::fprintf(stderr, "record %zu:\n", record);
+  show("grid", results[grid_way][record]);
+  show(w == straight_way ? "straight" : "planned", results[w][record]);
+}
+
+std::size_t split_records(std::string_view records, std::array<std::string_view, record_count_max>& parts)
+{
+  std::size_t count = 0;
+  while (count < record_count_max) {
+    std::size_t end = records.find(record_separator);
+    parts[count++] = records.substr(0, end);
+    if (end == std::string_view::npos)
+      break;
+    records.remove_prefix(end + 1);
+  }
+  return count;
+}
+
+}  // namespace
+}  // namespace gridlay::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+  using namespace gridlay;
+  using namespace gridlay::fuzz;
+  std::array<std::string_view, 2> sections;
+  split_sections(input_text(data, size), sections);
+  capture_output(output);
+  cell_lines = cell_storage.get();
+  try {
+    set_up_layout(sections[0], arguments);
+  } catch (const run_end&) {
+    return 0;  // the layout definition refused the arguments: nothing to lay out
+  }
+  require_layout_sound();
+  flush_output();
+  output.clear();  // the debug lines of the arguments are no row's
+  // Only as many item buffers as the layout has data fields: the cell layout
+  // touches no other, and ASan sees an access past the last one.
+  std::size_t buffers = field_table.data_count > 0 ? static_cast<std::size_t>(field_table.data_count) : 1;
+  std::unique_ptr<item_buffer[]> item_storage(new item_buffer[buffers]);
+  item_bufs = item_storage.get();
+  std::array<std::string_view, record_count_max> records;
+  const std::size_t record_count = split_records(sections[1], records);
+  for (std::size_t w = 0; w < way_count; ++w) {
+    if (w == planned_way)
+      prepare_row_layout();
+    start_straight(static_cast<way>(w));
+    for (std::size_t r = 0; r < record_count; ++r)
+      results[w][r] = print_one(records[r], static_cast<way>(w));
+    if (w == planned_way)
+      finish_row_layout();
+  }
+  item_bufs = nullptr;
+  for (std::size_t w = straight_way; w < way_count; ++w) {
+    for (std::size_t r = 0; r < record_count; ++r) {
+      const row_result& reference = results[grid_way][r];
+      const row_result& fast = results[w][r];
+      if (fast.bytes != reference.bytes || fast.printed_lines != reference.printed_lines ||
+          fast.row_lines != reference.row_lines)
+        show_difference(r, w);
+      require(fast.bytes == reference.bytes, "a row prints the same bytes both ways");
+      require(fast.printed_lines == reference.printed_lines, "a row prints as many lines both ways");
+      require(fast.row_lines == reference.row_lines, "a row has as many lines both ways");
+    }
+  }
+  return 0;
+}
