@@ -1,5 +1,5 @@
 // Character steps and the decimal number reader.
-#include "text/text.hpp"
+#include "text/chars.hpp"
 
 namespace gridlay {
 

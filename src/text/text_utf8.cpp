@@ -20,7 +20,8 @@
 #include <cstring>
 #include <utility>
 
-#include "text/text.hpp"
+#include "text/chars.hpp"
+#include "text/utf8.hpp"
 
 namespace gridlay {
 

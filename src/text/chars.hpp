@@ -1,0 +1,49 @@
+// Characters: the Shift-JIS character classes, character steps that always
+// advance, and the decimal number reader and writer (text_chars.cpp).
+//
+// Owns no state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace gridlay {
+
+using i16 = std::int16_t;  // every count, width and position of the system
+
+// ---- Character classes ----
+
+// A byte that starts a two-byte character wherever text is stepped through by
+// characters (records, layout lines, wrapping, title cut, /T names).
+constexpr bool is_lead_byte(unsigned char b) { return (b >= 0x80 && b <= 0x9F) || b >= 0xE0; }
+
+// The stricter Shift-JIS rule of the break lists and the character reduction.
+constexpr bool is_sjis_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+constexpr bool is_sjis_trail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+constexpr bool is_ascii_digit(unsigned char b) { return b >= '0' && b <= '9'; }
+
+// ---- Character steps (lead-byte rule); a lead byte that ends the text is one
+// character of one byte, so every step advances ----
+
+// Bytes of the character that starts at pos (pos < text.size()): 1 or 2.
+inline std::size_t char_length(std::string_view text, std::size_t pos)
+{
+  return is_lead_byte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size() ? 2 : 1;
+}
+// Number of characters in text.
+std::size_t char_count(std::string_view text);
+
+// ---- Numbers in arguments ----
+
+// Optional blanks (space, TAB, LF, VT, FF, CR), an optional sign, then ASCII
+// digits up to the first non-digit; no digit gives 0. The result is the low
+// 16 bits of the number read, as a signed 16-bit number.
+i16 read_decimal(std::string_view text);
+
+// Writes value in decimal (a minus sign when negative) into out; returns the
+// number of bytes written. out has room for 24 bytes.
+std::size_t format_decimal(long value, char* out);
+
+}  // namespace gridlay

@@ -1,0 +1,108 @@
+// Scans and copies of short texts: the eight-byte word scans every machine
+// has, the sixteen-byte vector scans where the machine has SSE2, and copies
+// in whole chunks of 16 bytes.
+//
+// Owns no state. Every function here is inline: they sit in the hot loops of
+// the reader, the cells and the output stream.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace gridlay {
+
+// ---- Scanning eight bytes at a time ----
+// The scans for the bytes that end a run (line ends, item delimiters, lead
+// bytes, blanks) test a word of eight bytes at once. A test marks the top bit
+// of each byte that may end the run; the first mark is exact, marks behind it
+// may be false, so a scan goes to the first mark and looks at that byte.
+
+using scan_word = std::uint64_t;
+constexpr std::size_t scan_word_size = sizeof(scan_word);
+
+// A word of eight bytes b.
+constexpr scan_word bytes_of(unsigned char b) { return 0x0101010101010101u * b; }
+
+// The eight bytes at text (all readable) as a word, the first byte lowest.
+inline scan_word load_scan_word(const char* text)
+{
+  scan_word word;
+  std::memcpy(&word, text, sizeof word);
+  if constexpr (std::endian::native == std::endian::big)
+    word = __builtin_bswap64(word);
+  return word;
+}
+
+// Marks the bytes of word below n (n at most 0x80).
+constexpr scan_word marks_below(scan_word word, unsigned char n) { return (word - bytes_of(n)) & ~word & bytes_of(0x80); }
+// Marks the bytes of word equal to b.
+constexpr scan_word marks_equal(scan_word word, unsigned char b) { return marks_below(word ^ bytes_of(b), 1); }
+// Marks the bytes of word from 0x80 up.
+constexpr scan_word marks_high(scan_word word) { return word & bytes_of(0x80); }
+// Position in its word of the first marked byte (marks not 0).
+constexpr std::size_t first_mark(scan_word marks) { return static_cast<std::size_t>(std::countr_zero(marks)) / 8; }
+
+// ---- Scanning sixteen bytes at a time ----
+// Where the machine has 16-byte vectors (SSE2, always there on x86-64) the
+// hot scans of the input path test sixteen bytes at once. A test gives one
+// bit for each byte, the first byte lowest, and every bit is exact. The
+// word-at-a-time scans stay the way on other machines; both are compiled
+// where vectors exist, so that the two can be compared.
+
+#if defined(__SSE2__)
+constexpr bool have_scan_vectors = true;
+#else
+constexpr bool have_scan_vectors = false;
+#endif
+constexpr std::size_t scan_vector_size = 16;
+using scan_bits = std::uint64_t;  // one bit a byte of a vector (four vectors at most)
+
+#if defined(__SSE2__)
+using scan_vector = __m128i;
+
+// The sixteen bytes at text (all readable) as a vector.
+inline scan_vector load_scan_vector(const char* text) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text)); }
+// Writes the sixteen bytes of vector to out (room for all of them).
+inline void store_scan_vector(char* out, scan_vector vector) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), vector); }
+// Bits of the bytes of vector below n (n from 1 up).
+inline scan_bits bits_below(scan_vector vector, unsigned char n)
+{
+  scan_vector low = _mm_min_epu8(vector, _mm_set1_epi8(static_cast<char>(n - 1)));
+  return static_cast<scan_bits>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, vector))));
+}
+// Bits of the bytes of vector equal to b.
+inline scan_bits bits_equal(scan_vector vector, unsigned char b)
+{
+  scan_vector same = _mm_cmpeq_epi8(vector, _mm_set1_epi8(static_cast<char>(b)));
+  return static_cast<scan_bits>(static_cast<unsigned>(_mm_movemask_epi8(same)));
+}
+#endif
+
+// Position of the first set bit (bits not 0).
+constexpr std::size_t first_bit(scan_bits bits) { return static_cast<std::size_t>(std::countr_zero(bits)); }
+
+// ---- Copying short texts in chunks ----
+// Lines and items are short, and a library copy costs more to call than to
+// do; where the buffers on both sides have room behind the text, the text
+// is copied in whole chunks of 16 bytes, the bytes behind it along.
+
+constexpr std::size_t copy_chunk_size = 16;
+
+// Bytes that a chunked copy of n bytes touches: n rounded up to whole chunks.
+constexpr std::size_t chunked_size(std::size_t n) { return (n + copy_chunk_size - 1) / copy_chunk_size * copy_chunk_size; }
+
+// Copies n bytes from "from" to "to" in whole chunks: both have room for
+// chunked_size(n) bytes, and the bytes behind the n are copied along.
+inline void copy_in_chunks(char* to, const char* from, std::size_t n)
+{
+  for (std::size_t i = 0; i < n; i += copy_chunk_size)
+    std::memcpy(to + i, from + i, copy_chunk_size);
+}
+
+}  // namespace gridlay

@@ -1,0 +1,133 @@
+// The system's own texts as their exact Shift-JIS bytes: the error messages,
+// the frames of the error and debug reports, the debug tags, the help screen
+// and the command words.
+//
+// Owns no state.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace gridlay {
+
+// ---- The system's own texts, as their exact Shift-JIS bytes ----
+// Each constant carries its reading in the comment above it; a unit test
+// converts every reading to Shift-JIS and compares the bytes.
+namespace texts {
+
+// Error messages, written by fatal() between the frame pieces below.
+// ＦＲＭファイルが存在しない (layout file missing or unopenable)
+inline constexpr std::string_view frm_missing = "\x82" "e\x82q\x82l\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x91\xB6\x8D\xDD\x82\xB5\x82\xC8\x82\xA2";
+// フィールド数が多すぎる (layout file defines too many fields)
+inline constexpr std::string_view too_many_frm_fields = "\x83t\x83" "B\x81[\x83\x8B\x83h\x90\x94\x82\xAA\x91\xBD\x82\xB7\x82\xAC\x82\xE9";
+// メモリが不足 (a working buffer cannot be allocated)
+inline constexpr std::string_view out_of_memory = "\x83\x81\x83\x82\x83\x8A\x82\xAA\x95s\x91\xAB";
+// 飾り文字が長すぎ (/W parameter longer than 2 bytes)
+inline constexpr std::string_view marks_too_long = "\x8F\xFC\x82\xE8\x95\xB6\x8E\x9A\x82\xAA\x92\xB7\x82\xB7\x82\xAC";
+// オプションパラメタが長すぎる (an option exceeded a capacity)
+inline constexpr std::string_view parameter_too_long = "\x83I\x83v\x83V\x83\x87\x83\x93\x83p\x83\x89\x83\x81\x83^\x82\xAA\x92\xB7\x82\xB7\x82\xAC\x82\xE9";
+// フィールドが多すぎる (more than 60 field specifications)
+inline constexpr std::string_view too_many_fields = "\x83t\x83" "B\x81[\x83\x8B\x83h\x82\xAA\x91\xBD\x82\xB7\x82\xAC\x82\xE9";
+// フィールド全長が長すぎる (widths add up to more than 256)
+inline constexpr std::string_view table_too_wide = "\x83t\x83" "B\x81[\x83\x8B\x83h\x91S\x92\xB7\x82\xAA\x92\xB7\x82\xB7\x82\xAC\x82\xE9";
+// ファイルが存在しない (data file cannot be opened)
+inline constexpr std::string_view file_missing = "\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x91\xB6\x8D\xDD\x82\xB5\x82\xC8\x82\xA2";
+// 項目のデータが長すぎる (an item longer than 2048 bytes)
+inline constexpr std::string_view item_too_long = "\x8D\x80\x96\xDA\x82\xCC\x83" "f\x81[\x83^\x82\xAA\x92\xB7\x82\xB7\x82\xAC\x82\xE9";
+// ファイルが読めない (a read error on the data file)
+inline constexpr std::string_view file_unreadable = "\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x93\xC7\x82\xDF\x82\xC8\x82\xA2";
+// 文字コードの変換ができない (UTF-8 mode without a CP932 converter; context utf8_context)
+inline constexpr std::string_view utf8_unavailable = "\x95\xB6\x8E\x9A\x83R\x81[\x83h\x82\xCC\x95\xCF\x8A\xB7\x82\xAA\x82\xC5\x82\xAB\x82\xC8\x82\xA2";
+// CP932
+inline constexpr std::string_view utf8_context = "CP932";
+
+// The frame of the error report: "\a\n\n\a***エラー: " message " :" context "\a\n".
+inline constexpr std::string_view error_open = "\a\n\n\a" "***\x83G\x83\x89\x81[: ";
+inline constexpr std::string_view error_middle = " :";
+inline constexpr std::string_view error_close = "\a\n";
+
+// The frame of a debug line: "**debug-print**" tag " :#" index "# '" text "'\n".
+inline constexpr std::string_view debug_open = "**debug-print**";
+inline constexpr std::string_view debug_after_tag = " :#";
+inline constexpr std::string_view debug_after_index = "# '";
+inline constexpr std::string_view debug_close = "'\n";
+
+// Debug tags.
+inline constexpr std::string_view tag_args_for_gridlaym = "args for gridlaym";
+inline constexpr std::string_view tag_frmfile = "frmfile";
+inline constexpr std::string_view tag_args_of_gridlaym = "args of gridlaym";
+inline constexpr std::string_view tag_i_argv = "i & argv";
+inline constexpr std::string_view tag_c_argvv = "c & argvv";
+inline constexpr std::string_view tag_after_input = "after input";
+inline constexpr std::string_view tag_term = "term";
+inline constexpr std::string_view tag_buffer = "buffer";
+
+// The page part of the title line: " page ", the number, two newlines.
+inline constexpr std::string_view page_word = " page ";
+
+// The date text until /D sets one.
+inline constexpr std::string_view default_date = "1992-09-09";
+
+// The help screen: each text follows a rule of 79 "=".
+inline constexpr std::size_t help_rule_length = 79;
+inline constexpr std::string_view help_text_1 =
+    // (the newline that ends the rule)
+    "\n"
+    //   一覧表形式整形プログラム GRIDLAY  Ver.4.8              (C) GRIDLAY developers
+    "  \x88\xEA\x97\x97\x95\x5C\x8C`\x8E\xAE\x90\xAE\x8C`\x83v\x83\x8D\x83O\x83\x89\x83\x80 GRIDLAY  Ver.4.8              (C) GRIDLAY developers\n"
+    //          GRIDLAY [/<option> ...] <file-name> <fields> ...
+    "         GRIDLAY [/<option> ...] <file-name> <fields> ...\n";
+inline constexpr std::string_view help_text_2 =
+    // (the newline that ends the rule)
+    "\n"
+    //  /-c  普通罫線文字cを指定する           /=c  区分罫線文字cを指定する
+    " /-c  \x95\x81\x92\xCA\x8Cr\x90\xFC\x95\xB6\x8E\x9A" "c\x82\xF0\x8Ew\x92\xE8\x82\xB7\x82\xE9           /=c  \x8B\xE6\x95\xAA\x8Cr\x90\xFC\x95\xB6\x8E\x9A" "c\x82\xF0\x8Ew\x92\xE8\x82\xB7\x82\xE9\n"
+    //  /D   今日の日付の印字                  /Gn  n 番目の項目でグルーピングする
+    " /D   \x8D\xA1\x93\xFA\x82\xCC\x93\xFA\x95t\x82\xCC\x88\xF3\x8E\x9A                  /Gn  n \x94\xD4\x96\xDA\x82\xCC\x8D\x80\x96\xDA\x82\xC5\x83O\x83\x8B\x81[\x83s\x83\x93\x83O\x82\xB7\x82\xE9\n"
+    //  /Hs  ページの先頭に表題sを置く         /In  溢れたものをn字分引込める
+    " /Hs  \x83y\x81[\x83W\x82\xCC\x90\xE6\x93\xAA\x82\xC9\x95\x5C\x91\xE8s\x82\xF0\x92u\x82\xAD         /In  \x88\xEC\x82\xEA\x82\xBD\x82\xE0\x82\xCC\x82\xF0n\x8E\x9A\x95\xAA\x88\xF8\x8D\x9E\x82\xDF\x82\xE9\n"
+    //  /K   １レコードごとに罫線を引く        /Kn  １レコードごとに長さnの罫線を引く
+    " /K   \x82P\x83\x8C\x83R\x81[\x83h\x82\xB2\x82\xC6\x82\xC9\x8Cr\x90\xFC\x82\xF0\x88\xF8\x82\xAD        /Kn  \x82P\x83\x8C\x83R\x81[\x83h\x82\xB2\x82\xC6\x82\xC9\x92\xB7\x82\xB3n\x82\xCC\x8Cr\x90\xFC\x82\xF0\x88\xF8\x82\xAD\n"
+    //  /Ln  n 行ごとにページがえをする        /M   溢れた分を右のフィールドへ追込む
+    " /Ln  n \x8Ds\x82\xB2\x82\xC6\x82\xC9\x83y\x81[\x83W\x82\xAA\x82\xA6\x82\xF0\x82\xB7\x82\xE9        /M   \x88\xEC\x82\xEA\x82\xBD\x95\xAA\x82\xF0\x89" "E\x82\xCC\x83t\x83" "B\x81[\x83\x8B\x83h\x82\xD6\x92\xC7\x8D\x9E\x82\xDE\n"
+    //  /N   トリミングしない                  /Rs  強制改行文字の並びsの指定
+    " /N   \x83g\x83\x8A\x83~\x83\x93\x83O\x82\xB5\x82\xC8\x82\xA2                  /Rs  \x8B\xAD\x90\xA7\x89\xFC\x8Ds\x95\xB6\x8E\x9A\x82\xCC\x95\xC0\x82\xD1s\x82\xCC\x8Ew\x92\xE8\n"
+    //  /Ts  項目名の指定.sはx,x,x,...の形     /Uc  行間罫線。cは印字系の制御文字
+    " /Ts  \x8D\x80\x96\xDA\x96\xBC\x82\xCC\x8Ew\x92\xE8.s\x82\xCDx,x,x,...\x82\xCC\x8C`     /Uc  \x8Ds\x8A\xD4\x8Cr\x90\xFC\x81" "Bc\x82\xCD\x88\xF3\x8E\x9A\x8Cn\x82\xCC\x90\xA7\x8C\xE4\x95\xB6\x8E\x9A\n"
+    //  /Vs  溢れ改行文字の並びsの指定         /Wc  グループ項目名飾り文字の指定
+    " /Vs  \x88\xEC\x82\xEA\x89\xFC\x8Ds\x95\xB6\x8E\x9A\x82\xCC\x95\xC0\x82\xD1s\x82\xCC\x8Ew\x92\xE8         /Wc  \x83O\x83\x8B\x81[\x83v\x8D\x80\x96\xDA\x96\xBC\x8F\xFC\x82\xE8\x95\xB6\x8E\x9A\x82\xCC\x8Ew\x92\xE8\n";
+inline constexpr std::string_view help_text_3 =
+    // (the newline that ends the rule)
+    "\n"
+    //  <file-name>..テキスト形式のファイル
+    " <file-name>..\x83" "e\x83L\x83X\x83g\x8C`\x8E\xAE\x82\xCC\x83t\x83@\x83" "C\x83\x8B\n"
+    //  <fields>.....フィールド長さと属性.長さが負なら右寄せ.nは正数.sはリテラル
+    " <fields>.....\x83t\x83" "B\x81[\x83\x8B\x83h\x92\xB7\x82\xB3\x82\xC6\x91\xAE\x90\xAB.\x92\xB7\x82\xB3\x82\xAA\x95\x89\x82\xC8\x82\xE7\x89" "E\x8A\xF1\x82\xB9.n\x82\xCD\x90\xB3\x90\x94.s\x82\xCD\x83\x8A\x83" "e\x83\x89\x83\x8B\n"
+    //     ① f  .. 長さfのフィールド.溢れた場合は次の行へ
+    "    \x87@ f  .. \x92\xB7\x82\xB3" "f\x82\xCC\x83t\x83" "B\x81[\x83\x8B\x83h.\x88\xEC\x82\xEA\x82\xBD\x8F\xEA\x8D\x87\x82\xCD\x8E\x9F\x82\xCC\x8Ds\x82\xD6\n"
+    //     ② fC .. 長さfのフィールド.溢れた場合は右をカット
+    "    \x87" "A fC .. \x92\xB7\x82\xB3" "f\x82\xCC\x83t\x83" "B\x81[\x83\x8B\x83h.\x88\xEC\x82\xEA\x82\xBD\x8F\xEA\x8D\x87\x82\xCD\x89" "E\x82\xF0\x83J\x83" "b\x83g\n"
+    //     ③ fNn . 長さfのフィールド.①とレベルnの縮小
+    "    \x87" "B fNn . \x92\xB7\x82\xB3" "f\x82\xCC\x83t\x83" "B\x81[\x83\x8B\x83h.\x87@\x82\xC6\x83\x8C\x83x\x83\x8Bn\x82\xCC\x8Fk\x8F\xAC\n"
+    //     ④ fCn . 長さfのフィールド.②とレベルnの縮小
+    "    \x87" "C fCn . \x92\xB7\x82\xB3" "f\x82\xCC\x83t\x83" "B\x81[\x83\x8B\x83h.\x87" "A\x82\xC6\x83\x8C\x83x\x83\x8Bn\x82\xCC\x8Fk\x8F\xAC\n"
+    //        レベルn:  1  特殊文字だけ            2  特殊文字とカタカナ
+    "       \x83\x8C\x83x\x83\x8Bn:  1  \x93\xC1\x8E\xEA\x95\xB6\x8E\x9A\x82\xBE\x82\xAF            2  \x93\xC1\x8E\xEA\x95\xB6\x8E\x9A\x82\xC6\x83J\x83^\x83J\x83i\n"
+    //                  3  特殊文字,カタカナと英字 4  特殊文字,カタカナ,英字と数字
+    "                 3  \x93\xC1\x8E\xEA\x95\xB6\x8E\x9A,\x83J\x83^\x83J\x83i\x82\xC6\x89p\x8E\x9A 4  \x93\xC1\x8E\xEA\x95\xB6\x8E\x9A,\x83J\x83^\x83J\x83i,\x89p\x8E\x9A\x82\xC6\x90\x94\x8E\x9A\n"
+    //     ⑤ s  .. リテラル
+    "    \x87" "D s  .. \x83\x8A\x83" "e\x83\x89\x83\x8B\n";
+
+inline constexpr std::string_view help_texts[] = {help_text_1, help_text_2, help_text_3};
+
+// The command words, each recognised only in its one place: --utf8 as the
+// first argument, --help and --version as the only one.
+inline constexpr std::string_view utf8_word = "--utf8";
+inline constexpr std::string_view help_word = "--help";
+inline constexpr std::string_view version_word = "--version";
+// gridlay <version> (the answer to --version, ended by a newline)
+inline constexpr std::string_view version_text = "gridlay " GRIDLAY_VERSION "\n";
+
+}  // namespace texts
+
+}  // namespace gridlay
