@@ -36,7 +36,6 @@ constexpr char underline_lead_middle = 'z';
 constexpr char underline_lead_last = '\n';
 
 constexpr std::size_t group_marks_given_max = 2;  // bytes of a /W parameter
-constexpr std::size_t number_text_size = 24;      // bytes format_decimal may write
 
 // What the option being parsed could not store because a capacity was full.
 // Only one option is ever pending: the bound test ends the run on any of them.
@@ -127,7 +126,7 @@ void append_item_names(std::string_view parameter)
 // Writes value in decimal with leading zeros up to width digits.
 std::size_t format_padded(unsigned value, std::size_t width, char* out)
 {
-  char digits[number_text_size];
+  char digits[decimal_text_size];
   std::size_t count = format_decimal(static_cast<long>(value), digits);
   std::size_t length = 0;
   for (; count + length < width; ++length)
@@ -139,7 +138,7 @@ std::size_t format_padded(unsigned value, std::size_t width, char* out)
 // date_text = today as YYYY-MM-DD.
 void set_today_text()
 {
-  char text[3 * number_text_size];  // three numbers and two "-", with room to spare
+  char text[3 * decimal_text_size];  // three numbers and two "-", with room to spare
   unsigned year = today.year < 0 ? 0u : static_cast<unsigned>(today.year);
   std::size_t length = format_padded(year, 4, text);
   text[length++] = '-';

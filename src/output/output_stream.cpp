@@ -240,7 +240,7 @@ void put_spaces(long count)
 
 void put_decimal(long value)
 {
-  char digits[24];
+  char digits[decimal_text_size];
   put_bytes(std::string_view(digits, format_decimal(value, digits)));
 }
 

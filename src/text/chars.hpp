@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 namespace gridlay {
@@ -42,8 +43,13 @@ std::size_t char_count(std::string_view text);
 // 16 bits of the number read, as a signed 16-bit number.
 i16 read_decimal(std::string_view text);
 
+// Room for any long written in decimal: its digits and a minus sign, with
+// some to spare.
+constexpr std::size_t decimal_text_size = 24;
+static_assert(decimal_text_size >= std::numeric_limits<long>::digits10 + 2);
+
 // Writes value in decimal (a minus sign when negative) into out; returns the
-// number of bytes written. out has room for 24 bytes.
+// number of bytes written. out has room for decimal_text_size bytes.
 std::size_t format_decimal(long value, char* out);
 
 }  // namespace gridlay

@@ -32,7 +32,7 @@ i16 read_decimal(std::string_view text)
 
 std::size_t format_decimal(long value, char* out)
 {
-  char digits[24];
+  char digits[decimal_text_size];
   std::size_t count = 0;
   unsigned long magnitude = value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
   do {
