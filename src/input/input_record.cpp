@@ -184,7 +184,7 @@ i16 read_record(text_file& file, i16 n)
         record_input.scan_cursor = cursor;
         // A failed read is no end of the data: the table would look complete.
         if (file.read_error)
-          fatal(texts::file_unreadable, file.name);
+          fatal(message::file_unreadable, file.name);
         return -1;
       }
       if (debug_level() >= 2)
@@ -271,7 +271,7 @@ i16 read_record(text_file& file, i16 n)
     }
     if (text.size() > item_max) {
       record_input.scan_cursor = cursor;
-      fatal(texts::item_too_long, text);
+      fatal(message::item_too_long, text);
     }
     // The line and the work area are line buffers, so whole chunks can be
     // read behind the text wherever the buffer goes on that far.

@@ -60,7 +60,7 @@ frm_record frm;
 [[noreturn]] void refuse_layout()
 {
   close_text_file(frm.file);
-  fatal(texts::too_many_frm_fields, frm.file_name);
+  fatal(message::too_many_frm_fields, frm.file_name);
 }
 
 // The storage of the next generated argument, entered into the list.
@@ -207,7 +207,7 @@ int load_frmfile(int argc, const char* const* argv)
   }
   frm.file_name = name;
   if (name[0] == '\0' || !open_text_file(frm.file, name))
-    fatal(texts::frm_missing, name);
+    fatal(message::frm_missing, name);
 
   char* const line = record_input.line_buf.data();
   for (;;) {
@@ -221,7 +221,7 @@ int load_frmfile(int argc, const char* const* argv)
   close_text_file(frm.file);
   // A layout file that fails to read (a directory, say) must not pass for a short one.
   if (failed)
-    fatal(texts::file_unreadable, name);
+    fatal(message::file_unreadable, name);
 
   if (frm.names_present)
     frm.argv[frm.argc++] = frm.names_argument.data();

@@ -9,10 +9,10 @@ report_record reports;
 
 void reset_reports() { reports = report_record{}; }
 
-[[noreturn]] void fatal(std::string_view message, std::string_view context)
+[[noreturn]] void fatal(message m, std::string_view context)
 {
   put_bytes(texts::error_open);
-  put_bytes(message);
+  put_bytes(text_of(m));
   put_bytes(texts::error_middle);
   put_bytes(context);
   put_bytes(texts::error_close);

@@ -59,10 +59,10 @@ void allocate_buffers()
 {
   item_storage.reset(new (std::nothrow) item_buffer[item_count]);
   if (!item_storage)
-    fatal(texts::out_of_memory, "");
+    fatal(message::out_of_memory, "");
   cell_storage.reset(new (std::nothrow) cell_grid);
   if (!cell_storage)
-    fatal(texts::out_of_memory, "");
+    fatal(message::out_of_memory, "");
   item_bufs = item_storage.get();
   cell_lines = cell_storage.get();
 }
@@ -85,7 +85,7 @@ void release_buffers()
 const char* const* convert_arguments(int& argc, const char* const* argv)
 {
   if (!build_utf8_tables())
-    fatal(texts::utf8_unavailable, texts::utf8_context);
+    fatal(message::utf8_unavailable, texts::utf8_context);
   std::size_t bytes = 0;
   for (int i = 0; i < argc; ++i)
     bytes += std::strlen(argv[i]) + 1;
@@ -94,7 +94,7 @@ const char* const* convert_arguments(int& argc, const char* const* argv)
   utf8_argument_list.reset(new (std::nothrow) const char*[slots]);
   utf8_original_list.reset(new (std::nothrow) const char*[slots]);
   if (!utf8_argument_storage || !utf8_argument_list || !utf8_original_list)
-    fatal(texts::out_of_memory, "");
+    fatal(message::out_of_memory, "");
   // No argument grows in Shift-JIS, so each fits with its terminator.
   std::span<char> room(utf8_argument_storage.get(), bytes);
   std::size_t count = 0;
@@ -145,7 +145,7 @@ bool next_record()
   if (read_line_piece(data_file, record_input.line_buf.data(), data_line_max) >= 0)
     return true;
   if (data_file.read_error)
-    fatal(texts::file_unreadable, data_file.name);
+    fatal(message::file_unreadable, data_file.name);
   return false;
 }
 
@@ -199,7 +199,7 @@ int format_table(int argc, const char* const* argv)
   }
   build_field_table();
   if (!open_text_file(data_file, data_file_name().data()))
-    fatal(texts::file_missing, data_file_name());
+    fatal(message::file_missing, data_file_name());
   open_table();
   prepare_row_layout();
   while (record_loop_pass()) {

@@ -36,7 +36,7 @@ inline void set_debug_level(i16 level) { reports.debug_level = level; }
 void reset_reports();
 
 // Ends the run with status 1 after writing the error report. Never returns.
-[[noreturn]] void fatal(std::string_view message, std::string_view context);
+[[noreturn]] void fatal(message m, std::string_view context);
 // Writes a debug line when level <= debug_level().
 void debug_print(i16 level, std::string_view tag, i16 index, std::string_view text);
 

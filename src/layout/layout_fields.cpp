@@ -69,7 +69,7 @@ void add_positional(const char* argument)
 void build_field_table()
 {
   if (argvv.count > field_count_max + 2)
-    fatal(texts::too_many_fields, data_file_name());
+    fatal(message::too_many_fields, data_file_name());
   std::size_t field_arg_count = argvv.count > 2 ? argvv.count - 2 : 0;
   field_table = field_table_record{};
   // Counted wide: a literal argument can be longer than any i16 width.
@@ -88,7 +88,7 @@ void build_field_table()
   }
   field_table.field_count = static_cast<i16>(field_arg_count);
   if (total > static_cast<unsigned long>(total_width_max))
-    fatal(texts::table_too_wide, data_file_name());
+    fatal(message::table_too_wide, data_file_name());
   field_table.total_width = static_cast<i16>(total);
 }
 

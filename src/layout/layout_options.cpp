@@ -167,7 +167,7 @@ void set_underline_mode(std::string_view parameter)
 void set_group_marks(std::string_view parameter)
 {
   if (parameter.size() > group_marks_given_max)
-    fatal(texts::marks_too_long, "");
+    fatal(message::marks_too_long, "");
   std::size_t length = parameter.empty() ? 0 : group_marks_max;
   for (std::size_t i = 0; i < length; ++i)
     settings.group_marks.bytes[i] = parameter[i % parameter.size()];
@@ -254,7 +254,7 @@ void bound_test()
                   option_overflow.division_rule_text || option_overflow.rule_text || option_overflow.date_text;
   option_overflow = overflow_record{};
   if (exceeded)
-    fatal(texts::parameter_too_long, record_input.scan_cursor);
+    fatal(message::parameter_too_long, record_input.scan_cursor);
 }
 
 }  // namespace

@@ -5,40 +5,72 @@
 // Owns no state.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
 namespace gridlay {
 
 // ---- The system's own texts, as their exact Shift-JIS bytes ----
-// Each constant carries its reading in the comment above it; a unit test
+// Each text carries its reading in the comment above it; a unit test
 // converts every reading to Shift-JIS and compares the bytes.
+
+// The error messages: fatal() writes one, between the frame pieces of
+// texts:: below.
+enum class message : unsigned char {
+  frm_missing,          // layout file missing or unopenable
+  too_many_frm_fields,  // layout file defines too many fields
+  out_of_memory,        // a working buffer cannot be allocated
+  marks_too_long,       // /W parameter longer than 2 bytes
+  parameter_too_long,   // an option exceeded a capacity
+  too_many_fields,      // more than 60 field specifications
+  table_too_wide,       // widths add up to more than 256
+  file_missing,         // data file cannot be opened
+  item_too_long,        // an item longer than 2048 bytes
+  file_unreadable,      // a read error on the data file
+  utf8_unavailable,     // UTF-8 mode without a CP932 converter; context utf8_context
+};
+// How many messages there are, counted by the last one: a new message goes in
+// after it, and this then names the new one.
+inline constexpr std::size_t message_count = static_cast<std::size_t>(message::utf8_unavailable) + 1;
+
 namespace texts {
 
-// Error messages, written by fatal() between the frame pieces below.
-// ＦＲＭファイルが存在しない (layout file missing or unopenable)
-inline constexpr std::string_view frm_missing = "\x82" "e\x82q\x82l\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x91\xB6\x8D\xDD\x82\xB5\x82\xC8\x82\xA2";
-// フィールド数が多すぎる (layout file defines too many fields)
-inline constexpr std::string_view too_many_frm_fields = "\x83t\x83" "B\x81[\x83\x8B\x83h\x90\x94\x82\xAA\x91\xBD\x82\xB7\x82\xAC\x82\xE9";
-// メモリが不足 (a working buffer cannot be allocated)
-inline constexpr std::string_view out_of_memory = "\x83\x81\x83\x82\x83\x8A\x82\xAA\x95s\x91\xAB";
-// 飾り文字が長すぎ (/W parameter longer than 2 bytes)
-inline constexpr std::string_view marks_too_long = "\x8F\xFC\x82\xE8\x95\xB6\x8E\x9A\x82\xAA\x92\xB7\x82\xB7\x82\xAC";
-// オプションパラメタが長すぎる (an option exceeded a capacity)
-inline constexpr std::string_view parameter_too_long = "\x83I\x83v\x83V\x83\x87\x83\x93\x83p\x83\x89\x83\x81\x83^\x82\xAA\x92\xB7\x82\xB7\x82\xAC\x82\xE9";
-// フィールドが多すぎる (more than 60 field specifications)
-inline constexpr std::string_view too_many_fields = "\x83t\x83" "B\x81[\x83\x8B\x83h\x82\xAA\x91\xBD\x82\xB7\x82\xAC\x82\xE9";
-// フィールド全長が長すぎる (widths add up to more than 256)
-inline constexpr std::string_view table_too_wide = "\x83t\x83" "B\x81[\x83\x8B\x83h\x91S\x92\xB7\x82\xAA\x92\xB7\x82\xB7\x82\xAC\x82\xE9";
-// ファイルが存在しない (data file cannot be opened)
-inline constexpr std::string_view file_missing = "\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x91\xB6\x8D\xDD\x82\xB5\x82\xC8\x82\xA2";
-// 項目のデータが長すぎる (an item longer than 2048 bytes)
-inline constexpr std::string_view item_too_long = "\x8D\x80\x96\xDA\x82\xCC\x83" "f\x81[\x83^\x82\xAA\x92\xB7\x82\xB7\x82\xAC\x82\xE9";
-// ファイルが読めない (a read error on the data file)
-inline constexpr std::string_view file_unreadable = "\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x93\xC7\x82\xDF\x82\xC8\x82\xA2";
-// 文字コードの変換ができない (UTF-8 mode without a CP932 converter; context utf8_context)
-inline constexpr std::string_view utf8_unavailable = "\x95\xB6\x8E\x9A\x83R\x81[\x83h\x82\xCC\x95\xCF\x8A\xB7\x82\xAA\x82\xC5\x82\xAB\x82\xC8\x82\xA2";
-// CP932
+// The bytes of each message, in the order of the enumeration.
+inline constexpr std::array<std::string_view, message_count> messages = {
+    // frm_missing: ＦＲＭファイルが存在しない
+    "\x82" "e\x82q\x82l\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x91\xB6\x8D\xDD\x82\xB5\x82\xC8\x82\xA2",
+    // too_many_frm_fields: フィールド数が多すぎる
+    "\x83t\x83" "B\x81[\x83\x8B\x83h\x90\x94\x82\xAA\x91\xBD\x82\xB7\x82\xAC\x82\xE9",
+    // out_of_memory: メモリが不足
+    "\x83\x81\x83\x82\x83\x8A\x82\xAA\x95s\x91\xAB",
+    // marks_too_long: 飾り文字が長すぎ
+    "\x8F\xFC\x82\xE8\x95\xB6\x8E\x9A\x82\xAA\x92\xB7\x82\xB7\x82\xAC",
+    // parameter_too_long: オプションパラメタが長すぎる
+    "\x83I\x83v\x83V\x83\x87\x83\x93\x83p\x83\x89\x83\x81\x83^\x82\xAA\x92\xB7\x82\xB7\x82\xAC\x82\xE9",
+    // too_many_fields: フィールドが多すぎる
+    "\x83t\x83" "B\x81[\x83\x8B\x83h\x82\xAA\x91\xBD\x82\xB7\x82\xAC\x82\xE9",
+    // table_too_wide: フィールド全長が長すぎる
+    "\x83t\x83" "B\x81[\x83\x8B\x83h\x91S\x92\xB7\x82\xAA\x92\xB7\x82\xB7\x82\xAC\x82\xE9",
+    // file_missing: ファイルが存在しない
+    "\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x91\xB6\x8D\xDD\x82\xB5\x82\xC8\x82\xA2",
+    // item_too_long: 項目のデータが長すぎる
+    "\x8D\x80\x96\xDA\x82\xCC\x83" "f\x81[\x83^\x82\xAA\x92\xB7\x82\xB7\x82\xAC\x82\xE9",
+    // file_unreadable: ファイルが読めない
+    "\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x93\xC7\x82\xDF\x82\xC8\x82\xA2",
+    // utf8_unavailable: 文字コードの変換ができない
+    "\x95\xB6\x8E\x9A\x83R\x81[\x83h\x82\xCC\x95\xCF\x8A\xB7\x82\xAA\x82\xC5\x82\xAB\x82\xC8\x82\xA2",
+};
+static_assert(
+    [] {
+      for (std::string_view text : messages)
+        if (text.empty())
+          return false;
+      return true;
+    }(),
+    "every message has its bytes");
+
+// The context of utf8_unavailable: CP932
 inline constexpr std::string_view utf8_context = "CP932";
 
 // The frame of the error report: "\a\n\n\a***エラー: " message " :" context "\a\n".
@@ -129,5 +161,8 @@ inline constexpr std::string_view version_word = "--version";
 inline constexpr std::string_view version_text = "gridlay " GRIDLAY_VERSION "\n";
 
 }  // namespace texts
+
+// The bytes of a message.
+constexpr std::string_view text_of(message m) { return texts::messages[static_cast<std::size_t>(m)]; }
 
 }  // namespace gridlay

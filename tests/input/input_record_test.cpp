@@ -202,7 +202,7 @@ TEST(input_record_test, item_over_2048_bytes_ends_the_run)
       status = end.status;
     }
     EXPECT_EQ(status, 1) << r.name;
-    std::string expected = std::string(texts::error_open) + std::string(texts::item_too_long) +
+    std::string expected = std::string(texts::error_open) + std::string(text_of(message::item_too_long)) +
                            std::string(texts::error_middle) + r.item + std::string(texts::error_close);
     EXPECT_EQ(escaped(reader.written()), escaped(dos(expected))) << r.name;
     EXPECT_STREQ(item_bufs[1].data(), "untouched") << r.name << ": the buffer is not written";
@@ -230,7 +230,7 @@ TEST(input_record_test, read_error_ends_the_run)
   reset_fields();
   flush_output();
   EXPECT_EQ(status, 1);
-  std::string expected = std::string(texts::error_open) + std::string(texts::file_unreadable) +
+  std::string expected = std::string(texts::error_open) + std::string(text_of(message::file_unreadable)) +
                          std::string(texts::error_middle) + "." + std::string(texts::error_close);
   EXPECT_EQ(escaped(output), escaped(dos(expected)));
 }

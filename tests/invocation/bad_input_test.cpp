@@ -169,7 +169,7 @@ TEST(bad_input_test, damaged_data_files)
       {"a line of 10 MB without LF is read in pieces of 4095 bytes", {"2", "2"}, ten_mb_of_items(), 0,
        dos(repeated("abab\n", pieces))},
       {"a line of 10 MB without LF or comma: its first piece is an item too long", {"2", "2"},
-       std::string(ten_mb, 'x'), 1, error_report(texts::item_too_long, std::string(data_line_max, 'x'))},
+       std::string(ten_mb, 'x'), 1, error_report(text_of(message::item_too_long), std::string(data_line_max, 'x'))},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -349,11 +349,6 @@ const char* noise_name(noise kind)
 // its messages; and the same bytes give the same output.
 void expect_sound_runs(const arguments& args, const std::vector<testing::named_file>& files, std::size_t bound)
 {
-  static constexpr std::string_view messages[] = {
-      texts::frm_missing,   texts::too_many_frm_fields, texts::out_of_memory,  texts::marks_too_long,
-      texts::parameter_too_long, texts::too_many_fields, texts::table_too_wide, texts::file_missing,
-      texts::item_too_long, texts::file_unreadable,
-  };
   const std::string open = dos(texts::error_open);
   const std::string middle(texts::error_middle);
   const std::string close = dos(texts::error_close);
@@ -374,7 +369,7 @@ void expect_sound_runs(const arguments& args, const std::vector<testing::named_f
   EXPECT_TRUE(first.output.ends_with(close)) << shown(first.output);
   std::string_view rest = std::string_view(first.output).substr(report + open.size());
   bool known = false;
-  for (std::string_view message : messages)
+  for (std::string_view message : texts::messages)
     known = known || rest.starts_with(std::string(message) + middle);
   EXPECT_TRUE(known) << "the report names one of the system's messages: " << shown(first.output);
 }

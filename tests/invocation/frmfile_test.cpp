@@ -147,19 +147,21 @@ TEST(frmfile_test, errors)
   };
   const std::string layout = "10\n";
   const row rows[] = {
-      {"a missing layout file", {"data.csv", "none.frm"}, layout, error_report(texts::frm_missing, "none.frm")},
+      {"a missing layout file", {"data.csv", "none.frm"}, layout,
+       error_report(text_of(message::frm_missing), "none.frm")},
       {"a missing layout file after a debug level", {"data.csv", "+0", "none.frm"}, layout,
-       error_report(texts::frm_missing, "none.frm")},
-      {"a debug level as the last argument", {"data.csv", "+1"}, layout, error_report(texts::frm_missing, "")},
-      {"an empty layout file name", {"data.csv", ""}, layout, error_report(texts::frm_missing, "")},
+       error_report(text_of(message::frm_missing), "none.frm")},
+      {"a debug level as the last argument", {"data.csv", "+1"}, layout,
+       error_report(text_of(message::frm_missing), "")},
+      {"an empty layout file name", {"data.csv", ""}, layout, error_report(text_of(message::frm_missing), "")},
       {"a 60th data field", {"data.csv", "l.frm"}, repeated("1\n", 60),
-       error_report(texts::too_many_frm_fields, "l.frm")},
+       error_report(text_of(message::too_many_frm_fields), "l.frm")},
       {"67 arguments after a field line", {"data.csv", "l.frm"}, repeated("!\n", 67),
-       error_report(texts::too_many_frm_fields, "l.frm")},
+       error_report(text_of(message::too_many_frm_fields), "l.frm")},
       {"a group marker taking the count over 66", {"data.csv", "l.frm"}, repeated("*1\n", 34),
-       error_report(texts::too_many_frm_fields, "l.frm")},
+       error_report(text_of(message::too_many_frm_fields), "l.frm")},
       {"257 arguments from option lines", {"data.csv", "l.frm"}, repeated("/N\n", 257),
-       error_report(texts::too_many_frm_fields, "l.frm")},
+       error_report(text_of(message::too_many_frm_fields), "l.frm")},
   };
   for (const row& r : rows) {
     arguments args{"gridlay"};
@@ -184,7 +186,7 @@ TEST(frmfile_test, debug_level_argument)
     EXPECT_EQ(run.status, 1) << r.argument;
     bool has_lines = run.output.find("**debug-print**frmfile :#1# '10\r\n'\r\n") == 0;
     EXPECT_EQ(has_lines, r.lines) << r.argument << ": " << escaped(run.output);
-    std::string report = error_report(texts::file_missing, "nodata.csv");
+    std::string report = error_report(text_of(message::file_missing), "nodata.csv");
     EXPECT_TRUE(run.output.ends_with(report)) << r.argument << ": " << escaped(run.output);
   }
 }

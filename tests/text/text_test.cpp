@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "support/run_capture.hpp"
 #include "text/text.hpp"
@@ -89,21 +90,34 @@ TEST(text_test, decimal_writer)
 // Every system text is the Shift-JIS form of its reading.
 TEST(text_test, system_texts_match_their_readings)
 {
+  // The messages, each once and in the order of the enumeration: a new
+  // message fails here until its reading is added.
+  static const std::pair<message, const char*> message_readings[] = {
+      {message::frm_missing, "ＦＲＭファイルが存在しない"},
+      {message::too_many_frm_fields, "フィールド数が多すぎる"},
+      {message::out_of_memory, "メモリが不足"},
+      {message::marks_too_long, "飾り文字が長すぎ"},
+      {message::parameter_too_long, "オプションパラメタが長すぎる"},
+      {message::too_many_fields, "フィールドが多すぎる"},
+      {message::table_too_wide, "フィールド全長が長すぎる"},
+      {message::file_missing, "ファイルが存在しない"},
+      {message::item_too_long, "項目のデータが長すぎる"},
+      {message::file_unreadable, "ファイルが読めない"},
+      {message::utf8_unavailable, "文字コードの変換ができない"},
+  };
+  ASSERT_EQ(std::size(message_readings), message_count);
+  for (std::size_t i = 0; i < message_count; ++i) {
+    auto [m, reading] = message_readings[i];
+    SCOPED_TRACE(reading);
+    EXPECT_EQ(static_cast<std::size_t>(m), i);
+    EXPECT_EQ(testing::escaped(text_of(m)), testing::escaped(sjis(reading)));
+  }
+
   struct row {
     std::string_view bytes;
     const char* reading;
   };
   static const row rows[] = {
-      {texts::frm_missing, "ＦＲＭファイルが存在しない"},
-      {texts::too_many_frm_fields, "フィールド数が多すぎる"},
-      {texts::out_of_memory, "メモリが不足"},
-      {texts::marks_too_long, "飾り文字が長すぎ"},
-      {texts::parameter_too_long, "オプションパラメタが長すぎる"},
-      {texts::too_many_fields, "フィールドが多すぎる"},
-      {texts::table_too_wide, "フィールド全長が長すぎる"},
-      {texts::file_missing, "ファイルが存在しない"},
-      {texts::item_too_long, "項目のデータが長すぎる"},
-      {texts::file_unreadable, "ファイルが読めない"},
       {texts::error_open, "\a\n\n\a***エラー: "},
       {texts::help_text_1, "\n  一覧表形式整形プログラム GRIDLAY  Ver.4.8              (C) GRIDLAY developers\n"
                            "         GRIDLAY [/<option> ...] <file-name> <fields> ...\n"},

@@ -490,10 +490,5 @@ TEST(utf8_test, runs_in_utf8_mode)
   }
 }
 
-TEST(utf8_test, system_texts_match_their_readings)
-{
-  EXPECT_EQ(escaped(texts::utf8_unavailable), escaped(testing::sjis("文字コードの変換ができない")));
-}
-
 }  // namespace
 }  // namespace gridlay
