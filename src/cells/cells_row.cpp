@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "cells/cells.hpp"
-#include "output/stream.hpp"
+#include "stream/stream.hpp"
 
 namespace gridlay {
 

@@ -14,7 +14,7 @@
 #endif
 
 #include "cells/cells.hpp"
-#include "invocation/report.hpp"
+#include "stream/report.hpp"
 
 namespace gridlay {
 

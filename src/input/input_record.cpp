@@ -14,7 +14,7 @@
 #include "input/input.hpp"
 #include "input/input_scan.hpp"
 #include "input/scan.hpp"
-#include "invocation/report.hpp"
+#include "stream/report.hpp"
 
 namespace gridlay {
 

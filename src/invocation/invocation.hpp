@@ -3,7 +3,7 @@
 // Included only by main.cpp, the tests, the fuzz targets and the
 // benchmarks; no subsystem includes it. The reports every subsystem uses
 // (fatal, debug_print, run_end, the debug level) have their own leaf header,
-// invocation/report.hpp.
+// stream/report.hpp.
 //
 // Owns the data file of the run and the layout-file reader's generated
 // argument list. run_gridlay is the whole run, callable in-process from a
@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "input/input.hpp"
-#include "invocation/report.hpp"
+#include "stream/report.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
 #include "text/text.hpp"

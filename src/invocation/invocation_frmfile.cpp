@@ -10,7 +10,7 @@
 #include "input/input.hpp"
 #include "input/scan.hpp"
 #include "invocation/invocation.hpp"
-#include "invocation/report.hpp"
+#include "stream/report.hpp"
 #include "layout/layout.hpp"
 
 namespace gridlay {

@@ -8,10 +8,10 @@
 #include "cells/cells.hpp"
 #include "input/input.hpp"
 #include "invocation/invocation.hpp"
-#include "invocation/report.hpp"
+#include "stream/report.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
-#include "output/stream.hpp"
+#include "stream/stream.hpp"
 
 namespace gridlay {
 

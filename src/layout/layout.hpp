@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "invocation/report.hpp"
+#include "stream/report.hpp"
 #include "text/text.hpp"
 
 namespace gridlay {
@@ -85,7 +85,7 @@ struct calendar_date {
 extern calendar_date today;
 
 // settings with every default, today = date. The debug level is no setting
-// of this record: the reports keep it (invocation/report.hpp).
+// of this record: the reports keep it (stream/report.hpp).
 void reset_settings(const calendar_date& date);
 // Applies one option argument (first byte "/") to settings, then runs the bound test.
 void parse_option(const char* argument);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "invocation/report.hpp"
+#include "stream/report.hpp"
 #include "layout/layout.hpp"
 
 namespace gridlay {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "input/scan.hpp"
-#include "invocation/report.hpp"
+#include "stream/report.hpp"
 #include "layout/layout.hpp"
 
 namespace gridlay {

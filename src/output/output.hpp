@@ -1,5 +1,5 @@
 // Page output: pages, headings, groups and rules, written through the
-// output stream (output/stream.hpp).
+// output stream (stream/stream.hpp).
 //
 // Page output owns the page state (page_no, lines_left, group_prev) and writes
 // the heading block, the group headings, the rules after records, the form
@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "layout/layout.hpp"
-#include "output/stream.hpp"
+#include "stream/stream.hpp"
 #include "text/text.hpp"
 
 namespace gridlay {

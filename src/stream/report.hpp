@@ -1,8 +1,8 @@
 // Reports: the end of a run, the error report and the debug lines.
 //
 // Every subsystem reports through here and through nothing above it: this
-// header includes only text. The definitions live with the run driver's
-// files (invocation_report.cpp) and write through the output stream.
+// header includes only text. The definitions (stream_report.cpp) write
+// through the output stream, beside which they live.
 //
 // Run state (reset by reset_reports, from start_run):
 // - reports.debug_level: debug lines of this level and below are written;

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "invocation/report.hpp"
+#include "stream/report.hpp"
 #include "text/text.hpp"
 
 namespace gridlay {

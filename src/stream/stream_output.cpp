@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "invocation/report.hpp"
-#include "output/stream.hpp"
+#include "stream/report.hpp"
+#include "stream/stream.hpp"
 
 namespace gridlay {
 

@@ -1,7 +1,7 @@
 // The reports: the error report that ends a run and the debug lines, both
 // written through the output stream.
-#include "invocation/report.hpp"
-#include "output/stream.hpp"
+#include "stream/report.hpp"
+#include "stream/stream.hpp"
 
 namespace gridlay {
 
