@@ -1,8 +1,6 @@
 // Set-up shared by the micro-benchmarks.
 #include "micro/bench_setup.hpp"
 
-#include <iconv.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +13,7 @@
 #include "invocation/invocation.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
+#include "support/cp932.hpp"
 
 namespace gridlay::bench {
 
@@ -38,23 +37,13 @@ std::string read_whole_file(const std::string& path)
   return all.str();
 }
 
-// UTF-8 text as Shift-JIS, through the C library's converter.
+// UTF-8 text as Shift-JIS (CP932), as the tests write it.
 std::string shift_jis(std::string_view utf8)
 {
-  iconv_t cd = iconv_open("SHIFT_JIS", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1))
-    give_up("iconv has no SHIFT_JIS");
-  std::string out(utf8.size() * 2 + 1, '\0');
-  char* in_ptr = const_cast<char*>(utf8.data());
-  std::size_t in_left = utf8.size();
-  char* out_ptr = out.data();
-  std::size_t out_left = out.size();
-  std::size_t result = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
-  iconv_close(cd);
-  if (result == static_cast<std::size_t>(-1))
-    give_up("no Shift-JIS form for: " + std::string(utf8));
-  out.resize(out.size() - out_left);
-  return out;
+  testing::cp932_text text = testing::cp932_from_utf8(utf8);
+  if (!text.error.empty())
+    give_up(text.error + " in: " + std::string(utf8));
+  return text.bytes;
 }
 
 bool is_lead(char c) { return is_lead_byte(static_cast<unsigned char>(c)); }

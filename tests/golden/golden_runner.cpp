@@ -42,6 +42,8 @@
 #include <string>
 #include <vector>
 
+#include "support/cp932.hpp"
+
 namespace {
 
 bool utf8_case = false;  // the case has out.utf8: characters stand for their UTF-8 bytes
@@ -73,22 +75,10 @@ void write_file(const std::string& path, const std::string& bytes)
 
 std::string to_sjis(const std::string& utf8, const std::string& where)
 {
-  if (utf8.empty())
-    return {};
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1))
-    fail("iconv has no CP932");
-  std::string out(utf8.size() * 2, '\0');
-  char* in_ptr = const_cast<char*>(utf8.data());
-  std::size_t in_left = utf8.size();
-  char* out_ptr = out.data();
-  std::size_t out_left = out.size();
-  std::size_t result = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
-  iconv_close(cd);
-  if (result == static_cast<std::size_t>(-1))
-    fail(where + ": text has no Shift-JIS form near \"" + std::string(in_ptr, in_left < 16 ? in_left : 16) + "\"");
-  out.resize(out.size() - out_left);
-  return out;
+  gridlay::testing::cp932_text text = gridlay::testing::cp932_from_utf8(utf8);
+  if (!text.error.empty())
+    fail(where + ": " + text.error);
+  return text.bytes;
 }
 
 // The notation decoded into bytes; a line end becomes line_end.

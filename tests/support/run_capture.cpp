@@ -1,12 +1,11 @@
 #include "support/run_capture.hpp"
 
-#include <iconv.h>
-
 #include <cstdio>
 #include <stdexcept>
 #include <string>
 
 #include "invocation/invocation.hpp"
+#include "support/cp932.hpp"
 
 namespace gridlay::testing {
 
@@ -35,20 +34,10 @@ captured_run run_captured(const std::vector<std::string>& args, const std::vecto
 
 std::string sjis(std::string_view utf8)
 {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1))
-    throw std::runtime_error("iconv has no CP932");
-  std::string out(utf8.size() * 2 + 1, '\0');
-  char* in_ptr = const_cast<char*>(utf8.data());
-  std::size_t in_left = utf8.size();
-  char* out_ptr = out.data();
-  std::size_t out_left = out.size();
-  std::size_t result = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
-  iconv_close(cd);
-  if (result == static_cast<std::size_t>(-1))
-    throw std::runtime_error("text has no Shift-JIS form: " + std::string(utf8));
-  out.resize(out.size() - out_left);
-  return out;
+  cp932_text text = cp932_from_utf8(utf8);
+  if (!text.error.empty())
+    throw std::runtime_error(text.error + " in: " + std::string(utf8));
+  return text.bytes;
 }
 
 std::string dos(std::string_view text)
