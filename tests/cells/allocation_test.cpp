@@ -62,7 +62,7 @@ TEST(allocation_test, rows_allocate_nothing)
   }
   counting = false;
   EXPECT_EQ(allocations, 0);
-  EXPECT_FALSE(capture.take().empty());
+  EXPECT_FALSE(capture.text().empty());
 }
 
 }  // namespace

@@ -12,12 +12,15 @@
 
 #include "cells/cells.hpp"
 #include "output/output.hpp"
+#include "support/output_capture.hpp"
 #include "support/run_capture.hpp"
 
 namespace gridlay::cells_testing {
 
 using gridlay::testing::dos;
 using gridlay::testing::escaped;
+using gridlay::testing::repeated;
+using gridlay::testing::output_capture;
 using gridlay::testing::sjis;
 
 // A break list from its characters: a Shift-JIS lead byte and a trail byte
@@ -129,17 +132,6 @@ struct cells_fixture {
   std::vector<std::string> own_cell(std::size_t field_no) const
   {
     return cell(field_no, static_cast<std::size_t>(cell_line_count.at(field_no)));
-  }
-};
-
-// Output written by print_row (or anything else) while the capture is open.
-struct output_capture {
-  std::string bytes;
-  output_capture() { open_output({.capture = &bytes}); }
-  std::string take()
-  {
-    flush_output();
-    return bytes;
   }
 };
 

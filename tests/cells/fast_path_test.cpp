@@ -246,7 +246,7 @@ TEST(fast_path_test, straight_row_prints_as_the_grid_does)
       i16 row_lines = straight != 0 ? lay_out_row_to_print() : lay_out_row();
       printed_lines[straight] = assemble_row(row_lines);
       print_row(row_lines);
-      printed[straight] = capture.take();
+      printed[straight] = capture.text();
       finish_row_layout();
     }
     for (int straight = 1; straight < 3; ++straight) {

@@ -77,7 +77,7 @@ TEST(row_test, assembled_and_printed_rows)
     EXPECT_EQ(assemble_row(row_lines), r.printed_lines);
     output_capture capture;
     print_row(row_lines);
-    EXPECT_EQ(escaped(capture.take()), escaped(dos(r.printed)));
+    EXPECT_EQ(escaped(capture.text()), escaped(dos(r.printed)));
   }
 }
 
@@ -95,7 +95,7 @@ TEST(row_test, lines_of_an_earlier_row_are_not_shown)
   EXPECT_EQ(assemble_row(row_lines), 2);
   output_capture capture;
   print_row(row_lines);
-  EXPECT_EQ(escaped(capture.take()), escaped(dos("u  vwx\n   yz")));
+  EXPECT_EQ(escaped(capture.text()), escaped(dos("u  vwx\n   yz")));
 }
 
 }  // namespace

@@ -18,14 +18,6 @@ std::string code_bytes(unsigned code)
   return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
 }
 
-std::string repeated(const std::string& text, std::size_t times)
-{
-  std::string all;
-  for (std::size_t i = 0; i < times; ++i)
-    all += text;
-  return all;
-}
-
 TEST(shrink_test, levels_and_widths)
 {
   struct row {

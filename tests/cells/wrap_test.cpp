@@ -234,7 +234,7 @@ TEST(wrap_test, debug_line_per_data_field_shows_the_item_as_read)
     lay_out_row();
     std::string expected =
         level < 2 ? "" : dos("**debug-print**term :#0# 'abc'\n**debug-print**term :#1# 'wxyz'\n");
-    EXPECT_EQ(escaped(capture.take()), escaped(expected));
+    EXPECT_EQ(escaped(capture.text()), escaped(expected));
   }
 }
 

@@ -13,7 +13,9 @@ namespace gridlay {
 namespace {
 
 using testing::dos;
+using testing::error_report;
 using testing::escaped;
+using testing::repeated;
 
 using record = std::vector<std::string>;
 
@@ -82,8 +84,6 @@ std::string shown(const std::vector<record>& records)
   return out;
 }
 
-std::string repeated(char c, std::size_t count) { return std::string(count, c); }
-
 TEST(input_record_test, records_from_lines)
 {
   // Q is a double quote, written as \" here.
@@ -122,14 +122,14 @@ TEST(input_record_test, records_from_lines)
       {"a lead byte last in the file stands alone", "A,\x82", 2, {{"A", "\x82"}}},
       {"a lead byte passed over behind a closing quote", "\"A\"\x82,B,C\n", 2, {{"A", "C"}}},
       {"two-byte characters", testing::sjis(u8"鈴木一郎,12000\n"), 2, {{testing::sjis(u8"鈴木一郎"), "12000"}}},
-      {"items of 2048 bytes are taken", repeated('a', 2048) + "\n\"" + repeated('b', 2047) + "\"\"\"\n", 1,
-       {{repeated('a', 2048)}, {repeated('b', 2047) + "\""}}},
-      {"a piece of 4095 bytes, then its LF alone", repeated('a', 2048) + "," + repeated('b', 2046) + "\n", 3,
-       {{repeated('a', 2048), repeated('b', 2046), ""}}},
-      {"an item across the 4095-byte boundary becomes two", repeated('a', 2048) + "," + repeated('b', 2048) + "\n", 3,
-       {{repeated('a', 2048), repeated('b', 2046), "bb"}}},
-      {"a lead byte last in a 4095-byte piece stands alone", repeated('a', 2048) + "," + repeated('c', 2045) + "\x82" + "b,c\n",
-       4, {{repeated('a', 2048), repeated('c', 2045) + "\x82", "b", "c"}}},
+      {"items of 2048 bytes are taken", repeated("a", 2048) + "\n\"" + repeated("b", 2047) + "\"\"\"\n", 1,
+       {{repeated("a", 2048)}, {repeated("b", 2047) + "\""}}},
+      {"a piece of 4095 bytes, then its LF alone", repeated("a", 2048) + "," + repeated("b", 2046) + "\n", 3,
+       {{repeated("a", 2048), repeated("b", 2046), ""}}},
+      {"an item across the 4095-byte boundary becomes two", repeated("a", 2048) + "," + repeated("b", 2048) + "\n", 3,
+       {{repeated("a", 2048), repeated("b", 2046), "bb"}}},
+      {"a lead byte last in a 4095-byte piece stands alone", repeated("a", 2048) + "," + repeated("c", 2045) + "\x82" + "b,c\n",
+       4, {{repeated("a", 2048), repeated("c", 2045) + "\x82", "b", "c"}}},
   };
   for (const row& r : rows) {
     reader_fixture reader(r.data);
@@ -147,7 +147,7 @@ TEST(input_record_test, lead_bytes_before_an_item_end_at_every_position)
   // item and behind them, and may start right at the item.
   for (std::size_t before = 0; before <= 40; ++before) {
     for (std::size_t leads = 1; leads <= 4; ++leads) {
-      std::string first = repeated('x', before) + repeated('\x82', leads);
+      std::string first = repeated("x", before) + repeated("\x82", leads);
       bool odd = leads % 2 == 1;
       struct ending {
         const char* name;
@@ -188,8 +188,8 @@ TEST(input_record_test, item_over_2048_bytes_ends_the_run)
     std::string item;
   };
   const row rows[] = {
-      {"unquoted", "x," + repeated('a', 2049) + "\n", repeated('a', 2049)},
-      {"quoted, counted without its quotes", "x,\"" + repeated('a', 2048) + "\"\"\"\n", repeated('a', 2048) + "\""},
+      {"unquoted", "x," + repeated("a", 2049) + "\n", repeated("a", 2049)},
+      {"quoted, counted without its quotes", "x,\"" + repeated("a", 2048) + "\"\"\"\n", repeated("a", 2048) + "\""},
   };
   for (const row& r : rows) {
     reader_fixture reader(r.data);
@@ -202,9 +202,7 @@ TEST(input_record_test, item_over_2048_bytes_ends_the_run)
       status = end.status;
     }
     EXPECT_EQ(status, 1) << r.name;
-    std::string expected = std::string(texts::error_open) + std::string(text_of(message::item_too_long)) +
-                           std::string(texts::error_middle) + r.item + std::string(texts::error_close);
-    EXPECT_EQ(escaped(reader.written()), escaped(dos(expected))) << r.name;
+    EXPECT_EQ(escaped(reader.written()), escaped(error_report(text_of(message::item_too_long), r.item))) << r.name;
     EXPECT_STREQ(item_bufs[1].data(), "untouched") << r.name << ": the buffer is not written";
   }
 }
@@ -230,9 +228,7 @@ TEST(input_record_test, read_error_ends_the_run)
   reset_fields();
   flush_output();
   EXPECT_EQ(status, 1);
-  std::string expected = std::string(texts::error_open) + std::string(text_of(message::file_unreadable)) +
-                         std::string(texts::error_middle) + "." + std::string(texts::error_close);
-  EXPECT_EQ(escaped(output), escaped(dos(expected)));
+  EXPECT_EQ(escaped(output), escaped(error_report(text_of(message::file_unreadable), ".")));
 }
 
 TEST(input_record_test, buffer_debug_lines)

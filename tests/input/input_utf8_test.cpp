@@ -16,6 +16,7 @@ namespace gridlay {
 namespace {
 
 using testing::difference;
+using testing::repeated;
 using testing::run_captured;
 using namespace std::string_literals;
 
@@ -39,14 +40,6 @@ std::string utf8_form(std::string_view sjis_text)
   std::string out(sjis_text.size() * utf8_bytes_per_sjis_byte, '\0');
   conversion_step step = sjis_to_utf8(sjis_text, out, true);
   out.resize(step.written);
-  return out;
-}
-
-std::string repeated(std::string_view text, std::size_t count)
-{
-  std::string out;
-  for (std::size_t i = 0; i < count; ++i)
-    out += text;
   return out;
 }
 

@@ -88,28 +88,16 @@ namespace gridlay {
 namespace {
 
 using testing::captured_run;
+using testing::difference;
 using testing::dos;
+using testing::error_report;
 using testing::escaped;
+using testing::repeated;
 using testing::run_captured;
 using testing::sjis;
 
 using arguments = std::vector<std::string>;
 using namespace std::string_view_literals;
-
-std::string repeated(std::string_view text, std::size_t count)
-{
-  std::string out;
-  out.reserve(text.size() * count);
-  for (std::size_t i = 0; i < count; ++i)
-    out += text;
-  return out;
-}
-
-std::string error_report(std::string_view message, std::string_view context)
-{
-  return dos(std::string(texts::error_open) + std::string(message) + std::string(texts::error_middle)) +
-         std::string(context) + dos(std::string(texts::error_close));
-}
 
 // A long output made readable for a failure message: its start, its size and its end.
 std::string shown(const std::string& output)
@@ -119,20 +107,6 @@ std::string shown(const std::string& output)
     return escaped(output);
   return escaped(output.substr(0, edge)) + " ... (" + std::to_string(output.size()) + " bytes) ... " +
          escaped(output.substr(output.size() - edge));
-}
-
-// Compares two outputs whole; on a difference shows both around its first byte.
-void expect_output(const std::string& actual, const std::string& expected)
-{
-  if (actual == expected)
-    return;
-  std::size_t at = 0;
-  while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
-    ++at;
-  std::size_t from = at >= 80 ? at - 80 : 0;
-  ADD_FAILURE() << "outputs differ from byte " << at << " (expected " << expected.size() << " bytes, got "
-                << actual.size() << ")\n  expected: " << escaped(expected.substr(from, 160))
-                << "\n  actual:   " << escaped(actual.substr(from, 160));
 }
 
 // ---- Damaged data files with a defined output ----
@@ -177,7 +151,7 @@ TEST(bad_input_test, damaged_data_files)
     args.insert(args.end(), r.fields.begin(), r.fields.end());
     captured_run run = run_captured(args, {{"data.csv", r.data}});
     EXPECT_EQ(run.status, r.status);
-    expect_output(run.output, r.output);
+    EXPECT_EQ(difference(run.output, r.output), "");
   }
 }
 
@@ -243,7 +217,7 @@ TEST(bad_input_test, every_capacity_at_its_limit_with_records)
 
   captured_run run = run_captured(args, {{"data.csv", data}});
   EXPECT_EQ(run.status, 0);
-  expect_output(run.output, dos(expected));
+  EXPECT_EQ(difference(run.output, dos(expected)), "");
 }
 
 TEST(bad_input_test, layout_file_with_59_data_fields_prints_its_table)
@@ -464,21 +438,10 @@ struct measured_run {
 // allocates.
 measured_run run_measured(const arguments& args, const std::vector<testing::named_file>& files)
 {
-  std::vector<const char*> argv;
-  for (const std::string& arg : args)
-    argv.push_back(arg.c_str());
-  argv.push_back(nullptr);
-  std::vector<memory_file> memory;
-  for (const testing::named_file& file : files)
-    memory.push_back({file.name, file.bytes});
-  std::string output;
+  testing::prepared_run run = testing::prepare_run(args, files);
+  std::string& output = run.result.output;
   output.reserve(16 * 1024 * 1024);
   const std::size_t room = output.capacity();
-  run_environment environment;
-  environment.fixed_date = true;
-  environment.date = {2026, 20, 12};
-  environment.output.capture = &output;
-  environment.files = memory;
 
   measured_run measured;
   allocations = 0;
@@ -486,8 +449,9 @@ measured_run run_measured(const arguments& args, const std::vector<testing::name
   live_bytes = 0;
   peak_live_bytes = 0;
   counting = true;
-  measured.status = run_gridlay(static_cast<int>(args.size()), argv.data(), environment);
+  testing::run_prepared(run);
   counting = false;
+  measured.status = run.result.status;
   measured.allocations = allocations;
   measured.bytes = allocated_bytes;
   measured.peak_live = peak_live_bytes;

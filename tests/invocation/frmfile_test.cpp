@@ -11,7 +11,9 @@ namespace {
 
 using testing::captured_run;
 using testing::dos;
+using testing::error_report;
 using testing::escaped;
+using testing::repeated;
 using testing::run_captured;
 using testing::sjis;
 
@@ -49,26 +51,12 @@ std::string expected_lines(const arguments& generated, const std::string& data_n
   return dos(lines);
 }
 
-std::string repeated(const std::string& text, std::size_t count)
-{
-  std::string out;
-  for (std::size_t i = 0; i < count; ++i)
-    out += text;
-  return out;
-}
-
 arguments repeated_list(const arguments& part, std::size_t count)
 {
   arguments out;
   for (std::size_t i = 0; i < count; ++i)
     out.insert(out.end(), part.begin(), part.end());
   return out;
-}
-
-std::string error_report(std::string_view message, const std::string& context)
-{
-  return dos(std::string(texts::error_open) + std::string(message) + std::string(texts::error_middle) + context +
-             std::string(texts::error_close));
 }
 
 TEST(frmfile_test, what_a_line_becomes)

@@ -11,7 +11,9 @@ namespace gridlay {
 namespace {
 
 using testing::dos;
+using testing::error_report;
 using testing::escaped;
+using testing::repeated;
 using testing::sjis;
 
 // The argument pass and the table build of one run, over args (program name
@@ -29,14 +31,6 @@ void build_from(const std::vector<std::string>& args)
       add_positional(args[i].c_str());
   }
   build_field_table();
-}
-
-std::string repeated(std::string_view piece, std::size_t times)
-{
-  std::string out;
-  for (std::size_t i = 0; i < times; ++i)
-    out += piece;
-  return out;
 }
 
 // One field as expected, rendered as text so that a whole table compares at once.
@@ -69,11 +63,6 @@ std::string render(const field& f)
     return render(literal(f.width, std::string(f.literal_text)));
   }
   return render(data(f.width, f.kind_letter, f.reduction_level, std::string(f.heading)));
-}
-
-std::string error_report(std::string_view message, std::string_view context)
-{
-  return dos("\a\n\n\a" + sjis(u8"***エラー: ") + std::string(message) + " :" + std::string(context) + "\a\n");
 }
 
 TEST(layout_fields_test, field_specifications)

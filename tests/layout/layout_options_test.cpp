@@ -12,7 +12,9 @@ namespace gridlay {
 namespace {
 
 using testing::dos;
+using testing::error_report;
 using testing::escaped;
+using testing::repeated;
 using testing::sjis;
 
 // Applies the options from the defaults, with debug_level 0. The arguments
@@ -23,14 +25,6 @@ void parse_all(const std::vector<std::string>& options)
   reset_settings();
   for (const std::string& option : options)
     parse_option(option.c_str());
-}
-
-std::string repeated(std::string_view piece, std::size_t times)
-{
-  std::string out;
-  for (std::size_t i = 0; i < times; ++i)
-    out += piece;
-  return out;
 }
 
 std::string entries_of(const break_list& list)
@@ -75,11 +69,6 @@ std::string summary()
 }
 
 // The error report as the output stream writes it.
-std::string error_report(std::string_view message, std::string_view context)
-{
-  return dos("\a\n\n\a" + sjis(u8"***エラー: ") + std::string(message) + " :" + std::string(context) + "\a\n");
-}
-
 TEST(layout_options_test, defaults_of_a_run)
 {
   set_debug_level(3);

@@ -12,11 +12,11 @@ namespace gridlay {
 namespace {
 
 using testing::blanks;
-using testing::copies;
 using testing::division_rule;
 using testing::escaped;
 using testing::group_mark;
 using testing::output_capture;
+using testing::repeated;
 using testing::set_text;
 using testing::sjis;
 using testing::spaced;
@@ -90,8 +90,8 @@ TEST(heading_test, heading_line_of_several_fields)
        {{10, sjis(u8"名前")}, {1, "", true}, {-8, sjis(u8"金額")}},
        spaced(u8"·名···前··" u8"·" u8"·金··額")},
       {"a column as wide as a table can be, with a take-back",
-       {{256, "A" + copies(sjis(u8"氏"), 150)}},
-       "A" + copies(sjis(u8"氏"), 127)},
+       {{256, "A" + repeated(sjis(u8"氏"), 150)}},
+       "A" + repeated(sjis(u8"氏"), 127)},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -142,7 +142,7 @@ TEST(heading_test, heading_block_of_the_road_of_one_record)
   output_capture out;
   write_heading_block();
   EXPECT_EQ(escaped(out.text()),
-            escaped(spaced(u8"·名···前····金··額\r\n") + copies(division_rule, 9) + "\r\n"));
+            escaped(spaced(u8"·名···前····金··額\r\n") + repeated(division_rule, 9) + "\r\n"));
   EXPECT_EQ(page_state.lines_left, 8);
   EXPECT_EQ(page_state.page_no, 0);  // no title, no page number
 }
@@ -194,7 +194,7 @@ TEST(heading_test, title_cut_stays_for_later_pages)
   output_capture out;
   write_heading_block();
   write_heading_block();
-  const std::string rule = copies(division_rule, 11);
+  const std::string rule = repeated(division_rule, 11);
   EXPECT_EQ(escaped(out.text()), escaped(sjis(u8"ABC氏名") + " page 9\r\n\r\n" + blanks(11) + "\r\n" + rule + "\r\n" +
                                          sjis(u8"ABC氏") + " page 10\r\n\r\n" + blanks(11) + "\r\n" + rule + "\r\n"));
   EXPECT_EQ(settings.title_text.length, 8u);  // the title's own length is kept
@@ -209,7 +209,7 @@ TEST(heading_test, emptied_title_still_gives_title_lines)
   output_capture out;
   write_heading_block();
   write_heading_block();
-  const std::string rest = blanks(2) + "\r\n" + copies(division_rule, 2) + "\r\n";
+  const std::string rest = blanks(2) + "\r\n" + repeated(division_rule, 2) + "\r\n";
   EXPECT_EQ(escaped(out.text()), escaped(" page 1\r\n\r\n" + rest + " page 2\r\n\r\n" + rest));
 }
 
@@ -253,8 +253,8 @@ TEST(heading_test, division_rule)
     std::string written;  // the rule with its lead and its newline
   };
   const row rows[] = {
-      {"table's width, odd", 19, 0, std::string(division_rule), "\n", "\r\n" + copies(division_rule, 9) + "\r\n"},
-      {"rule length of /K", 60, 30, std::string(division_rule), "\n", "\r\n" + copies(division_rule, 15) + "\r\n"},
+      {"table's width, odd", 19, 0, std::string(division_rule), "\n", "\r\n" + repeated(division_rule, 9) + "\r\n"},
+      {"rule length of /K", 60, 30, std::string(division_rule), "\n", "\r\n" + repeated(division_rule, 15) + "\r\n"},
       {"three-byte rule text", 10, 0, "abc", "\n", "\r\nabcabcabc\r\n"},
       {"rule text is no format", 4, 0, "%s", "\n", "\r\n%s%s\r\n"},
       {"over the line above", 7, 0, "_", "\r", "\r_______\r\n"},
@@ -283,7 +283,7 @@ TEST(heading_test, group_heading)
     std::string value;
     std::string line;
   };
-  const std::string marks = copies(group_mark, 3);
+  const std::string marks = repeated(group_mark, 3);
   const std::string left = blanks(6) + marks + " ";
   const std::string right = " " + marks;
   const row rows[] = {
@@ -292,7 +292,7 @@ TEST(heading_test, group_heading)
       {"one-byte value", 40, marks, "A", left + "A " + right},
       {"value cut at the table's width", 20, marks, "ABCDEFGHIJ", left + "ABCDEFG"},
       {"two-byte character over the table's width", 20, marks, sjis(u8"ABCDEF漢J"), left + "ABCDEF"},
-      {"table narrower than the left decoration", 10, marks, "A", blanks(6) + copies(group_mark, 2) + blanks(5)},
+      {"table narrower than the left decoration", 10, marks, "A", blanks(6) + repeated(group_mark, 2) + blanks(5)},
       {"one-byte marks", 40, "******", "A", blanks(6) + "****** A  ******"},
       {"no marks", 40, "", "A", blanks(13) + "A " + blanks(4)},
   };
@@ -312,7 +312,7 @@ TEST(heading_test, group_heading)
     page_state.lines_left = 50;
     output_capture out;
     check_group(r.value);
-    std::string rule = copies(division_rule, r.total_width / 2);
+    std::string rule = repeated(division_rule, static_cast<std::size_t>(r.total_width / 2));
     EXPECT_EQ(escaped(out.text()), escaped("\r\n" + r.line + "\r\n" + rule + "\r\n"));
     EXPECT_EQ(page_state.page_no, 0);
     EXPECT_EQ(page_state.lines_left, 50 - 3);  // taken by the group test, not by the heading

@@ -11,6 +11,7 @@
 
 #include "layout/layout.hpp"
 #include "output/output.hpp"
+#include "support/output_capture.hpp"
 #include "support/run_capture.hpp"
 
 namespace gridlay::testing {
@@ -75,34 +76,6 @@ inline void use_fields(std::initializer_list<field_spec> specs)
       ++field_table.data_count;
     field_table.total_width = static_cast<i16>(field_table.total_width + (spec.width < 0 ? -spec.width : spec.width));
   }
-}
-
-// Collects what the output stream writes until the object ends.
-struct output_capture {
-  std::string bytes;
-  output_capture() { open_output({.capture = &bytes}); }
-  ~output_capture()
-  {
-    flush_output();
-    open_output({});
-  }
-  output_capture(const output_capture&) = delete;
-  output_capture& operator=(const output_capture&) = delete;
-  // Everything written so far.
-  const std::string& text()
-  {
-    flush_output();
-    return bytes;
-  }
-};
-
-// n copies of text.
-inline std::string copies(std::string_view text, int n)
-{
-  std::string out;
-  for (int i = 0; i < n; ++i)
-    out += text;
-  return out;
 }
 
 // Readable Shift-JIS: UTF-8 with "·" for a blank.

@@ -12,12 +12,12 @@ namespace gridlay {
 namespace {
 
 using testing::blanks;
-using testing::copies;
 using testing::division_rule;
 using testing::escaped;
 using testing::group_mark;
 using testing::output_capture;
 using testing::plain_rule;
+using testing::repeated;
 using testing::set_text;
 using testing::start_defaults;
 using testing::use_fields;
@@ -99,13 +99,13 @@ TEST(page_test, rows_on_each_page)
         expected += "\f";
       if (r.headings_with_title)
         expected += "T" + blanks(2) + " page " + std::to_string(page + 1) + "\r\n\r\n" + blanks(9) + "H" + "\r\n" +
-                    copies(division_rule, 10) + "\r\n";
+                    repeated(division_rule, 10) + "\r\n";
       for (int i = 0; i < r.rows_per_page[page]; ++i) {
         expected += "row" + std::to_string(++number);
         if (r.rule_kind == rules::on)
-          expected += "\r\n" + copies(plain_rule, 10);
+          expected += "\r\n" + repeated(plain_rule, 10);
         if (r.rule_kind == rules::underline)
-          expected += "\r" + copies("_", 20);
+          expected += "\r" + repeated("_", 20);
         expected += "\r\n";
       }
     }
@@ -121,10 +121,10 @@ TEST(page_test, rows_on_each_page)
 // blank, or a value of two bytes).
 std::string group_heading_lines(const std::string& column)
 {
-  return "\r\n" + blanks(6) + copies(group_mark, 3) + " " + column + " " + copies(group_mark, 3) + "\r\n" +
-         copies(division_rule, 15) + "\r\n";
+  return "\r\n" + blanks(6) + repeated(group_mark, 3) + " " + column + " " + repeated(group_mark, 3) + "\r\n" +
+         repeated(division_rule, 15) + "\r\n";
 }
-const std::string heading_block = blanks(14) + "H" + "\r\n" + copies(division_rule, 15) + "\r\n";
+const std::string heading_block = blanks(14) + "H" + "\r\n" + repeated(division_rule, 15) + "\r\n";
 
 TEST(page_test, group_heading_and_page_break)
 {
@@ -199,8 +199,8 @@ TEST(page_test, group_value_kept_whole)
   output_capture out;
   open_table();
   run_records({{item, {"r1"}}, {item, {"r2"}}, {other, {"r3"}}});
-  const std::string heading = "\r\n" + blanks(6) + copies(group_mark, 3) + " " + "xxxxxxx" + "\r\n" +
-                              copies(division_rule, 10) + "\r\n";
+  const std::string heading = "\r\n" + blanks(6) + repeated(group_mark, 3) + " " + "xxxxxxx" + "\r\n" +
+                              repeated(division_rule, 10) + "\r\n";
   EXPECT_EQ(escaped(out.text()), escaped(heading + "r1\r\nr2\r\n" + heading + "r3\r\n"));
 }
 
@@ -221,7 +221,7 @@ TEST(page_test, row_with_no_printable_line_writes_nothing)
   settings.page_length = 10;
   settings.rules_on = true;
   use_fields({{4, ""}});
-  const std::string rule = "\r\n" + copies(plain_rule, 2) + "\r\n";
+  const std::string rule = "\r\n" + repeated(plain_rule, 2) + "\r\n";
   output_capture out;
   open_table();
   page_state.lines_left = 3;  // room for one more row with its rule
@@ -241,9 +241,9 @@ TEST(page_test, rule_after_each_record)
     std::string after_row;
   };
   const row rows[] = {
-      {"table's width", 9, 0, std::string(plain_rule), "\r\n" + copies(plain_rule, 4) + "\r\n"},
-      {"rule length of /K", 40, 20, std::string(plain_rule), "\r\n" + copies(plain_rule, 10) + "\r\n"},
-      {"three-byte rule text", 20, 0, "-=-", "\r\n" + copies("-=-", 6) + "\r\n"},
+      {"table's width", 9, 0, std::string(plain_rule), "\r\n" + repeated(plain_rule, 4) + "\r\n"},
+      {"rule length of /K", 40, 20, std::string(plain_rule), "\r\n" + repeated(plain_rule, 10) + "\r\n"},
+      {"three-byte rule text", 20, 0, "-=-", "\r\n" + repeated("-=-", 6) + "\r\n"},
       {"rule text is no format", 4, 0, "%d", "\r\n%d%d\r\n"},
       {"an LF in the rule text goes out as CR LF", 6, 0, "a\n", "\r\na\r\na\r\na\r\n\r\n"},
       {"empty rule text: its lead and the newline", 20, 0, "", "\r\n\r\n"},

@@ -11,19 +11,8 @@
 namespace gridlay {
 namespace {
 
+using gridlay::testing::dos;
 using gridlay::testing::escaped;
-
-// text with every LF written as CR LF.
-std::string as_dos(const std::string& text)
-{
-  std::string dos;
-  for (char c : text) {
-    if (c == '\n')
-      dos += '\r';
-    dos += c;
-  }
-  return dos;
-}
 
 // What the stream writes for text after prefix bytes of 'p': the text put
 // by put_bytes_in_room (from a buffer with room behind it, filled with LFs
@@ -77,7 +66,7 @@ TEST(stream_test, line_ends_of_every_way)
   for (std::size_t prefix : {std::size_t{0}, std::size_t{5}, output_buffer_size - 100, output_buffer_size - 1}) {
     for (const std::string& text : texts) {
       SCOPED_TRACE(escaped(text) + " after " + std::to_string(prefix) + " bytes");
-      const std::string expected = std::string(prefix, 'p') + as_dos(text);
+      const std::string expected = std::string(prefix, 'p') + dos(text);
       EXPECT_EQ(written(prefix, text, way::in_room), expected);
       EXPECT_EQ(written(prefix, text, way::bytes), expected);
       EXPECT_EQ(written(prefix, text, way::byte_by_byte), expected);

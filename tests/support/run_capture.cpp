@@ -9,27 +9,36 @@
 
 namespace gridlay::testing {
 
-captured_run run_captured(const std::vector<std::string>& args, const std::vector<named_file>& files)
+prepared_run prepare_run(const std::vector<std::string>& args, const std::vector<named_file>& files)
 {
-  std::vector<const char*> argv;
+  prepared_run run;
   for (const std::string& arg : args)
-    argv.push_back(arg.c_str());
-  argv.push_back(nullptr);
-  std::vector<memory_file> memory;
+    run.argv.push_back(arg.c_str());
+  run.argv.push_back(nullptr);
   for (const named_file& file : files)
-    memory.push_back({file.name, file.bytes});
-  captured_run run;
+    run.files.push_back({file.name, file.bytes});
+  return run;
+}
+
+void run_prepared(prepared_run& run)
+{
   run_environment environment;
   environment.fixed_date = true;
   environment.date = {2026, 20, 12};
-  environment.output.capture = &run.output;
-  environment.files = memory;
+  environment.output.capture = &run.result.output;
+  environment.files = run.files;
   // An empty list would mean "use the file system"; an in-process run never does.
   static const memory_file none{"\x01no file\x01", ""};
-  if (memory.empty())
+  if (run.files.empty())
     environment.files = std::span<const memory_file>(&none, 1);
-  run.status = run_gridlay(static_cast<int>(args.size()), argv.data(), environment);
-  return run;
+  run.result.status = run_gridlay(static_cast<int>(run.argv.size() - 1), run.argv.data(), environment);
+}
+
+captured_run run_captured(const std::vector<std::string>& args, const std::vector<named_file>& files)
+{
+  prepared_run run = prepare_run(args, files);
+  run_prepared(run);
+  return run.result;
 }
 
 std::string sjis(std::string_view utf8)
@@ -49,6 +58,20 @@ std::string dos(std::string_view text)
     out += c;
   }
   return out;
+}
+
+std::string repeated(std::string_view text, std::size_t count)
+{
+  std::string out;
+  out.reserve(text.size() * count);
+  for (std::size_t i = 0; i < count; ++i)
+    out += text;
+  return out;
+}
+
+std::string error_report(std::string_view message, std::string_view context)
+{
+  return dos("\a\n\n\a" + sjis(u8"***エラー: ") + std::string(message) + " :" + std::string(context) + "\a\n");
 }
 
 std::string escaped(std::string_view bytes)
