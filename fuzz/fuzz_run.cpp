@@ -10,7 +10,6 @@
 #include "fuzz_layout_setup.hpp"
 #include "fuzz_support.hpp"
 #include "invocation/invocation.hpp"
-#include "layout/layout.hpp"
 
 namespace {
 
@@ -36,9 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       static_cast<unsigned char>(1 + size % 12)};
   environment.output.capture = &output;
   environment.files = files;
-  // A run that ends before its field table is built (help, version) leaves
-  // the table alone: empty it, so that the check below sees this run's table.
-  reset_fields();
   int status = run_gridlay(arguments.count, arguments.pointers.data(), environment);
 
   fuzz::require(status == 0 || status == 1, "the exit status is 0 or 1");

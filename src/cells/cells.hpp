@@ -53,6 +53,11 @@ i16 lay_out_row();
 // the grid. assemble_row and print_row take either kind. Tried on a row that
 // follows a row that was put together so.
 i16 lay_out_row_to_print();
+// The cells' run state for a new run (start_run): no row in hand, no plan,
+// the next row tried straight, the row work area empty.
+void reset_cells();
+// reset_cells' part in row assembly: the row work area empty.
+void reset_row_work();
 // Around the record loop of a run, whose settings no longer change: the
 // break lookup that lay_out_row_to_print uses made once, and given up.
 void prepare_row_layout();

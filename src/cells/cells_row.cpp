@@ -40,6 +40,12 @@ void write_row_work()
   row_work.used = 0;
 }
 
+}  // namespace
+
+void reset_row_work() { row_work.used = 0; }
+
+namespace {
+
 // Appends a cell's text. A text longer than the room goes out by itself.
 void add_text(const cell_line& line)
 {

@@ -891,6 +891,15 @@ void finish_row_layout()
   row_plan.ready = false;
 }
 
+void reset_cells()
+{
+  spill = 0;
+  drop_straight_row();
+  finish_row_layout();
+  last_row_straight = true;
+  reset_row_work();
+}
+
 i16 lay_out_row_to_print()
 {
   spill = 0;

@@ -68,6 +68,9 @@ struct text_file {
   bool utf8_whole_block = false;
 };
 
+// The input's run state for a new run (start_run): files served from this
+// list (empty: the file system), not in UTF-8 mode, no line in hand.
+void reset_input(std::span<const memory_file> files);
 // Serve files from this list for the current run (empty: the file system).
 void use_memory_files(std::span<const memory_file> files);
 // UTF-8 mode (on): files opened from now on are read as UTF-8 (the conversion

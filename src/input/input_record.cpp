@@ -116,6 +116,13 @@ static_assert(2 * scan_vector_size <= item_buf_size);  // a short item's two vec
 
 }  // namespace
 
+void reset_input(std::span<const memory_file> files)
+{
+  use_memory_files(files);
+  use_utf8_files(false);
+  record_input = record_input_record{};
+}
+
 void skip_blanks()
 {
   const char* p = record_input.scan_cursor;

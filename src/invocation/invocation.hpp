@@ -40,5 +40,8 @@ int format_table(int argc, const char* const* argv);
 // Layout-file mode: reads the layout file and runs format_table on the
 // generated argument list; returns its result.
 int load_frmfile(int argc, const char* const* argv);
+// The layout-file reader's run state for a new run (start_run): no argument
+// generated, no item name joined.
+void reset_layout_file();
 
 }  // namespace gridlay

@@ -183,7 +183,7 @@ void take_line()
 
 }  // namespace
 
-int load_frmfile(int argc, const char* const* argv)
+void reset_layout_file()
 {
   frm.argc = 0;
   frm.slots_used = 0;
@@ -193,6 +193,11 @@ int load_frmfile(int argc, const char* const* argv)
   names()[0] = '\0';
   frm.names_present = false;
   frm.next_field_no = 1;
+  frm.file_name = {};
+}
+
+int load_frmfile(int argc, const char* const* argv)
+{
   frm.argv[frm.argc++] = argv[0];
   frm.argv[frm.argc++] = argv[1];
 

@@ -67,9 +67,9 @@ void allocate_buffers()
   cell_lines = cell_storage.get();
 }
 
+// The run's buffers given back, and the pointers to them cleared.
 void release_buffers()
 {
-  finish_row_layout();
   item_bufs = nullptr;
   cell_lines = nullptr;
   item_storage.reset();
@@ -177,19 +177,40 @@ bool record_loop_pass()
   return true;
 }
 
+// The start of every run: each subsystem's run state reset, in this order.
+//  1. The output stream, first, so that whatever follows may report.
+//  2. The reports: debug level 0. The layout-file reader sets its "+n"
+//     level later, as it reads its arguments, so that level lasts into
+//     format_table.
+//  3. Layout: settings with their defaults and today's date; argvv and the
+//     field table empty.
+//  4. Record input: the run's files, not in UTF-8 mode, no line in hand.
+//  5. Page output: the page state.
+//  6. Cells: no row in hand, no plan, the row work area empty.
+//  7. The layout-file reader: no argument generated yet.
+// The process caches stay: each is keyed by its content (docs/design.md).
+void start_run(const run_environment& environment, output_target target)
+{
+  environment_in_use = &environment;
+  open_output(target);
+  reset_reports();
+  reset_settings(read_today());
+  reset_fields();
+  reset_input(environment.files);
+  reset_page_state();
+  reset_cells();
+  reset_layout_file();
+}
+
 }  // namespace
 
 int format_table(int argc, const char* const* argv)
 {
-  const calendar_date date = read_today();
   if (argc < 2)
     show_help();
   for (int i = 0; i < argc; ++i)
     debug_print(1, texts::tag_args_of_gridlaym, static_cast<i16>(i), argv[i]);
   allocate_buffers();
-  reset_settings(date);
-  reset_fields();
-  reset_page_state();
   for (int i = 0; i < argc; ++i) {
     debug_print(1, texts::tag_i_argv, static_cast<i16>(i), argv[i]);
     if (i > 0 && argv[i][0] == '/')
@@ -211,15 +232,12 @@ int format_table(int argc, const char* const* argv)
 
 int run_gridlay(int argc, const char* const* argv, const run_environment& environment)
 {
-  environment_in_use = &environment;
   // UTF-8 mode: --utf8 as argument 1, taken away before anything else sees
   // the arguments. Without the tables the report goes out unconverted.
   bool utf8 = argc >= 2 && argv[1] == texts::utf8_word;
   output_target target = environment.output;
   target.utf8 = utf8 && build_utf8_tables();
-  open_output(target);
-  use_memory_files(environment.files);
-  reset_reports();
+  start_run(environment, target);
   int status;
   try {
     if (utf8)
@@ -234,6 +252,8 @@ int run_gridlay(int argc, const char* const* argv, const run_environment& enviro
       status = failed_write.status;
     }
   }
+  // What points into the run's or the caller's storage is let go; every
+  // other record waits for the next start_run.
   close_text_file(data_file);
   release_buffers();
   use_memory_files({});
