@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "input/input.hpp"
 #include "support/run_capture.hpp"
+#include "text/text.hpp"
 
 namespace gridlay {
 namespace {
 
+using testing::difference;
 using testing::escaped;
+using namespace std::string_literals;
 
 // Every piece of a memory file read with the given limit, until the end.
 std::vector<std::string> pieces_of(const std::string& bytes, std::size_t limit)
@@ -101,6 +106,46 @@ TEST(input_stream_test, memory_files_by_name)
   close_text_file(file);
   EXPECT_FALSE(open_text_file(file, "c"));
   use_memory_files({});
+}
+
+// The input stream in UTF-8 mode: blocks converted before CR, 0x1A and NUL
+// are looked at; a byte-order mark skipped at the start of a file only; a
+// character cut by the block boundary whole.
+TEST(input_stream_test, utf8_mode_converts_files)
+{
+  ASSERT_TRUE(build_utf8_tables()) << "the platform's iconv has no CP932";
+  std::string long_line(input_block_size - 1, 'a');
+  struct row {
+    const char* name;
+    std::string utf8;
+    std::string sjis;  // the line pieces read, one after the other
+  };
+  const row rows[] = {
+      {"byte-order mark skipped, CR dropped", "\xEF\xBB\xBF漢字\r\nｱ\r\n", "\x8A\xBF\x8E\x9A\n\xB1\n"},
+      {"byte-order mark only at the start", "a\xEF\xBB\xBF" "b", "a?b"},
+      {"file of a cut byte-order mark", "\xEF\xBB", "?"},
+      {"file of a byte-order mark alone", "\xEF\xBB\xBF", ""},
+      {"0x1A ends the file, NUL dropped", "a\0b\x1A漢"s, "ab"},
+      {"character across the block boundary", long_line + "漢\n", long_line + "\x8A\xBF\n"},
+      {"byte-order mark before a character across the boundary", "\xEF\xBB\xBF" + long_line + "漢",
+       long_line + "\x8A\xBF"},
+      {"invalid byte at the end of a block", long_line + "\xFF" "b", long_line + "?b"},
+  };
+  auto file = std::make_unique<text_file>();
+  for (const row& r : rows) {
+    const memory_file files[] = {{"データ.csv", r.utf8}};
+    use_memory_files(files);
+    use_utf8_files(true);
+    ASSERT_TRUE(open_text_file(*file, "\x83" "f\x81[\x83^.csv")) << r.name;
+    std::string got;
+    std::array<char, line_buf_size> buf{};
+    while (read_line_piece(*file, buf.data(), data_line_max) >= 0)
+      got += buf.data();
+    close_text_file(*file);
+    EXPECT_EQ(difference(got, r.sjis), "") << r.name;
+  }
+  use_memory_files({});
+  use_utf8_files(false);
 }
 
 }  // namespace

@@ -1,16 +1,19 @@
 // The output stream's line ends: every LF goes out as CR LF, a lone CR
-// stays, through put_bytes, put_byte and the vector way of put_bytes_in_room.
+// stays, through put_bytes, put_byte and the vector way of put_bytes_in_room;
+// and its conversion in UTF-8 mode.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "output/output.hpp"
+#include "stream/stream.hpp"
 #include "support/run_capture.hpp"
+#include "text/text.hpp"
 
 namespace gridlay {
 namespace {
 
+using gridlay::testing::difference;
 using gridlay::testing::dos;
 using gridlay::testing::escaped;
 
@@ -71,6 +74,26 @@ TEST(stream_test, line_ends_of_every_way)
       EXPECT_EQ(written(prefix, text, way::bytes), expected);
       EXPECT_EQ(written(prefix, text, way::byte_by_byte), expected);
     }
+  }
+}
+
+// The output stream in UTF-8 mode: a character that the buffer's flush cuts
+// is written whole, and a lead byte that ends the run's output alone is "?".
+TEST(stream_test, utf8_mode_converts_on_the_way_out)
+{
+  ASSERT_TRUE(build_utf8_tables()) << "the platform's iconv has no CP932";
+  for (std::size_t prefix = output_buffer_size - 4; prefix <= output_buffer_size; ++prefix) {
+    std::string captured;
+    output_target target;
+    target.capture = &captured;
+    target.utf8 = true;
+    open_output(target);
+    std::string text(prefix, 'a');
+    put_bytes(text);
+    put_bytes("\x8A\xBF\n\x86\xA2");
+    put_byte('\x82');
+    flush_output();
+    EXPECT_EQ(difference(captured, text + "漢\r\n⼀?"), "") << prefix;
   }
 }
 

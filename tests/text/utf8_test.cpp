@@ -1,15 +1,12 @@
 // UTF-8 mode: the two converters, their agreement with iconv over every code,
-// and the streams that use them.
+// and whole runs in the mode.
 #include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <array>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "input/input.hpp"
-#include "output/output.hpp"
 #include "support/run_capture.hpp"
 #include "text/text.hpp"
 
@@ -398,66 +395,6 @@ TEST(utf8_test, east_asian_width)
   };
   for (const row& r : rows)
     EXPECT_EQ(is_wide_code_point(r.code_point), r.wide) << std::hex << static_cast<unsigned>(r.code_point);
-}
-
-// The input stream in UTF-8 mode: blocks converted before CR, 0x1A and NUL
-// are looked at; a byte-order mark skipped at the start of a file only; a
-// character cut by the block boundary whole.
-TEST(utf8_test, input_stream_converts_files)
-{
-  ASSERT_TRUE(build_utf8_tables()) << "the platform's iconv has no CP932";
-  std::string long_line(input_block_size - 1, 'a');
-  struct row {
-    const char* name;
-    std::string utf8;
-    std::string sjis;  // the line pieces read, one after the other
-  };
-  const row rows[] = {
-      {"byte-order mark skipped, CR dropped", "\xEF\xBB\xBF漢字\r\nｱ\r\n", "\x8A\xBF\x8E\x9A\n\xB1\n"},
-      {"byte-order mark only at the start", "a\xEF\xBB\xBF" "b", "a?b"},
-      {"file of a cut byte-order mark", "\xEF\xBB", "?"},
-      {"file of a byte-order mark alone", "\xEF\xBB\xBF", ""},
-      {"0x1A ends the file, NUL dropped", "a\0b\x1A漢"s, "ab"},
-      {"character across the block boundary", long_line + "漢\n", long_line + "\x8A\xBF\n"},
-      {"byte-order mark before a character across the boundary", "\xEF\xBB\xBF" + long_line + "漢",
-       long_line + "\x8A\xBF"},
-      {"invalid byte at the end of a block", long_line + "\xFF" "b", long_line + "?b"},
-  };
-  auto file = std::make_unique<text_file>();
-  for (const row& r : rows) {
-    const memory_file files[] = {{"データ.csv", r.utf8}};
-    use_memory_files(files);
-    use_utf8_files(true);
-    ASSERT_TRUE(open_text_file(*file, "\x83" "f\x81[\x83^.csv")) << r.name;
-    std::string got;
-    std::array<char, line_buf_size> buf{};
-    while (read_line_piece(*file, buf.data(), data_line_max) >= 0)
-      got += buf.data();
-    close_text_file(*file);
-    EXPECT_EQ(difference(got, r.sjis), "") << r.name;
-  }
-  use_memory_files({});
-  use_utf8_files(false);
-}
-
-// The output stream in UTF-8 mode: a character that the buffer's flush cuts
-// is written whole, and a lead byte that ends the run's output alone is "?".
-TEST(utf8_test, output_stream_converts_on_the_way_out)
-{
-  ASSERT_TRUE(build_utf8_tables()) << "the platform's iconv has no CP932";
-  for (std::size_t prefix = output_buffer_size - 4; prefix <= output_buffer_size; ++prefix) {
-    std::string captured;
-    output_target target;
-    target.capture = &captured;
-    target.utf8 = true;
-    open_output(target);
-    std::string text(prefix, 'a');
-    put_bytes(text);
-    put_bytes("\x8A\xBF\n\x86\xA2");
-    put_byte('\x82');
-    flush_output();
-    EXPECT_EQ(difference(captured, text + "漢\r\n⼀?"), "") << prefix;
-  }
 }
 
 // Whole runs: --utf8 taken away before the mode choice, arguments converted,
