@@ -1,7 +1,8 @@
 // The two forms of each input-path scan, eight bytes and sixteen bytes at a
 // time, on texts that put the byte looked for at every position of their
 // steps and of the tail behind them. Each text lies in a heap block of its
-// own size, so a read or write past it shows under the sanitizers.
+// own size, so a read or write past it shows under the sanitizers. Then the
+// shared scan's primitives: the quoted-text scan and the blank skip.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -9,9 +10,13 @@
 #include <string>
 
 #include "input/input_scan.hpp"
+#include "input/scan.hpp"
+#include "support/run_capture.hpp"
 
 namespace gridlay {
 namespace {
+
+using testing::escaped;
 
 // Two steps of four vectors and the steps of one and the tail behind them.
 constexpr std::size_t longest_run = 140;
@@ -139,6 +144,73 @@ TEST(input_scan_forms, first_items_of_a_utf8_line)
 #endif
       }
     }
+  }
+}
+
+TEST(input_scan_test, quoted_text)
+{
+  // Each row starts with out holding "pre" and len 3.
+  struct row {
+    const char* name;
+    std::string text;
+    std::string out;
+    std::size_t cursor;  // where scan_cursor stops
+  };
+  const row rows[] = {
+      {"appends at len", "\"cd\"xy", "precd", 4},
+      {"two quotes inside stand for one", "\"ab\"\"cd\"", "preab\"cd", 8},
+      {"four quotes are one quote", "\"\"\"\",", "pre\"", 4},
+      {"two quotes are the empty text", "\"\"x", "pre", 2},
+      {"an unterminated text stops behind the LF", "\"ab\n", "preab", 4},
+      {"an unterminated text stops at the end", "\"ab", "preab", 3},
+      {"a lead byte takes a quote along", "\"\x82\"x\"y", "pre\x82\"x", 5},
+      {"a lead byte last in the text stands alone", "\"a\x82", "prea\x82", 3},
+      {"a blank behind the closing quote ends it", "\"ab\" \"cd\"", "preab", 4},
+  };
+  for (const row& r : rows) {
+    std::string line = r.text;  // keeps its zero byte
+    char out[64] = "pre";
+    i16 len = 3;
+    record_input.scan_cursor = line.c_str();
+    scan_quoted(out, len);
+    EXPECT_EQ(escaped(std::string(out)), escaped(r.out)) << r.name;
+    EXPECT_EQ(static_cast<std::size_t>(len), r.out.size()) << r.name;
+    EXPECT_EQ(static_cast<std::size_t>(record_input.scan_cursor - line.c_str()), r.cursor) << r.name;
+  }
+}
+
+TEST(input_scan_test, nothing_happens_away_from_a_quote)
+{
+  char out[8] = {'p', 'r', 'e', 'Z', 'Z', 0};
+  i16 len = 3;
+  const char* text = "ab\"c\"";
+  record_input.scan_cursor = text;
+  scan_quoted(out, len);
+  EXPECT_EQ(len, 3);
+  EXPECT_STREQ(out, "preZZ");
+  EXPECT_EQ(record_input.scan_cursor, text);
+}
+
+TEST(input_scan_test, blanks)
+{
+  struct row {
+    const char* name;
+    std::string text;
+    std::size_t cursor;
+  };
+  const row rows[] = {
+      {"nothing to skip", "x ", 0},
+      {"empty text", "", 0},
+      {"spaces, TABs and full-width spaces", " \t\x81\x40 x", 5},
+      {"blanks to the end", " \t ", 3},
+      {"another two-byte character is no blank", "\x81\x41", 0},
+      {"a lone 0x81 at the end is no blank", " \x81", 1},
+      {"LF is no blank", " \n", 1},
+  };
+  for (const row& r : rows) {
+    record_input.scan_cursor = r.text.c_str();
+    skip_blanks();
+    EXPECT_EQ(static_cast<std::size_t>(record_input.scan_cursor - r.text.c_str()), r.cursor) << r.name;
   }
 }
 
