@@ -18,19 +18,11 @@ using testing::named_file;
 // A run of the whole program in-process, its output going to target.
 int run_to(const std::vector<std::string>& args, const std::vector<named_file>& files, output_target target)
 {
-  std::vector<const char*> argv;
-  for (const std::string& arg : args)
-    argv.push_back(arg.c_str());
-  argv.push_back(nullptr);
-  std::vector<memory_file> memory;
-  for (const named_file& file : files)
-    memory.push_back({file.name, file.bytes});
+  testing::prepared_run run = testing::prepare_run(args, files);
   run_environment environment;
-  environment.fixed_date = true;
-  environment.date = {2026, 20, 12};
   environment.output = target;
-  environment.files = memory;
-  return run_gridlay(static_cast<int>(args.size()), argv.data(), environment);
+  environment.files = run.files;
+  return run_gridlay(static_cast<int>(args.size()), run.argv.data(), environment);
 }
 
 // count records of two items of 250 bytes each: in two columns of 10, a row
