@@ -7,9 +7,20 @@
 // mode the file's bytes are converted to Shift-JIS a line at a time before
 // all that, unless the record reader takes a line as it stands in UTF-8.
 //
-// Record input owns the item buffers, the shared scan position scan_cursor,
-// the input line buffer line_buf, and the scanning primitives shared with the
-// layout-file reader: scan_quoted and skip_blanks.
+// Record input reads records into the item buffers; the line buffer, the
+// scan position and the primitives it shares with the option parser and the
+// layout-file reader are in the leaf header input/scan.hpp.
+//
+// Run state (reset by reset_input, from start_run):
+// - record_input: the line piece in hand and scan_cursor (input/scan.hpp);
+// - the memory files of the run and UTF-8 mode with its argument names
+//   (input_stream.cpp; set by use_memory_files and use_utf8_files, let go
+//   at the end of every run, as they point into the caller's storage);
+// - item_bufs: the item buffers, allocated and released by the run driver.
+// Scratch, written before it is read: quoted_work (a quoted item as it is
+// rebuilt), utf8_name (the UTF-8 form of a file name being opened); each
+// text_file carries its own blocks.
+// Process caches: none.
 #pragma once
 
 #include <array>

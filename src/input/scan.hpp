@@ -8,8 +8,8 @@
 // quoted-text scan they share. Each user sets scan_cursor to its own text
 // before use; nothing carries over from one user to the next.
 //
-// Run state: none that outlives its user (record_input is set by each user
-// before it reads it).
+// Run state (reset by reset_input, from start_run): record_input, which
+// each user also sets before it reads it.
 // Process caches: none.
 #pragma once
 

@@ -5,9 +5,16 @@
 // (fatal, debug_print, run_end, the debug level) have their own leaf header,
 // stream/report.hpp.
 //
-// Owns the data file of the run and the layout-file reader's generated
-// argument list. run_gridlay is the whole run, callable in-process from a
-// clean state.
+// run_gridlay is the whole run, callable in-process: its start_run resets
+// every subsystem's run state, in the order written there.
+//
+// Run state (reset by start_run; what points into a run's storage is let go
+// at its end):
+// - the run's surroundings, its data file, the item and cell storage and the
+//   UTF-8 arguments (invocation_run.cpp);
+// - frm: the layout-file reader's generated argument list and joined item
+//   names (invocation_frmfile.cpp, reset_layout_file).
+// Process caches: none.
 #pragma once
 
 #include <span>

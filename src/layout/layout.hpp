@@ -1,11 +1,18 @@
 // Layout definition: the options and the field specifications.
 //
-// Owns settings (every option value with its default), argvv (the positional
-// arguments) and field_table (the columns of the table with field_count,
-// data_count and total_width). The argument pass of the run driver hands each
-// option to parse_option and each other argument to add_positional; then
-// build_field_table builds the table once. After that, nothing here changes
-// for the rest of the run.
+// The argument pass of the run driver hands each option to parse_option and
+// each other argument to add_positional; then build_field_table builds the
+// table once. After that, nothing here changes for the rest of the run.
+//
+// Run state (reset by reset_settings and reset_fields, from start_run):
+// - settings: every option value with its default (layout_options.cpp);
+// - today: the run's date, which /D writes (reset_settings);
+// - option_overflow: what the option being parsed could not store; cleared
+//   by the bound test after every option (reset_settings);
+// - argvv: the positional arguments (layout_fields.cpp, reset_fields);
+// - field_table: the columns of the table with field_count, data_count and
+//   total_width (reset_fields).
+// Process caches: none.
 #pragma once
 
 #include <array>

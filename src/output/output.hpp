@@ -1,9 +1,19 @@
 // Page output: pages, headings, groups and rules, written through the
 // output stream (stream/stream.hpp).
 //
-// Page output owns the page state (page_no, lines_left, group_prev) and writes
-// the heading block, the group headings, the rules after records, the form
-// feeds and the newline that ends every row.
+// Page output writes the heading block, the group headings, the rules after
+// records, the form feeds and the newline that ends every row.
+//
+// Run state (reset by reset_page_state, from start_run):
+// - page_state: page_no, lines_left, group_prev and whether the row in hand
+//   prints (output_page.cpp).
+// Scratch, written before it is read: group_line, the line of a group
+// heading (output_heading.cpp).
+// Process caches (keyed by content, kept across runs on purpose):
+// - laid_out_rules and last_laid_out: the copies of the last two rule texts
+//   side by side, keyed by the rule text (output_page.cpp);
+// - block_line and block_key: the heading line of the heading block, keyed
+//   by its texts, their widths and the table's width (output_heading.cpp).
 #pragma once
 
 #include <array>

@@ -8,9 +8,9 @@
 // may write.
 //
 // Run state (reset by open_output, from start_run):
-// - the stream record: its target, the buffer and its bytes in use, whether
-//   a write has failed and whether that was reported.
-// Scratch, overwritten at every write: the UTF-8 slice of a converted write.
+// - stream: the target, the buffer and its bytes in use, whether a write has
+//   failed and whether that was reported (stream_output.cpp).
+// Scratch, written before it is read: utf8_slice, the UTF-8 form of a write.
 // Process caches: none.
 #pragma once
 

@@ -1,12 +1,16 @@
 // UTF-8 mode: the conversion between Shift-JIS (CP932) and UTF-8, and the
 // width of a code point (text_utf8.cpp).
 //
-// Owns the conversion tables, built once for the process and kept across
-// runs. Both converters take whole characters only and carry nothing from one
-// call to the next: a character cut off at the end of a source that goes on
-// is left untaken, and the caller hands it in again in front of the next
-// bytes. The stand-ins for codes without a Unicode form are listed in
+// Both converters take whole characters only and carry nothing from one call
+// to the next: a character cut off at the end of a source that goes on is
+// left untaken, and the caller hands it in again in front of the next bytes.
+// The stand-ins for codes without a Unicode form are listed in
 // docs/utf8-mode.md.
+//
+// Run state: none.
+// Process caches (keyed by content, kept across runs on purpose):
+// - tables: the conversion tables, each part filled once per process from
+//   the platform's iconv (text_utf8.cpp).
 #pragma once
 
 #include <cstddef>
