@@ -20,7 +20,8 @@
 // Shift-JIS bytes, and \xHH, \r, \n, \a, \f, \t and \\ stand for single bytes.
 // In out a line end, and \n, stand for CR LF, the program's line end (a bare
 // LF is \x0A there); elsewhere for LF.
-// "@TODAY@" in out stands for today's date as YYYY-MM-DD.
+// "@TODAY@" in out stands for today's date as YYYY-MM-DD: the date as the
+// runner reads it before the run, or, when the run crosses midnight, after.
 // On a mismatch it prints both outputs in that notation around the first
 // difference, and a hex dump of the bytes there.
 #include <dirent.h>
@@ -37,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -296,8 +298,9 @@ int main(int argc, char** argv)
       pos = end + 1;
     }
   }
-  std::string expected =
-      decode(replace_all(expected_text, "@TODAY@", today_text()), "\r\n", case_dir + (utf8_case ? "/out.utf8" : "/out"));
+  const std::string out_name = case_dir + (utf8_case ? "/out.utf8" : "/out");
+  const std::string day_before = today_text();
+  std::string expected = decode(replace_all(expected_text, "@TODAY@", day_before), "\r\n", out_name);
   std::string stdout_path;
   if (read_file(case_dir + "/stdout", stdout_path))
     stdout_path = stdout_path.substr(0, stdout_path.find('\n'));
@@ -308,9 +311,13 @@ int main(int argc, char** argv)
   if (read_file(case_dir + "/status", status_text))
     expected_status = std::atoi(status_text.c_str());
 
-  // The run's own directory with the case's input files.
-  char work_template[] = "/tmp/gridlay-golden-XXXXXX";
-  char* work = mkdtemp(work_template);
+  // The run's own directory with the case's input files, in TMPDIR when it
+  // is set.
+  std::error_code error;
+  std::string work_template = (std::filesystem::temp_directory_path(error) / "gridlay-golden-XXXXXX").string();
+  if (error)
+    fail("no temporary directory: " + error.message());
+  char* work = mkdtemp(work_template.data());
   if (work == nullptr)
     fail("cannot make a work directory");
   DIR* dir = opendir(case_dir.c_str());
@@ -366,9 +373,15 @@ int main(int argc, char** argv)
     kill(child, SIGKILL);
   int wait_status = 0;
   waitpid(child, &wait_status, 0);
-  std::string remove = std::string("rm -rf '") + work + "'";
-  if (std::system(remove.c_str()) != 0)
-    std::fprintf(stderr, "golden_runner: could not remove %s\n", work);
+  // The program reads the date once as it starts, between the runner's two
+  // readings: when they differ, the run crossed midnight and either day is
+  // the one it printed.
+  const std::string day_after = today_text();
+  if (day_after != day_before && actual != expected)
+    expected = decode(replace_all(expected_text, "@TODAY@", day_after), "\r\n", out_name);
+  std::filesystem::remove_all(work, error);
+  if (error)
+    std::fprintf(stderr, "golden_runner: could not remove %s: %s\n", work, error.message().c_str());
 
   if (!finished) {
     std::fprintf(stderr, "FAIL %s: no end within 60 seconds\n", case_dir.c_str());
