@@ -4,9 +4,11 @@
 // is fixed for each input.
 //
 // Promises checked: the run returns (no crash, no endless loop), its status
-// is 0 or 1, a run that ends with status 1 has written an error report, a
-// completed run leaves a sound layout definition behind, and a run gives the
-// same result whatever run came before it in the process.
+// is 0, 1 or 2, a run that ends with status 1 has written an error report, a
+// run refused over its long options (status 2) has written nothing but its
+// line on standard error, a completed run leaves a sound layout definition
+// behind, and a run gives the same result whatever run came before it in the
+// process.
 #include "fuzz_layout_setup.hpp"
 #include "fuzz_support.hpp"
 #include "invocation/invocation.hpp"
@@ -15,6 +17,7 @@ namespace {
 
 gridlay::fuzz::argument_list arguments;
 std::string output;
+std::string errors;
 
 }  // namespace
 
@@ -27,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const memory_file files[] = {{fuzz::data_file_served, sections[2]}, {fuzz::layout_file_served, sections[1]}};
 
   output.clear();
+  errors.clear();
   run_environment environment;
   environment.fixed_date = true;
   // A date the clock can give, drawn from the input's size, so that every
@@ -34,11 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   environment.date = {static_cast<i16>(1990 + size % 50), static_cast<unsigned char>(1 + size % 31),
                       static_cast<unsigned char>(1 + size % 12)};
   environment.output.capture = &output;
+  environment.output.error_capture = &errors;
   environment.files = files;
   int status = run_gridlay(arguments.count, arguments.pointers.data(), environment);
 
-  fuzz::require(status == 0 || status == 1, "the exit status is 0 or 1");
-  fuzz::require(status == 0 || fuzz::ends_with_error_report(output), "a run with status 1 ends with an error report");
+  fuzz::require(status == 0 || status == 1 || status == 2, "the exit status is 0, 1 or 2");
+  fuzz::require(status != 2 || (output.empty() && errors.ends_with("\n")),
+                "a refused run writes only its line on standard error");
+  fuzz::require(status != 1 || fuzz::ends_with_error_report(output), "a run with status 1 ends with an error report");
   if (status == 0 && arguments.count >= 2)
     fuzz::require_layout_sound();
 

@@ -89,6 +89,9 @@ void use_memory_files(std::span<const memory_file> files);
 // equal to converted[i], one of the run's arguments as converted, opens as
 // that argument was given, original[i]; any other name by its UTF-8 form.
 void use_utf8_files(bool on, std::span<const char* const> converted = {}, std::span<const char* const> original = {});
+// File names only (the contents as they are): names are UTF-8 outside, found
+// as use_utf8_files tells. use_utf8_files sets this as well.
+void use_utf8_names(bool on, std::span<const char* const> converted = {}, std::span<const char* const> original = {});
 // Opens name for reading; false when it cannot be opened (a directory counts
 // as a file that opens and then fails to read).
 bool open_text_file(text_file& file, const char* name);

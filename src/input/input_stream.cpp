@@ -14,6 +14,7 @@ namespace {
 
 std::span<const memory_file> memory_files;  // files of an in-process run, or empty
 bool utf8_files = false;                    // UTF-8 mode: files are read as UTF-8
+bool utf8_names = false;                    // file names are UTF-8 outside
 std::span<const char* const> utf8_converted_names;  // UTF-8 mode: the run's arguments as Shift-JIS
 std::span<const char* const> utf8_original_names;   // the same arguments as given
 
@@ -161,6 +162,12 @@ void use_memory_files(std::span<const memory_file> files) { memory_files = files
 void use_utf8_files(bool on, std::span<const char* const> converted, std::span<const char* const> original)
 {
   utf8_files = on;
+  use_utf8_names(on, converted, original);
+}
+
+void use_utf8_names(bool on, std::span<const char* const> converted, std::span<const char* const> original)
+{
+  utf8_names = on;
   utf8_converted_names = converted;
   utf8_original_names = original;
 }
@@ -181,7 +188,7 @@ bool open_text_file(text_file& file, const char* name)
   file.utf8_pos = 0;
   file.utf8_used = 0;
   file.utf8_whole_block = false;
-  if (utf8_files)
+  if (utf8_names)
     name = outside_name(name);
   if (name == nullptr)
     return false;

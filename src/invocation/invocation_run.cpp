@@ -8,6 +8,7 @@
 #include "cells/cells.hpp"
 #include "input/input.hpp"
 #include "invocation/invocation.hpp"
+#include "invocation/long_options.hpp"
 #include "stream/report.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
@@ -79,12 +80,17 @@ void release_buffers()
   utf8_original_list.reset();
 }
 
-// UTF-8 mode: argv without argument 1 (--utf8), each argument converted to
-// Shift-JIS; returns the new list, which argc then counts. Files open from
-// now on as UTF-8, by the names the arguments had.
-const char* const* convert_arguments(int& argc, const char* const* argv)
+// The arguments but the long options (argument 0 and those behind the
+// first `taken` after it). With UTF-8 on either side they are converted to
+// Shift-JIS, and files open from now on by the names the arguments had; the
+// files' contents are UTF-8 when the input side is. Returns the new list,
+// which argc then counts.
+const char* const* classic_arguments(int& argc, const char* const* argv, int taken, bool utf8_arguments,
+                                     bool utf8_input)
 {
-  if (!build_utf8_tables())
+  if (!utf8_arguments && taken == 0)
+    return argv;
+  if (utf8_arguments && !build_utf8_tables())
     fatal(message::utf8_unavailable, texts::utf8_context);
   std::size_t bytes = 0;
   for (int i = 0; i < argc; ++i)
@@ -99,29 +105,37 @@ const char* const* convert_arguments(int& argc, const char* const* argv)
   std::span<char> room(utf8_argument_storage.get(), bytes);
   std::size_t count = 0;
   for (int i = 0; i < argc; ++i) {
-    if (i == 1)
+    if (i >= 1 && i <= taken)
       continue;
-    conversion_step step = utf8_to_sjis(argv[i], room, true);
-    room[step.written] = '\0';
-    utf8_argument_list[count] = room.data();
     utf8_original_list[count] = argv[i];
+    if (utf8_arguments) {
+      conversion_step step = utf8_to_sjis(argv[i], room, true);
+      room[step.written] = '\0';
+      utf8_argument_list[count] = room.data();
+      room = room.subspan(step.written + 1);
+    } else {
+      utf8_argument_list[count] = argv[i];
+    }
     ++count;
-    room = room.subspan(step.written + 1);
   }
   utf8_argument_list[count] = nullptr;
   utf8_original_list[count] = nullptr;
-  use_utf8_files(true, std::span(utf8_argument_list.get(), count), std::span(utf8_original_list.get(), count));
   argc = static_cast<int>(count);
+  if (!utf8_arguments)
+    return utf8_argument_list.get();
+  std::span<const char* const> converted(utf8_argument_list.get(), count);
+  std::span<const char* const> original(utf8_original_list.get(), count);
+  use_utf8_files(utf8_input, converted, original);
+  use_utf8_names(true, converted, original);
   return utf8_argument_list.get();
 }
 
 // The course the arguments ask for; returns the run's status.
 int choose_mode(int argc, const char* const* argv)
 {
-  // --help and --version only as the only argument.
-  if (argc == 2 && argv[1] == texts::help_word)
+  if (long_options.help)
     show_help();
-  if (argc == 2 && argv[1] == texts::version_word) {
+  if (long_options.version) {
     put_bytes(texts::version_text);
     return 0;
   }
@@ -232,16 +246,20 @@ int format_table(int argc, const char* const* argv)
 
 int run_gridlay(int argc, const char* const* argv, const run_environment& environment)
 {
-  // UTF-8 mode: --utf8 as argument 1, taken away before anything else sees
-  // the arguments. Without the tables the report goes out unconverted.
-  bool utf8 = argc >= 2 && argv[1] == texts::utf8_word;
   output_target target = environment.output;
-  target.utf8 = utf8 && build_utf8_tables();
+  target.utf8 = false;
   start_run(environment, target);
   int status;
   try {
-    if (utf8)
-      argv = convert_arguments(argc, argv);
+    // The long options are taken away before anything else sees the
+    // arguments. Without the conversion tables the report goes out
+    // unconverted.
+    int taken = take_long_options(argc, argv);
+    const bool utf8_input = long_options.input == text_encoding::utf8;
+    const bool utf8_output = long_options.output == text_encoding::utf8;
+    target.utf8 = utf8_output && build_utf8_tables();
+    open_output(target);  // nothing written yet
+    argv = classic_arguments(argc, argv, taken, utf8_input || utf8_output, utf8_input);
     status = choose_mode(argc, argv);
     flush_output();
   } catch (const run_end& end) {

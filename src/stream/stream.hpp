@@ -10,11 +10,13 @@
 // Run state (reset by open_output, from start_run):
 // - stream: the target, the buffer and its bytes in use, whether a write has
 //   failed and whether that was reported (stream_output.cpp).
-// Scratch, written before it is read: utf8_slice, the UTF-8 form of a write.
+// Scratch, written before it is read: utf8_slice, the UTF-8 form of a write;
+// error_line, a line for standard error as it is put together.
 // Process caches: none.
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,8 @@ struct output_target {
   int fd = 1;
   std::string* capture = nullptr;
   bool utf8 = false;  // UTF-8 mode: bytes leave converted to UTF-8 (the conversion tables built)
+  int error_fd = 2;                      // standard error
+  std::string* error_capture = nullptr;  // or (in-process runs) a string for its bytes
 };
 
 // Starts the stream for a run: empty buffer, no write error yet.
@@ -50,5 +54,15 @@ void put_decimal(long value);    // value in decimal, a minus sign when negative
 void flush_output();
 // Whether a write has failed during this run.
 bool output_failed();
+// Whether the bytes leave converted to UTF-8.
+bool output_is_utf8();
+
+// ---- Standard error ----
+
+// Writes one line to standard error at once: the parts in turn, then an LF.
+// converted: the parts are Shift-JIS and leave in the output's encoding
+// (UTF-8 when the output is UTF-8); else they go as they are. A failed write
+// there is ignored: standard error is the last place left to report to.
+void put_error_line(std::span<const std::string_view> parts, bool converted);
 
 }  // namespace gridlay

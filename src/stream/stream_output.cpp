@@ -248,4 +248,84 @@ void flush_output() { flush_buffer(true); }
 
 bool output_failed() { return stream.failed; }
 
+bool output_is_utf8() { return stream.target.utf8; }
+
+// ---- Standard error ----
+
+namespace {
+
+// A line for standard error is put together here, converted, and written
+// whenever the room is full and at its end.
+constexpr std::size_t error_slice_max = 1024;  // Shift-JIS bytes converted at once
+std::array<char, 4 * error_slice_max * utf8_bytes_per_sjis_byte> error_line{};
+std::size_t error_line_used = 0;
+
+void write_error_raw(std::string_view bytes)
+{
+  if (stream.target.error_capture != nullptr) {
+    stream.target.error_capture->append(bytes);
+    return;
+  }
+  while (!bytes.empty()) {
+    ssize_t written = ::write(stream.target.error_fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0)
+      return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void flush_error_line()
+{
+  write_error_raw(std::string_view(error_line.data(), error_line_used));
+  error_line_used = 0;
+}
+
+// Appends bytes as they are.
+void add_error_bytes(std::string_view bytes)
+{
+  while (!bytes.empty()) {
+    if (error_line_used == error_line.size())
+      flush_error_line();
+    std::size_t count = std::min(bytes.size(), error_line.size() - error_line_used);
+    std::memcpy(error_line.data() + error_line_used, bytes.data(), count);
+    error_line_used += count;
+    bytes.remove_prefix(count);
+  }
+}
+
+// Appends Shift-JIS bytes in UTF-8, a slice at a time; a lead byte cut off at
+// a slice's end goes with the next slice.
+void add_error_bytes_in_utf8(std::string_view bytes)
+{
+  while (!bytes.empty()) {
+    constexpr std::size_t slice_room = error_slice_max * utf8_bytes_per_sjis_byte;
+    if (error_line.size() - error_line_used < slice_room)
+      flush_error_line();
+    std::string_view slice = bytes.substr(0, error_slice_max);
+    conversion_step step = sjis_to_utf8(slice, std::span(error_line).subspan(error_line_used, slice_room),
+                                        slice.size() == bytes.size());
+    if (step.taken == 0)
+      step = sjis_to_utf8(slice, std::span(error_line).subspan(error_line_used, slice_room), true);
+    error_line_used += step.written;
+    bytes.remove_prefix(step.taken);
+  }
+}
+
+}  // namespace
+
+void put_error_line(std::span<const std::string_view> parts, bool converted)
+{
+  error_line_used = 0;
+  for (std::string_view part : parts) {
+    if (converted && stream.target.utf8)
+      add_error_bytes_in_utf8(part);
+    else
+      add_error_bytes(part);
+  }
+  add_error_bytes("\n");
+  flush_error_line();
+}
+
 }  // namespace gridlay

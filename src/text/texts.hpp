@@ -152,11 +152,6 @@ inline constexpr std::string_view help_text_3 =
 
 inline constexpr std::string_view help_texts[] = {help_text_1, help_text_2, help_text_3};
 
-// The command words, each recognised only in its one place: --utf8 as the
-// first argument, --help and --version as the only one.
-inline constexpr std::string_view utf8_word = "--utf8";
-inline constexpr std::string_view help_word = "--help";
-inline constexpr std::string_view version_word = "--version";
 // gridlay <version> (the answer to --version, ended by a newline)
 inline constexpr std::string_view version_text = "gridlay " GRIDLAY_VERSION "\n";
 

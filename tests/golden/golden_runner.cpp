@@ -8,11 +8,18 @@
 //   status   the expected exit status (absent: 0)
 //   stdout   optional: a path that standard output is opened to instead
 //            (e.g. /dev/full); out then expects nothing
-//   err      optional: the expected standard error, bytes as they are
+//   err      optional: the expected standard error, in the notation of out
+//            but with LF line ends (a line end, and \n, stand for LF)
+//   stdin    optional: the name of one of the case's input files, given as
+//            standard input (absent: /dev/null)
+//   env      optional: NAME=value lines set for the run; LC_ALL, LC_CTYPE and
+//            LANG are unset before, so no case depends on the machine's locale
 //   out.utf8 in place of out, for a run in UTF-8 mode (--utf8): the expected
 //            standard output in the same notation, but every character
 //            stands for its UTF-8 bytes, and so it does in cmd and *.u8
 //   NAME.u8  an input file, written to NAME in the run's directory
+//   NAME.sjis  the same, but its characters stand for their Shift-JIS bytes
+//            even in a case of out.utf8
 //   other    any other file is copied as it is (a UTF-8 input file of a run
 //            in UTF-8 mode is one of these)
 // The program runs as "gridlay" (argument 0) in a fresh directory.
@@ -306,6 +313,19 @@ int main(int argc, char** argv)
     stdout_path = stdout_path.substr(0, stdout_path.find('\n'));
   std::string expected_errors;
   bool check_errors = read_file(case_dir + "/err", expected_errors);
+  if (check_errors)
+    expected_errors = decode(expected_errors, "\n", case_dir + "/err");
+  std::string stdin_name;
+  if (read_file(case_dir + "/stdin", stdin_name))
+    stdin_name = stdin_name.substr(0, stdin_name.find('\n'));
+  std::vector<std::string> settings;
+  std::string env_text;
+  if (read_file(case_dir + "/env", env_text)) {
+    std::istringstream lines(env_text);
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty())
+        settings.push_back(line);
+  }
   int expected_status = 0;
   std::string status_text;
   if (read_file(case_dir + "/status", status_text))
@@ -326,14 +346,19 @@ int main(int argc, char** argv)
   while (dirent* entry = readdir(dir)) {
     std::string name = entry->d_name;
     if (name == "." || name == ".." || name == "cmd" || name == "out" || name == "out.utf8" || name == "status" ||
-        name == "stdout" || name == "err")
+        name == "stdout" || name == "err" || name == "stdin" || name == "env")
       continue;
     std::string bytes;
     if (!read_file(case_dir + "/" + name, bytes))
       continue;
-    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".u8") == 0)
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".u8") == 0) {
       write_file(std::string(work) + "/" + name.substr(0, name.size() - 3), decode(bytes, "\n", case_dir + "/" + name));
-    else
+    } else if (name.size() > 5 && name.compare(name.size() - 5, 5, ".sjis") == 0) {
+      bool utf8 = utf8_case;
+      utf8_case = false;
+      write_file(std::string(work) + "/" + name.substr(0, name.size() - 5), decode(bytes, "\n", case_dir + "/" + name));
+      utf8_case = utf8;
+    } else
       write_file(std::string(work) + "/" + name, bytes);
   }
   closedir(dir);
@@ -355,6 +380,15 @@ int main(int argc, char** argv)
       dup2(out_pipe[1], 1);
     }
     dup2(err_pipe[1], 2);
+    int in_fd = open(stdin_name.empty() ? "/dev/null" : stdin_name.c_str(), O_RDONLY);
+    if (in_fd < 0)
+      _exit(127);
+    dup2(in_fd, 0);
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    unsetenv("LANG");
+    for (std::string& setting : settings)
+      putenv(setting.data());
     close(out_pipe[0]);
     close(err_pipe[0]);
     std::vector<char*> child_argv;
@@ -398,7 +432,8 @@ int main(int argc, char** argv)
     ok = false;
   }
   if (check_errors && errors != expected_errors) {
-    std::fprintf(stderr, "standard error differs; expected:\n%s", expected_errors.c_str());
+    std::fprintf(stderr, "standard error differs:\n");
+    show_difference(expected_errors, errors);
     ok = false;
   }
   if (!errors.empty())

@@ -26,6 +26,7 @@ void run_prepared(prepared_run& run)
   environment.fixed_date = true;
   environment.date = {2026, 20, 12};
   environment.output.capture = &run.result.output;
+  environment.output.error_capture = &run.result.errors;
   environment.files = run.files;
   // An empty list would mean "use the file system"; an in-process run never does.
   static const memory_file none{"\x01no file\x01", ""};

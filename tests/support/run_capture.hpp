@@ -14,6 +14,7 @@ namespace gridlay::testing {
 struct captured_run {
   int status = -1;
   std::string output;  // the bytes as they reach standard output (CR LF line ends)
+  std::string errors;  // the bytes as they reach standard error
 };
 
 struct named_file {

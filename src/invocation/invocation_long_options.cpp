@@ -1,0 +1,158 @@
+// The run of long options at the start of the arguments.
+#include <array>
+#include <cstring>
+
+#include "invocation/long_options.hpp"
+#include "stream/report.hpp"
+#include "stream/stream.hpp"
+
+namespace gridlay {
+
+long_option_record long_options;
+
+namespace {
+
+// ---- The table of long options ----
+// Adding an option: a field for it in long_option_record (a bool for an
+// option without a value, a std::string_view for its value), one line here
+// naming it, the field and its help line, and its use where the run starts
+// (run_gridlay). Nothing else reads the arguments of the run. The help lines
+// are shown by --help in this order.
+using record = long_option_record;
+constexpr long_option_entry entries[] = {
+    {"utf8", &record::utf8, nullptr, "", "read and write UTF-8 (both encodings below utf8)"},
+    {"input-encoding", nullptr, &record::input_encoding, "ENC",
+     "the data file and the layout file are in ENC: sjis (the default) or utf8"},
+    {"output-encoding", nullptr, &record::output_encoding, "ENC",
+     "write the table and the reports in ENC: sjis (the default) or utf8"},
+    {"help", &record::help, nullptr, "", "show this help and end"},
+    {"version", &record::version, nullptr, "", "show the version and end"},
+};
+
+// The names of the encodings; upper and lower case alike.
+struct encoding_name {
+  std::string_view name;
+  text_encoding encoding;
+};
+constexpr encoding_name encoding_names[] = {
+    {"sjis", text_encoding::sjis},      {"shift_jis", text_encoding::sjis}, {"shift-jis", text_encoding::sjis},
+    {"cp932", text_encoding::sjis},     {"utf8", text_encoding::utf8},      {"utf-8", text_encoding::utf8},
+};
+
+constexpr std::string_view run_end_word = "--";
+
+bool same_ignoring_case(std::string_view a, std::string_view b)
+{
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i]))
+      return false;
+  }
+  return true;
+}
+
+// Ends the run over a mistake in the long options: "gridlay: ", the words
+// around the argument as given, and a pointer to --help on standard error;
+// status 2.
+[[noreturn]] void refuse(std::string_view before, std::string_view argument, std::string_view after)
+{
+  const std::string_view parts[] = {"gridlay: ", before, argument, after, "; gridlay --help lists the options"};
+  put_error_line(parts, false);
+  throw run_end{2};
+}
+
+const long_option_entry* find_entry(std::string_view name)
+{
+  for (const long_option_entry& entry : entries) {
+    if (entry.name == name)
+      return &entry;
+  }
+  return nullptr;
+}
+
+// Whether the argument is an option of the run: "--" and a name.
+bool is_long_option(const char* argument)
+{
+  return std::strncmp(argument, "--", 2) == 0 && argument != run_end_word;
+}
+
+// A side's encoding from its option's value, when it was given.
+void resolve_encoding(std::string_view given, std::string_view refusal, text_encoding& side)
+{
+  if (given.data() != nullptr && !read_encoding_name(given, side))
+    refuse("unknown encoding '", given, refusal);
+}
+
+}  // namespace
+
+const std::span<const long_option_entry> long_option_table(entries);
+
+bool read_encoding_name(std::string_view name, text_encoding& encoding)
+{
+  for (const encoding_name& known : encoding_names) {
+    if (same_ignoring_case(known.name, name)) {
+      encoding = known.encoding;
+      return true;
+    }
+  }
+  return false;
+}
+
+int take_long_options(int argc, const char* const* argv)
+{
+  long_options = long_option_record{};
+  int i = 1;
+  while (i < argc && is_long_option(argv[i])) {
+    std::string_view argument(argv[i]);
+    std::string_view name = argument.substr(2);
+    std::string_view value;
+    bool value_given = false;
+    if (std::size_t equals = name.find('='); equals != std::string_view::npos) {
+      value = name.substr(equals + 1);
+      name = name.substr(0, equals);
+      value_given = true;
+    }
+    const long_option_entry* entry = find_entry(name);
+    if (entry == nullptr)
+      refuse("unknown option '", argument, "'");
+    // --help and --version with a classic argument behind the run: that
+    // argument list means what it meant before, so this one is a classic
+    // argument too.
+    if (entry->flag == &record::help || entry->flag == &record::version) {
+      int behind = i + 1;
+      while (behind < argc && is_long_option(argv[behind]))
+        ++behind;
+      if (behind < argc && argv[behind] == run_end_word)
+        ++behind;
+      if (behind < argc)
+        break;
+    }
+    if (entry->value == nullptr && value_given)
+      refuse("option '", argument, "' takes no value");
+    if (entry->value != nullptr && !value_given) {
+      if (i + 1 >= argc)
+        refuse("option '", argument, "' needs a value");
+      value = argv[++i];
+    }
+    if (entry->flag != nullptr)
+      long_options.*(entry->flag) = true;
+    if (entry->value != nullptr)
+      long_options.*(entry->value) = value.data() == nullptr ? std::string_view("", 0) : value;
+    ++i;
+  }
+  int taken = i - 1;
+  if (i < argc && argv[i] == run_end_word)
+    ++taken;
+
+  // The encodings: a side named on its own, else --utf8.
+  text_encoding both = long_options.utf8 ? text_encoding::utf8 : text_encoding::sjis;
+  long_options.input = both;
+  long_options.output = both;
+  resolve_encoding(long_options.input_encoding, "' for --input-encoding (sjis or utf8)", long_options.input);
+  resolve_encoding(long_options.output_encoding, "' for --output-encoding (sjis or utf8)", long_options.output);
+  return taken;
+}
+
+}  // namespace gridlay

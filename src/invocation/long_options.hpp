@@ -1,0 +1,61 @@
+// The long options: the run of "--name" arguments at the start of the
+// argument list.
+//
+// Owns the table of long options and the record of the run's long options.
+// The run is taken off the arguments before anything else looks at them, so
+// the classic arguments behind it behave exactly as without it. A mistake in
+// the run (an unknown option, a missing or unknown value) ends the run with
+// status 2 and one line on standard error, before anything is written.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "text/text.hpp"
+
+namespace gridlay {
+
+enum class text_encoding : unsigned char { sjis, utf8 };
+
+// What the run's long options asked for. Every field keeps its default when
+// its option is not given; a value is a view of the argument it came from.
+struct long_option_record {
+  bool utf8 = false;                 // --utf8: both sides UTF-8
+  std::string_view input_encoding;   // --input-encoding: as given, empty when not given
+  std::string_view output_encoding;  // --output-encoding: as given, empty when not given
+  bool help = false;                 // --help
+  bool version = false;              // --version
+
+  // Resolved once the run is read: a side named on its own keeps its name,
+  // else --utf8 decides.
+  text_encoding input = text_encoding::sjis;   // the layout file and the data file
+  text_encoding output = text_encoding::sjis;  // standard output and the reports
+};
+extern long_option_record long_options;
+
+// One long option. An option takes a value when value is set; the value is
+// given as --name=VALUE or as the next argument. flag is set whenever the
+// option is given (both may be set).
+struct long_option_entry {
+  std::string_view name;                          // without the leading "--"
+  bool long_option_record::*flag;                 // set when given, or nullptr
+  std::string_view long_option_record::*value;    // the value goes here, or nullptr: no value
+  std::string_view value_name;                    // the value as the help screen names it
+  std::string_view help;                          // the help line (ASCII)
+};
+
+// The table, in the order of the help screen.
+extern const std::span<const long_option_entry> long_option_table;
+
+// The names an encoding may be given by, for each of text_encoding.
+bool read_encoding_name(std::string_view name, text_encoding& encoding);
+
+// Reads the run of long options from argv[1] on into long_options (reset
+// first) and returns how many arguments it took ("--" included). The run ends
+// at the first argument that does not begin with "--", or behind "--".
+// --help and --version count only when the run is all there is: with a
+// classic argument behind the run, the first of them ends the run instead and
+// is the first classic argument, as before there were long options.
+int take_long_options(int argc, const char* const* argv);
+
+}  // namespace gridlay

@@ -1,0 +1,113 @@
+// The run of long options at the start of the arguments.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "invocation/invocation.hpp"
+#include "invocation/long_options.hpp"
+#include "support/run_capture.hpp"
+
+namespace gridlay {
+namespace {
+
+struct taken_run {
+  int status = 0;       // 2 when the run was refused
+  int taken = -1;       // arguments taken
+  std::string errors;   // standard error
+};
+
+taken_run take(const std::vector<std::string>& args)
+{
+  std::vector<const char*> argv;
+  for (const std::string& arg : args)
+    argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+  taken_run result;
+  std::string output;
+  output_target target;
+  target.capture = &output;
+  target.error_capture = &result.errors;
+  open_output(target);
+  try {
+    result.taken = take_long_options(static_cast<int>(args.size()), argv.data());
+  } catch (const run_end& end) {
+    result.status = end.status;
+  }
+  EXPECT_EQ(output, "") << "the run writes nothing to standard output";
+  return result;
+}
+
+constexpr text_encoding sjis = text_encoding::sjis;
+constexpr text_encoding utf8 = text_encoding::utf8;
+
+TEST(long_options_test, what_the_run_takes)
+{
+  struct row {
+    const char* name;
+    std::vector<std::string> args;
+    int taken;
+    text_encoding input, output;
+    bool help, version;
+  };
+  const row rows[] = {
+      {"no long option", {"gridlay", "d.csv", "10", "20"}, 0, sjis, sjis, false, false},
+      {"--utf8: both sides", {"gridlay", "--utf8", "d.csv", "x.frm"}, 1, utf8, utf8, false, false},
+      {"input side alone, value after =", {"gridlay", "--input-encoding=utf8", "d.csv"}, 1, utf8, sjis, false, false},
+      {"output side alone, value as the next argument",
+       {"gridlay", "--output-encoding", "UTF-8", "d.csv"}, 2, sjis, utf8, false, false},
+      {"a side named on its own beats --utf8 after it",
+       {"gridlay", "--input-encoding=cp932", "--utf8", "d.csv"}, 2, sjis, utf8, false, false},
+      {"the last value of an option counts",
+       {"gridlay", "--output-encoding=utf8", "--output-encoding=Shift_JIS"}, 2, sjis, sjis, false, false},
+      {"\"--\" ends the run and is taken", {"gridlay", "--utf8", "--", "--utf8", "10"}, 2, utf8, utf8, false, false},
+      {"a lone \"-\" is a classic argument", {"gridlay", "-", "10", "20"}, 0, sjis, sjis, false, false},
+      {"--utf8 not first in the arguments is classic", {"gridlay", "d.csv", "--utf8"}, 0, sjis, sjis, false, false},
+      {"--help alone", {"gridlay", "--help"}, 1, sjis, sjis, true, false},
+      {"--help among long options only", {"gridlay", "--utf8", "--help", "--"}, 3, utf8, utf8, true, false},
+      {"--version alone", {"gridlay", "--version"}, 1, sjis, sjis, false, true},
+      {"--help with a classic argument behind: classic, as before",
+       {"gridlay", "--utf8", "--help", "10"}, 1, utf8, utf8, false, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    taken_run run = take(r.args);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.taken, r.taken);
+    EXPECT_EQ(long_options.input, r.input);
+    EXPECT_EQ(long_options.output, r.output);
+    EXPECT_EQ(long_options.help, r.help);
+    EXPECT_EQ(long_options.version, r.version);
+    EXPECT_EQ(run.errors, "");
+  }
+}
+
+TEST(long_options_test, mistakes_end_the_run_with_status_2)
+{
+  struct row {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::string tail = "; gridlay --help lists the options\n";
+  const row rows[] = {
+      {{"gridlay", "--width=10", "f.csv", "10"}, "gridlay: unknown option '--width=10'" + tail},
+      {{"gridlay", "--utf8", "--pdf", "f.csv"}, "gridlay: unknown option '--pdf'" + tail},
+      {{"gridlay", "--UTF8", "f.csv"}, "gridlay: unknown option '--UTF8'" + tail},
+      {{"gridlay", "--utf", "f.csv"}, "gridlay: unknown option '--utf'" + tail},
+      {{"gridlay", "--utf8=yes", "f.csv"}, "gridlay: option '--utf8=yes' takes no value" + tail},
+      {{"gridlay", "--input-encoding"}, "gridlay: option '--input-encoding' needs a value" + tail},
+      {{"gridlay", "--output-encoding=latin1", "f.csv"},
+       "gridlay: unknown encoding 'latin1' for --output-encoding (sjis or utf8)" + tail},
+      {{"gridlay", "--input-encoding=", "f.csv"}, "gridlay: unknown encoding '' for --input-encoding (sjis or utf8)" + tail},
+      {{"gridlay", "--\x83\x65", "f.csv"}, "gridlay: unknown option '--\x83\x65'" + tail},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.args[1]);
+    taken_run run = take(r.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(testing::escaped(run.errors), testing::escaped(r.message));
+  }
+}
+
+}  // namespace
+}  // namespace gridlay
