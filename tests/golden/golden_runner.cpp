@@ -1,6 +1,14 @@
 // Runs one golden case of the command line and compares the bytes exactly.
 //
-//   golden_runner BINARY CASE_DIR
+//   golden_runner [--through COMMAND [ARG...] --] [--arguments-as-text] BINARY CASE_DIR
+//
+// --through runs the program through another program (an emulator, or a
+// wrapper that changes its surroundings) as COMMAND ARG... BINARY ARGUMENTS;
+// argument 0 of the program is then for COMMAND to set, to the binary's file
+// name without its folder and extension. --arguments-as-text gives the
+// arguments as the characters of cmd in UTF-8 instead of their Shift-JIS
+// bytes, the form in which a command line of text (Windows') carries them;
+// the program's system then hands them on in its own code page.
 //
 // A case directory holds:
 //   cmd      line 1 "# what the case checks", then one argument per line
@@ -55,7 +63,8 @@
 
 namespace {
 
-bool utf8_case = false;  // the case has out.utf8: characters stand for their UTF-8 bytes
+bool utf8_case = false;       // the case has out.utf8: characters stand for their UTF-8 bytes
+bool arguments_as_text = false;  // cmd's characters stay UTF-8 (--arguments-as-text)
 
 [[noreturn]] void fail(const std::string& why)
 {
@@ -90,13 +99,15 @@ std::string to_sjis(const std::string& utf8, const std::string& where)
   return text.bytes;
 }
 
-// The notation decoded into bytes; a line end becomes line_end.
-std::string decode(const std::string& text, const std::string& line_end, const std::string& where)
+// The notation decoded into bytes; a line end becomes line_end. Characters
+// stand for their UTF-8 bytes when as_utf8, else for their Shift-JIS bytes.
+std::string decode(const std::string& text, const std::string& line_end, const std::string& where,
+                   bool as_utf8 = utf8_case)
 {
   std::string bytes;
   std::string pending;  // UTF-8 text not yet converted
   auto drain = [&] {
-    bytes += utf8_case ? pending : to_sjis(pending, where);
+    bytes += as_utf8 ? pending : to_sjis(pending, where);
     pending.clear();
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -276,10 +287,23 @@ bool collect(int out_fd, int err_fd, std::string& out, std::string& err, int sec
 
 int main(int argc, char** argv)
 {
-  if (argc != 3)
-    fail("usage: golden_runner BINARY CASE_DIR");
-  std::string binary = argv[1];
-  std::string case_dir = argv[2];
+  std::vector<std::string> through;  // the command that runs the program, or empty
+  int next = 1;
+  if (next < argc && std::strcmp(argv[next], "--through") == 0) {
+    for (++next; next < argc && std::strcmp(argv[next], "--") != 0; ++next)
+      through.emplace_back(argv[next]);
+    if (next == argc || through.empty())
+      fail("--through needs a command and a closing --");
+    ++next;
+  }
+  if (next < argc && std::strcmp(argv[next], "--arguments-as-text") == 0) {
+    arguments_as_text = true;
+    ++next;
+  }
+  if (argc - next != 2)
+    fail("usage: golden_runner [--through COMMAND [ARG...] --] [--arguments-as-text] BINARY CASE_DIR");
+  std::string binary = argv[next];
+  std::string case_dir = argv[next + 1];
 
   std::string expected_text;
   utf8_case = read_file(case_dir + "/out.utf8", expected_text);
@@ -301,7 +325,7 @@ int main(int argc, char** argv)
       std::size_t end = cmd_text.find('\n', pos);
       if (end == std::string::npos)
         end = cmd_text.size();
-      args.push_back(decode(cmd_text.substr(pos, end - pos), "\n", case_dir + "/cmd"));
+      args.push_back(decode(cmd_text.substr(pos, end - pos), "\n", case_dir + "/cmd", utf8_case || arguments_as_text));
       pos = end + 1;
     }
   }
@@ -392,10 +416,17 @@ int main(int argc, char** argv)
     close(out_pipe[0]);
     close(err_pipe[0]);
     std::vector<char*> child_argv;
-    for (std::string& arg : args)
-      child_argv.push_back(arg.data());
+    for (std::string& part : through)
+      child_argv.push_back(part.data());
+    if (!through.empty())
+      child_argv.push_back(binary.data());  // in place of argument 0
+    for (std::size_t i = through.empty() ? 0 : 1; i < args.size(); ++i)
+      child_argv.push_back(args[i].data());
     child_argv.push_back(nullptr);
-    execv(binary.c_str(), child_argv.data());
+    if (through.empty())
+      execv(binary.c_str(), child_argv.data());
+    else
+      execvp(through[0].c_str(), child_argv.data());
     _exit(127);
   }
   close(out_pipe[1]);
