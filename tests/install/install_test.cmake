@@ -2,7 +2,9 @@
 # there: the program, which runs and shows its help screen, and the manual
 # page, which renders without a single warning when a roff renderer is at hand.
 #
-#   cmake -DBUILD_DIR=<build tree> -DPREFIX=<scratch prefix> -P install_test.cmake
+#   cmake -DBUILD_DIR=<build tree> -DPREFIX=<scratch prefix> [-DEMULATOR=<command>] -P install_test.cmake
+#
+# EMULATOR (a list) runs the program of a cross build.
 
 foreach(variable BUILD_DIR PREFIX)
   if(NOT DEFINED ${variable})
@@ -29,7 +31,7 @@ endforeach()
 # The installed program is the real one: without arguments it writes the help
 # screen, which opens with a rule of 79 "=", and ends with status 0.
 execute_process(
-  COMMAND "${program}"
+  COMMAND ${EMULATOR} "${program}"
   RESULT_VARIABLE help_status OUTPUT_VARIABLE help_output ERROR_VARIABLE help_errors)
 string(REPEAT "=" 79 help_rule)
 string(FIND "${help_output}" "${help_rule}\n" rule_position)
