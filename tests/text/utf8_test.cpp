@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "support/exact_block.hpp"
 #include "support/run_capture.hpp"
 #include "text/text.hpp"
 
@@ -16,6 +19,7 @@ namespace {
 using testing::difference;
 using testing::escaped;
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 std::string to_utf8(std::string_view sjis_text)
 {
@@ -271,6 +275,73 @@ TEST(utf8_test, short_room_takes_the_characters_that_fit)
       conversion_step step = sjis_to_utf8(std::string_view(source.data(), source.size()), out, true);
       EXPECT_EQ(step.taken, taken);
       EXPECT_EQ(difference(std::string_view(out.data(), step.written), utf8_text.substr(0, fits)), "");
+    }
+  }
+}
+
+// Each converter writes one text into two rooms of the same size, one filled
+// with 0x00 and one with 0xFF, in every size from none to the whole form: in
+// both it takes the characters whose forms fit, in order, and reports as
+// written exactly their forms, every byte of them stored. Bytes the room
+// holds behind those are the converter's to write over; that it stays within
+// the room, and within the source, shows under the sanitizers, each being a
+// heap block of its exact size. The text holds NUL characters, which a room
+// of zeros would hide, ASCII runs longer than a block, and runs of pairs.
+TEST(utf8_test, twin_rooms_agree_on_what_is_written)
+{
+  ASSERT_TRUE(build_utf8_tables()) << "the platform's iconv has no CP932";
+  struct character {
+    std::string_view sjis;
+    std::string_view utf8;
+  };
+  const character nul = {"\0"sv, "\0"sv};
+  const character kanji = {"\x8A\xBF", "漢"};
+  const std::vector<character> pieces = {
+      nul, kanji, {"\xB6", "ｶ"}, {"\xDE", "ﾞ"}, nul, {"\x86\xA2", "⼀"}, {"\x84\x9F", "─"}, {"\x83\xBF", "α"},
+      kanji, kanji, kanji, kanji, kanji, nul, {",", ","},
+  };
+  std::vector<character> characters;
+  for (std::size_t ascii_run : {17u, 1u, 16u, 7u}) {
+    for (std::size_t i = 0; i < ascii_run; ++i)
+      characters.push_back({"a", "a"});
+    characters.insert(characters.end(), pieces.begin(), pieces.end());
+  }
+  std::string sjis_text;
+  std::string utf8_text;
+  for (const character& c : characters) {
+    sjis_text += c.sjis;
+    utf8_text += c.utf8;
+  }
+  struct direction {
+    const char* name;
+    conversion_step (*convert)(std::string_view, std::span<char>, bool);
+    bool from_sjis;
+  };
+  const direction directions[] = {{"Shift-JIS to UTF-8", sjis_to_utf8, true}, {"UTF-8 to Shift-JIS", utf8_to_sjis, false}};
+  for (const direction& d : directions) {
+    const std::string& text = d.from_sjis ? sjis_text : utf8_text;
+    const std::string& form = d.from_sjis ? utf8_text : sjis_text;
+    auto source = testing::exact_block(text);
+    for (std::size_t room = 0; room <= form.size(); ++room) {
+      SCOPED_TRACE(std::string(d.name) + ", room " + std::to_string(room));
+      std::size_t taken = 0;
+      std::size_t fits = 0;
+      for (const character& c : characters) {
+        std::string_view from = d.from_sjis ? c.sjis : c.utf8;
+        std::string_view to = d.from_sjis ? c.utf8 : c.sjis;
+        if (fits + to.size() > room)
+          break;
+        taken += from.size();
+        fits += to.size();
+      }
+      for (char poison : {'\x00', '\xFF'}) {
+        auto out = testing::exact_block(room, poison);
+        conversion_step step = d.convert(std::string_view(source.get(), text.size()), std::span(out.get(), room), true);
+        EXPECT_EQ(step.taken, taken) << "room filled with " << int{static_cast<unsigned char>(poison)};
+        EXPECT_EQ(step.written, fits) << "room filled with " << int{static_cast<unsigned char>(poison)};
+        EXPECT_EQ(difference(std::string_view(out.get(), std::min(step.written, room)), form.substr(0, fits)), "")
+            << "room filled with " << int{static_cast<unsigned char>(poison)};
+      }
     }
   }
 }
