@@ -56,6 +56,8 @@ struct memory_file {
 struct text_file {
   std::string_view name;                   // the name it was opened by, for its reports
   int fd = -1;                             // open descriptor, -1 when closed or in memory
+  bool standard_input = false;             // fd is standard input, which is never closed
+  int system_error = 0;                    // the system's error number of a failed open or read
   std::string_view memory;                 // the bytes of a memory file
   std::size_t memory_pos = 0;              // next byte of memory to hand out
   std::array<char, input_block_size> block{};  // bytes read, not yet taken
@@ -96,6 +98,13 @@ void use_utf8_names(bool on, std::span<const char* const> converted = {}, std::s
 // as a file that opens and then fails to read).
 bool open_text_file(text_file& file, const char* name);
 void close_text_file(text_file& file);
+// The data file named "-": standard input, read in blocks like any file (in
+// a run of memory files, the one named "-"). false as open_text_file.
+constexpr std::string_view standard_input_name = "-";
+bool open_standard_input(text_file& file);
+// Whether name names something that exists (in a run of memory files, one of
+// them), found as open_text_file finds it.
+bool file_exists(const char* name);
 // Reads the next line piece into buf: the bytes up to and including the LF,
 // at most limit bytes, ended by a zero byte (buf has limit + 1 bytes).
 // Returns the piece's length, or -1 when the file has ended (or failed:

@@ -1,5 +1,6 @@
 // The input stream: DOS text files read in blocks, handed out in line pieces.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +44,7 @@ std::size_t read_raw(text_file& file, char* out, std::size_t room)
   while (got < 0 && errno == EINTR);
   if (got < 0) {
     file.read_error = true;
+    file.system_error = errno;
     return 0;
   }
   return static_cast<std::size_t>(got);
@@ -172,50 +174,99 @@ void use_utf8_names(bool on, std::span<const char* const> converted, std::span<c
   utf8_original_names = original;
 }
 
-bool open_text_file(text_file& file, const char* name)
+namespace {
+
+// The file in hand for a new name: nothing read, no error.
+void start_file(text_file& file, const char* name)
 {
   file.name = name;
   file.fd = -1;
+  file.standard_input = false;
   file.memory = {};
   file.memory_pos = 0;
   file.block_pos = 0;
   file.block_used = 0;
   file.at_end = false;
   file.read_error = false;
+  file.system_error = 0;
   file.utf8 = utf8_files;
   file.utf8_at_start = true;
   file.utf8_carry_count = 0;
   file.utf8_pos = 0;
   file.utf8_used = 0;
   file.utf8_whole_block = false;
+}
+
+// The memory file of a run of memory files by that name, or nullptr.
+const memory_file* find_memory_file(std::string_view name)
+{
+  for (const memory_file& candidate : memory_files) {
+    if (candidate.name == name)
+      return &candidate;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool open_text_file(text_file& file, const char* name)
+{
+  start_file(file, name);
   if (utf8_names)
     name = outside_name(name);
-  if (name == nullptr)
+  if (name == nullptr) {
+    file.system_error = ENAMETOOLONG;
     return false;
+  }
   if (!memory_files.empty()) {
-    for (const memory_file& candidate : memory_files) {
-      if (candidate.name == name) {
-        file.memory = candidate.bytes;
-        return true;
-      }
+    const memory_file* found = find_memory_file(name);
+    if (found == nullptr) {
+      file.system_error = ENOENT;
+      return false;
     }
-    return false;
+    file.memory = found->bytes;
+    return true;
   }
   int fd;
   do
     fd = ::open(name, O_RDONLY | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0)
+  if (fd < 0) {
+    file.system_error = errno;
     return false;
+  }
   file.fd = fd;
   return true;
 }
 
+bool open_standard_input(text_file& file)
+{
+  start_file(file, standard_input_name.data());
+  if (!memory_files.empty())
+    return open_text_file(file, standard_input_name.data());
+  file.fd = STDIN_FILENO;
+  file.standard_input = true;
+  return true;
+}
+
+bool file_exists(const char* name)
+{
+  if (utf8_names)
+    name = outside_name(name);
+  if (name == nullptr)
+    return false;
+  if (!memory_files.empty())
+    return find_memory_file(name) != nullptr;
+  struct stat status;
+  return ::stat(name, &status) == 0;
+}
+
 void close_text_file(text_file& file)
 {
-  if (file.fd >= 0)
+  if (file.fd >= 0 && !file.standard_input)
     ::close(file.fd);
   file.fd = -1;
+  file.standard_input = false;
   file.at_end = true;
 }
 

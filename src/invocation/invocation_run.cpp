@@ -216,6 +216,22 @@ void start_run(const run_environment& environment, output_target target)
   reset_layout_file();
 }
 
+// An argument that begins with "/" is the data file, not an option, when no
+// data file name has come yet and it names something in the file system
+// (/home/me/data.csv, /dev/stdin); /K, /L60 and /D2026/12/20 stay options.
+bool names_the_data_file(const char* argument)
+{
+  return argvv.count < 2 && file_exists(argument);
+}
+
+// Opens the data file: the file named, or standard input for "-".
+bool open_data_file()
+{
+  if (data_file_name() == standard_input_name)
+    return open_standard_input(data_file);
+  return open_text_file(data_file, data_file_name().data());
+}
+
 }  // namespace
 
 int format_table(int argc, const char* const* argv)
@@ -227,13 +243,13 @@ int format_table(int argc, const char* const* argv)
   allocate_buffers();
   for (int i = 0; i < argc; ++i) {
     debug_print(1, texts::tag_i_argv, static_cast<i16>(i), argv[i]);
-    if (i > 0 && argv[i][0] == '/')
+    if (i > 0 && argv[i][0] == '/' && !names_the_data_file(argv[i]))
       parse_option(argv[i]);
     else
       add_positional(argv[i]);
   }
   build_field_table();
-  if (!open_text_file(data_file, data_file_name().data()))
+  if (!open_data_file())
     fatal(message::file_missing, data_file_name());
   open_table();
   prepare_row_layout();
