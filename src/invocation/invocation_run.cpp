@@ -241,14 +241,7 @@ int format_table(int argc, const char* const* argv)
   for (int i = 0; i < argc; ++i)
     debug_print(1, texts::tag_args_of_gridlaym, static_cast<i16>(i), argv[i]);
   allocate_buffers();
-  for (int i = 0; i < argc; ++i) {
-    debug_print(1, texts::tag_i_argv, static_cast<i16>(i), argv[i]);
-    if (i > 0 && argv[i][0] == '/' && !names_the_data_file(argv[i]))
-      parse_option(argv[i]);
-    else
-      add_positional(argv[i]);
-  }
-  build_field_table();
+  apply_arguments(argc, argv, names_the_data_file);
   if (!open_data_file())
     fatal(message::file_missing, data_file_name());
   open_table();

@@ -132,6 +132,16 @@ void build_field_table();
 // The data file name: argvv entry 1, empty when there is none.
 std::string_view data_file_name();
 
+// Whether an argument that begins with "/" is the data file rather than an
+// option: the run driver's test, which asks the file system.
+using data_file_test = bool (*)(const char* argument);
+// The argument pass of a run, over settings and fields as reset: each
+// argument in order (its debug line first) to parse_option when it begins
+// with "/", is not argument 0 and is no data file by names_data_file (when
+// given), else to add_positional; then build_field_table. The arguments'
+// texts live for the whole run.
+void apply_arguments(int argc, const char* const* argv, data_file_test names_data_file = nullptr);
+
 // ---- For tests and fuzz targets ----
 
 // reset_settings with today as it stands.

@@ -92,6 +92,18 @@ void build_field_table()
   field_table.total_width = static_cast<i16>(total);
 }
 
+void apply_arguments(int argc, const char* const* argv, data_file_test names_data_file)
+{
+  for (int i = 0; i < argc; ++i) {
+    debug_print(1, texts::tag_i_argv, static_cast<i16>(i), argv[i]);
+    if (i > 0 && argv[i][0] == '/' && (names_data_file == nullptr || !names_data_file(argv[i])))
+      parse_option(argv[i]);
+    else
+      add_positional(argv[i]);
+  }
+  build_field_table();
+}
+
 std::string_view data_file_name() { return argvv.count > 1 ? argvv.entries[1] : std::string_view(""); }
 
 }  // namespace gridlay

@@ -24,13 +24,10 @@ void build_from(const std::vector<std::string>& args)
   set_debug_level(0);
   reset_settings();
   reset_fields();
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (i > 0 && args[i][0] == '/')
-      parse_option(args[i].c_str());
-    else
-      add_positional(args[i].c_str());
-  }
-  build_field_table();
+  std::vector<const char*> argv;
+  for (const std::string& arg : args)
+    argv.push_back(arg.c_str());
+  apply_arguments(static_cast<int>(argv.size()), argv.data());
 }
 
 // One field as expected, rendered as text so that a whole table compares at once.
