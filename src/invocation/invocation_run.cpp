@@ -163,13 +163,14 @@ bool next_record()
   return false;
 }
 
-// The text of an item as read: the bytes before its zero byte, at most a
-// whole item.
-std::string_view item_text(const item_buffer& buf)
+// The text of data field field's item as read: the bytes before its zero
+// byte, at most a whole item.
+std::string_view item_text(i16 field)
 {
-  const void* end = std::memchr(buf.data(), '\0', group_value_max);
-  return std::string_view(buf.data(), end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - buf.data())
-                                                     : group_value_max);
+  const char* text = item_bufs[field].data();
+  const void* end = std::memchr(text, '\0', group_value_max);
+  return std::string_view(text, end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - text)
+                                               : group_value_max);
 }
 
 // One pass of the record loop; false when the data file has ended.
@@ -181,13 +182,9 @@ bool record_loop_pass()
     for (i16 i = 0; i < field_table.data_count; ++i)
       debug_print(1, texts::tag_after_input, i, item_bufs[i].data());
   }
-  if (i16 group = group_item_field(); group >= 0)
-    check_group(item_text(item_bufs[group]));
-  i16 row_lines = lay_out_row_to_print();
-  i16 printed_lines = assemble_row(row_lines);
-  fit_row(printed_lines);
-  print_row(row_lines);
-  close_row();
+  page_before_row(item_text);
+  const i16 row_lines = lay_out_row_to_print();
+  page_around_row(assemble_row(row_lines), print_row, row_lines);
   return true;
 }
 

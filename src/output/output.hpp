@@ -64,14 +64,47 @@ constexpr std::size_t heading_work_size = static_cast<std::size_t>(total_width_m
 // mode: the decorated group value cut at total_width, and the division rule.
 void print_heading(i16 count, const std::string_view* texts, const i16* widths, bool group_mode);
 
-// ---- Pagination, groups and rules (called by the record loop) ----
+// ---- Pagination, groups and rules ----
 
-void open_table();               // page state for the first page, first heading block
+void open_table();  // page state for the first page, first heading block
+// The heading block, when headings are on: every field's heading over the
+// field's width, with the title line and the division rule.
+void write_heading_block();
 // The data field (from 0) whose item starts a group, or -1 when group_field
 // names no data field of the table: then there are no groups.
-i16 group_item_field();
-void check_group(std::string_view item);  // group test on that field's item as read; may break the page
-void fit_row(i16 printed_lines); // row accounting; breaks the page before a row that does not fit
-void close_row();                // rule after the record when rules are on, then the row's newline
+inline i16 group_item_field()
+{
+  if (settings.group_field < 1 || settings.group_field > field_table.data_count)
+    return -1;
+  return static_cast<i16>(settings.group_field - 1);
+}
+void check_group(std::string_view item);  // group test on the group item as read; may break the page
+void fit_row(i16 printed_lines);          // row accounting; breaks the page before a row that does not fit
+void close_row();                         // rule after the record when rules are on, then the row's newline
+
+// ---- The record loop's page steps, in this order for every record ----
+// Inline, so that the record loop's calls stay direct.
+
+// The text of data field field's item as read (the record loop's reader of
+// the item buffers).
+using item_reader = std::string_view (*)(i16 field);
+// Before the row is laid out: check_group on the record's group item,
+// item_of(group_item_field()), when the table has groups; nothing when it
+// has none.
+inline void page_before_row(item_reader item_of)
+{
+  if (const i16 field = group_item_field(); field >= 0)
+    check_group(item_of(field));
+}
+// Writes the printable lines of a row of row_lines lines (the cells'
+// print_row in the record loop).
+using row_printer = void (*)(i16 row_lines);
+// Once the row is assembled: fit_row, print_lines(row_lines), close_row.
+inline void page_around_row(i16 printed_lines, row_printer print_lines, i16 row_lines)
+{
+  fit_row(printed_lines);
+  print_lines(row_lines);
+  close_row();
+}
 
 }  // namespace gridlay

@@ -46,8 +46,8 @@ std::size_t last_laid_out = 0;  // the slot laid out last
 // 1 when a rule follows every record, else 0.
 long rule_share() { return settings.rules_on ? 1 : 0; }
 
-// The heading block, when headings are on: every field's heading over the
-// field's width, with the title line and the division rule.
+}  // namespace
+
 void write_heading_block()
 {
   if (!settings.headings_on)
@@ -65,6 +65,8 @@ void write_heading_block()
   }
   print_heading(count, headings.data(), widths.data(), false);
 }
+
+namespace {
 
 // Form feed, the new page's count of lines, and its heading block.
 void break_page(long reset_value)
@@ -164,21 +166,13 @@ void open_table()
   write_heading_block();
 }
 
-i16 group_item_field()
-{
-  if (settings.group_field < 1 || settings.group_field > field_table.data_count)
-    return -1;
-  return static_cast<i16>(settings.group_field - 1);
-}
+namespace {
 
-// Compares the group item, still as read, with the value of the last group
-// heading; on a change: the lines of a group heading, a page break when they
-// do not fit, the empty line and the group heading.
-void check_group(std::string_view item)
+// A new group: the lines of its heading, a page break when they do not fit,
+// the empty line and the group heading. Kept out of check_group, whose every
+// call compares and most calls end there.
+[[gnu::noinline]] void start_group(std::string_view item)
 {
-  item = item.substr(0, group_value_max);
-  if (item == std::string_view(page_state.group_prev.data(), page_state.group_prev_length))
-    return;
   take_lines(settings.rule_extra_lines + 2L);
   if (settings.page_length != 0 && page_state.lines_left <= 0)
     break_page(settings.page_length - 1L);
@@ -187,6 +181,17 @@ void check_group(std::string_view item)
   page_state.group_prev_length = item.size();
   put_byte('\n');
   write_group_heading();
+}
+
+}  // namespace
+
+// Compares the group item, still as read, with the value of the last group
+// heading, and starts a new group on a change.
+void check_group(std::string_view item)
+{
+  item = item.substr(0, group_value_max);
+  if (item != std::string_view(page_state.group_prev.data(), page_state.group_prev_length))
+    start_group(item);
 }
 
 // Takes the row's lines (and its rule's) off the page, breaking the page

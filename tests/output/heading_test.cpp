@@ -2,10 +2,8 @@
 // division rule and the group heading.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <string>
 
-#include "input/input.hpp"
 #include "output/output_fixture.hpp"
 
 namespace gridlay {
@@ -23,16 +21,12 @@ using testing::spaced;
 using testing::start_defaults;
 using testing::use_fields;
 
-// The heading block for the fields in the table, in normal mode.
-void write_heading_block()
+// The defaults of a run with headings on, as /T leaves them: the heading
+// block is then written.
+void start_headings()
 {
-  std::array<std::string_view, field_count_max> headings{};
-  std::array<i16, field_count_max> widths{};
-  for (std::size_t i = 0; i < static_cast<std::size_t>(field_table.field_count); ++i) {
-    headings[i] = field_table.fields[i].heading;
-    widths[i] = field_table.fields[i].width;
-  }
-  print_heading(field_table.field_count, headings.data(), widths.data(), false);
+  start_defaults();
+  settings.headings_on = true;
 }
 
 // The output up to its first line end.
@@ -63,8 +57,7 @@ TEST(heading_test, heading_spread_over_its_column)
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    start_defaults();
-    settings.headings_on = true;
+    start_headings();
     // A second field of width 0 makes the text under test not the last.
     use_fields({{r.width, r.text}, {0, ""}});
     output_capture out;
@@ -95,7 +88,7 @@ TEST(heading_test, heading_line_of_several_fields)
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    start_defaults();
+    start_headings();
     use_fields(r.fields);
     output_capture out;
     write_heading_block();
@@ -107,7 +100,7 @@ TEST(heading_test, heading_line_of_several_fields)
 // stand then: the same line again, another after a text or a width changed.
 TEST(heading_test, heading_line_of_each_block_from_its_texts_then)
 {
-  start_defaults();
+  start_headings();
   use_fields({{10, ""}});
   std::string text = "ABC";
   field_table.fields[0].heading = text;
@@ -136,7 +129,7 @@ TEST(heading_test, heading_line_of_each_block_from_its_texts_then)
 
 TEST(heading_test, heading_block_of_the_road_of_one_record)
 {
-  start_defaults();
+  start_headings();
   use_fields({{10, sjis(u8"名前")}, {1, "", true}, {-8, sjis(u8"金額")}});
   page_state.lines_left = 10;
   output_capture out;
@@ -173,7 +166,7 @@ TEST(heading_test, title_line)
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    start_defaults();
+    start_headings();
     settings.date_on = r.date_on;
     set_text(settings.title_text, r.title);
     use_fields({{r.total_width, ""}});
@@ -187,7 +180,7 @@ TEST(heading_test, title_line)
 
 TEST(heading_test, title_cut_stays_for_later_pages)
 {
-  start_defaults();
+  start_headings();
   set_text(settings.title_text, sjis(u8"ABC氏名D"));
   use_fields({{23, ""}});  // room 6 up to page 9, 5 from page 10 on
   page_state.page_no = 8;
@@ -203,7 +196,7 @@ TEST(heading_test, title_cut_stays_for_later_pages)
 
 TEST(heading_test, emptied_title_still_gives_title_lines)
 {
-  start_defaults();
+  start_headings();
   set_text(settings.title_text, "ABC");
   use_fields({{4, ""}});
   output_capture out;
@@ -229,7 +222,7 @@ TEST(heading_test, lines_taken_by_a_heading_block)
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    start_defaults();
+    start_headings();
     if (r.underline)
       testing::use_underline_mode();
     if (r.title)
@@ -296,16 +289,12 @@ TEST(heading_test, group_heading)
       {"one-byte marks", 40, "******", "A", blanks(6) + "****** A  ******"},
       {"no marks", 40, "", "A", blanks(13) + "A " + blanks(4)},
   };
-  static item_buffer items[item_count];
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     start_defaults();
     set_text(settings.group_marks, r.marks);
     settings.group_field = 1;
     use_fields({{r.total_width, ""}});
-    item_bufs = items;
-    r.value.copy(items[0].data(), r.value.size());
-    items[0][r.value.size()] = '\0';
     set_text(settings.title_text, "T");  // a group heading has no title line
     page_state.group_prev[0] = 'x';      // the value before this record's
     page_state.group_prev_length = 1;
@@ -317,7 +306,6 @@ TEST(heading_test, group_heading)
     EXPECT_EQ(page_state.page_no, 0);
     EXPECT_EQ(page_state.lines_left, 50 - 3);  // taken by the group test, not by the heading
   }
-  item_bufs = nullptr;
 }
 
 }  // namespace

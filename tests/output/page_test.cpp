@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "input/input.hpp"
 #include "output/output_fixture.hpp"
 
 namespace gridlay {
@@ -22,34 +21,36 @@ using testing::set_text;
 using testing::start_defaults;
 using testing::use_fields;
 
-item_buffer items[item_count];
-
 // One record as the record loop meets it: its group item and its row.
 struct record {
   std::string group_value;
   std::vector<std::string> lines;  // the row's printable lines
 };
 
-// The record loop around the rows: the page output's calls, with the row's
-// lines written where print_row writes them (a newline between them, the
-// last one left open).
+const record* record_in_hand = nullptr;
+
+std::string_view group_value_in_hand(i16) { return record_in_hand->group_value; }
+
+// The row's lines where print_row writes them: a newline between them, the
+// last one left open.
+void print_lines(i16)
+{
+  for (std::size_t i = 0; i < record_in_hand->lines.size(); ++i) {
+    if (i > 0)
+      put_byte('\n');
+    put_bytes(record_in_hand->lines[i]);
+  }
+}
+
+// The record loop's page steps around each record's row.
 void run_records(const std::vector<record>& records)
 {
-  item_bufs = items;
   for (const record& r : records) {
-    r.group_value.copy(items[0].data(), r.group_value.size());
-    items[0][r.group_value.size()] = '\0';
-    if (group_item_field() >= 0)
-      check_group(std::string_view(items[0].data(), r.group_value.size()));
-    fit_row(static_cast<i16>(r.lines.size()));
-    for (std::size_t i = 0; i < r.lines.size(); ++i) {
-      if (i > 0)
-        put_byte('\n');
-      put_bytes(r.lines[i]);
-    }
-    close_row();
+    record_in_hand = &r;
+    page_before_row(group_value_in_hand);
+    page_around_row(static_cast<i16>(r.lines.size()), print_lines, 0);
   }
-  item_bufs = nullptr;
+  record_in_hand = nullptr;
 }
 
 std::vector<record> numbered_rows(int count)
