@@ -44,8 +44,16 @@ inline break_list breaks(std::string_view chars)
   return list;
 }
 
-// The eight overflow-break characters that hold when /V is not given.
-inline break_list default_overflow_breaks() { return breaks(",.\xA4\xA1\x81\x41\x81\x42\x81\x43\x81\x44"); }
+// The overflow-break characters that hold when /V is not given: those of
+// the settings' defaults, the settings left as they are.
+inline break_list default_overflow_breaks()
+{
+  const settings_record given = settings;
+  reset_settings();
+  const break_list defaults = settings.overflow_breaks;
+  settings = given;
+  return defaults;
+}
 
 inline field data_field(i16 width, unsigned char kind_letter = 0, i16 level = 0)
 {
@@ -75,8 +83,7 @@ struct cells_fixture {
   {
     item_bufs = items.get();
     cell_lines = grid.get();
-    settings = settings_record{};
-    settings.overflow_breaks = default_overflow_breaks();
+    reset_settings();
     field_table = field_table_record{};
     for (auto& row : grid->line)
       for (cell_line& line : row) {

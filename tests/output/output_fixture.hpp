@@ -33,13 +33,7 @@ inline constexpr std::string_view group_mark = "\x86\xAB";
 // settings with the defaults of a run, fields and page state empty.
 inline void start_defaults()
 {
-  settings = settings_record{};
-  set_text(settings.rule_text, plain_rule);
-  set_text(settings.division_rule_text, division_rule);
-  set_text(settings.rule_lead, "\n");
-  settings.rule_extra_lines = 1;
-  set_text(settings.date_text, "1992-09-09");
-  set_text(settings.group_marks, "\x86\xAB\x86\xAB\x86\xAB");
+  reset_settings();
   field_table = field_table_record{};
   reset_page_state();
 }
