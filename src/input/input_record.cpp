@@ -191,7 +191,7 @@ i16 read_record(text_file& file, i16 n)
         record_input.scan_cursor = cursor;
         // A failed read is no end of the data: the table would look complete.
         if (file.read_error)
-          fatal(message::file_unreadable, file.name);
+          fatal(message::file_unreadable, file.name, file.system_error);
         return -1;
       }
       if (debug_level() >= 2)

@@ -211,8 +211,10 @@ int load_frmfile(int argc, const char* const* argv)
     name = argv[2];
   }
   frm.file_name = name;
-  if (name[0] == '\0' || !open_text_file(frm.file, name))
+  if (name[0] == '\0')
     fatal(message::frm_missing, name);
+  if (!open_text_file(frm.file, name))
+    fatal(message::frm_missing, name, frm.file.system_error);
 
   char* const line = record_input.line_buf.data();
   for (;;) {
@@ -223,10 +225,11 @@ int load_frmfile(int argc, const char* const* argv)
     take_line();
   }
   bool failed = frm.file.read_error;
+  int system_error = frm.file.system_error;
   close_text_file(frm.file);
   // A layout file that fails to read (a directory, say) must not pass for a short one.
   if (failed)
-    fatal(message::file_unreadable, name);
+    fatal(message::file_unreadable, name, system_error);
 
   if (frm.names_present)
     frm.argv[frm.argc++] = frm.names_argument.data();

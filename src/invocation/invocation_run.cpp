@@ -159,7 +159,7 @@ bool next_record()
   if (read_line_piece(data_file, record_input.line_buf.data(), data_line_max) >= 0)
     return true;
   if (data_file.read_error)
-    fatal(message::file_unreadable, data_file.name);
+    fatal(message::file_unreadable, data_file.name, data_file.system_error);
   return false;
 }
 
@@ -240,7 +240,7 @@ int format_table(int argc, const char* const* argv)
   allocate_buffers();
   apply_arguments(argc, argv, names_the_data_file);
   if (!open_data_file())
-    fatal(message::file_missing, data_file_name());
+    fatal(message::file_missing, data_file_name(), data_file.system_error);
   open_table();
   prepare_row_layout();
   while (record_loop_pass()) {

@@ -36,7 +36,11 @@ inline void set_debug_level(i16 level) { reports.debug_level = level; }
 void reset_reports();
 
 // Ends the run with status 1 after writing the error report. Never returns.
-[[noreturn]] void fatal(message m, std::string_view context);
+// When standard output is no terminal, the report also goes to standard
+// error as one line, "gridlay: message: context", in the output's encoding,
+// and for a file that could not be opened or read ": " and the system's
+// reason, system_error (an errno value; 0: none).
+[[noreturn]] void fatal(message m, std::string_view context, int system_error = 0);
 // Writes a debug line when level <= debug_level().
 void debug_print(i16 level, std::string_view tag, i16 index, std::string_view text);
 

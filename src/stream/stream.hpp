@@ -34,7 +34,12 @@ struct output_target {
   std::string* capture = nullptr;
   bool utf8 = false;  // UTF-8 mode: bytes leave converted to UTF-8 (the conversion tables built)
   int error_fd = 2;                      // standard error
-  std::string* error_capture = nullptr;  // or (in-process runs) a string for its bytes
+  // or (in-process runs) a string for its bytes; a run with a capture but
+  // none of these writes nothing to standard error
+  std::string* error_capture = nullptr;
+  // Whether fd is a terminal, where the error report is seen already; ask:
+  // the system says (a capture is no terminal).
+  enum class terminal : unsigned char { ask, yes, no } is_terminal = terminal::ask;
 };
 
 // Starts the stream for a run: empty buffer, no write error yet.
@@ -56,6 +61,8 @@ void flush_output();
 bool output_failed();
 // Whether the bytes leave converted to UTF-8.
 bool output_is_utf8();
+// Whether standard output is a terminal.
+bool output_is_terminal();
 
 // ---- Standard error ----
 

@@ -93,8 +93,15 @@ void flush_buffer(bool last)
 
 }  // namespace
 
+// Whether a descriptor is a terminal.
+bool descriptor_is_terminal(int fd) { return ::isatty(fd) == 1; }
+
 void open_output(output_target target)
 {
+  if (target.is_terminal == output_target::terminal::ask) {
+    bool terminal = target.capture == nullptr && descriptor_is_terminal(target.fd);
+    target.is_terminal = terminal ? output_target::terminal::yes : output_target::terminal::no;
+  }
   stream.target = target;
   stream.used = 0;
   stream.failed = false;
@@ -250,6 +257,8 @@ bool output_failed() { return stream.failed; }
 
 bool output_is_utf8() { return stream.target.utf8; }
 
+bool output_is_terminal() { return stream.target.is_terminal == output_target::terminal::yes; }
+
 // ---- Standard error ----
 
 namespace {
@@ -266,6 +275,8 @@ void write_error_raw(std::string_view bytes)
     stream.target.error_capture->append(bytes);
     return;
   }
+  if (stream.target.capture != nullptr)
+    return;  // an in-process run without a capture of its own for standard error
   while (!bytes.empty()) {
     ssize_t written = ::write(stream.target.error_fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR)

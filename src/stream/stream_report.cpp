@@ -1,5 +1,7 @@
 // The reports: the error report that ends a run and the debug lines, both
 // written through the output stream.
+#include <array>
+
 #include "stream/report.hpp"
 #include "stream/stream.hpp"
 
@@ -9,13 +11,45 @@ report_record reports;
 
 void reset_reports() { reports = report_record{}; }
 
-[[noreturn]] void fatal(message m, std::string_view context)
+namespace {
+
+// The report as one line on standard error, where a terminal shows it when
+// standard output goes to a file or a printer.
+void report_on_standard_error(message m, std::string_view context, int system_error)
+{
+  const std::string_view none;
+  std::string_view reason = texts::unknown_system_reason;
+  std::array<char, decimal_text_size> number{};
+  std::string_view number_text;
+  for (const texts::system_reason& known : texts::system_reasons) {
+    if (known.error_number == system_error)
+      reason = known.text;
+  }
+  if (reason == texts::unknown_system_reason)
+    number_text = std::string_view(number.data(), format_decimal(system_error, number.data()));
+  const std::string_view parts[] = {
+      texts::error_line_open,
+      text_of(m),
+      context.empty() ? none : texts::error_line_separator,
+      context,
+      system_error == 0 ? none : texts::error_line_separator,
+      system_error == 0 ? none : reason,
+      system_error == 0 ? none : number_text,
+  };
+  put_error_line(parts, true);
+}
+
+}  // namespace
+
+[[noreturn]] void fatal(message m, std::string_view context, int system_error)
 {
   put_bytes(texts::error_open);
   put_bytes(text_of(m));
   put_bytes(texts::error_middle);
   put_bytes(context);
   put_bytes(texts::error_close);
+  if (!output_is_terminal())
+    report_on_standard_error(m, context, system_error);
   throw run_end{1};
 }
 

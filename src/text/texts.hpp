@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <string_view>
 
@@ -77,6 +78,43 @@ inline constexpr std::string_view utf8_context = "CP932";
 inline constexpr std::string_view error_open = "\a\n\n\a" "***\x83G\x83\x89\x81[: ";
 inline constexpr std::string_view error_middle = " :";
 inline constexpr std::string_view error_close = "\a\n";
+
+// The error report's line on standard error: "gridlay: " message ": " context
+// (and ": " the system's reason), written beside the report when standard
+// output is no terminal.
+inline constexpr std::string_view error_line_open = "gridlay: ";
+inline constexpr std::string_view error_line_separator = ": ";
+
+// The system's reasons for a file that could not be opened or read, by
+// errno value, worded as the C library words them: the same on every
+// platform, in every locale, and without asking the library (which may
+// load its message catalogue for it). Any other value is "system error" and
+// its number.
+struct system_reason {
+  int error_number;
+  std::string_view text;
+};
+inline constexpr system_reason system_reasons[] = {
+    {ENOENT, "No such file or directory"},
+    {EACCES, "Permission denied"},
+    {EPERM, "Operation not permitted"},
+    {EISDIR, "Is a directory"},
+    {ENOTDIR, "Not a directory"},
+    {ELOOP, "Too many levels of symbolic links"},
+    {ENAMETOOLONG, "File name too long"},
+    {EMFILE, "Too many open files"},
+    {ENFILE, "Too many open files in system"},
+    {EIO, "Input/output error"},
+    {ENXIO, "No such device or address"},
+    {ENODEV, "No such device"},
+    {EINVAL, "Invalid argument"},
+    {EOVERFLOW, "Value too large for defined data type"},
+    {ENOMEM, "Cannot allocate memory"},
+    {ETXTBSY, "Text file busy"},
+    {EAGAIN, "Resource temporarily unavailable"},
+    {EBADF, "Bad file descriptor"},
+};
+inline constexpr std::string_view unknown_system_reason = "system error ";
 
 // The frame of a debug line: "**debug-print**" tag " :#" index "# '" text "'\n".
 inline constexpr std::string_view debug_open = "**debug-print**";

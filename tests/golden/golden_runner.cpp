@@ -15,7 +15,9 @@
 //   out      the expected standard output
 //   status   the expected exit status (absent: 0)
 //   stdout   optional: a path that standard output is opened to instead
-//            (e.g. /dev/full); out then expects nothing
+//            (e.g. /dev/full); out then expects nothing, unless the path is
+//            relative: one of the case's input files (an empty one, say),
+//            whose content after the run out then expects
 //   err      optional: the expected standard error, in the notation of out
 //            but with LF line ends (a line end, and \n, stand for LF)
 //   stdin    optional: the name of one of the case's input files, given as
@@ -438,6 +440,9 @@ int main(int argc, char** argv)
     kill(child, SIGKILL);
   int wait_status = 0;
   waitpid(child, &wait_status, 0);
+  // Standard output opened to one of the case's files: what the file holds.
+  if (!stdout_path.empty() && stdout_path[0] != '/')
+    read_file(std::string(work) + "/" + stdout_path, actual);
   // The program reads the date once as it starts, between the runner's two
   // readings: when they differ, the run crossed midnight and either day is
   // the one it printed.

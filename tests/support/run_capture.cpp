@@ -9,6 +9,8 @@
 
 namespace gridlay::testing {
 
+constexpr std::size_t error_room = 16 * 1024;
+
 prepared_run prepare_run(const std::vector<std::string>& args, const std::vector<named_file>& files)
 {
   prepared_run run;
@@ -17,6 +19,9 @@ prepared_run prepare_run(const std::vector<std::string>& args, const std::vector
   run.argv.push_back(nullptr);
   for (const named_file& file : files)
     run.files.push_back({file.name, file.bytes});
+  // Room for the lines on standard error, so that the run's own allocations
+  // are all that run_prepared makes.
+  run.result.errors.reserve(error_room);
   return run;
 }
 
