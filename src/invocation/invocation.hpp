@@ -13,7 +13,9 @@
 // - the run's surroundings, its data file, the item and cell storage and the
 //   UTF-8 arguments (invocation_run.cpp);
 // - frm: the layout-file reader's generated argument list and joined item
-//   names (invocation_frmfile.cpp, reset_layout_file).
+//   names (invocation_frmfile.cpp, reset_layout_file);
+// - long_options: what the run's long options asked for (long_options.hpp;
+//   cleared by take_long_options, the run's first step after start_run).
 // Process caches: none.
 #pragma once
 
