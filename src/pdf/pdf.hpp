@@ -1,0 +1,141 @@
+// PDF output: the run's output drawn as print-ready sheets.
+//
+// Takes exactly the bytes the output stream would write (Shift-JIS, CR LF
+// line ends, form feeds, the lone CR of underline mode) and draws them on a
+// grid: every byte one half-width cell, a two-byte character two. One page
+// of the table (up to the next form feed) goes on one sheet; without page
+// breaks the sheets follow each other at the sheet's line count. The rule
+// codes 0x86A2, 0x86A3 and 0x86AB are drawn as lines and marks, a line of
+// "_" written over a line after a lone CR as underlines; every other
+// character as text, with a text layer that can be searched and copied.
+//
+// Owns the run's PDF document: its options, the lines of the sheet in hand
+// (never more than a sheet can hold at the smallest type), the type size and
+// orientation chosen for the run, and the drawing surface. Where cairo and
+// pango are missing the build has no PDF output and open_pdf says so.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "text/text.hpp"
+
+namespace gridlay {
+
+// ---- Sheets ----
+
+enum class pdf_paper : unsigned char { a4, a3, b4, b5, letter };
+enum class pdf_orientation : unsigned char { automatic, portrait, landscape };
+
+struct paper_size {
+  std::string_view name;  // as --paper takes it (any case)
+  double short_side;      // points
+  double long_side;       // points
+};
+
+// The papers, in the order of pdf_paper. B4 and B5 are the JIS sizes.
+inline constexpr std::array<paper_size, 5> paper_sizes{{
+    {"A4", 595.276, 841.890},
+    {"A3", 841.890, 1190.551},
+    {"B4", 728.504, 1031.811},
+    {"B5", 515.906, 728.504},
+    {"letter", 612.0, 792.0},
+}};
+
+// A paper by its name, in any case; false for an unknown name.
+bool read_paper_name(std::string_view name, pdf_paper& paper);
+
+// The frame of every sheet and the type sizes the run may choose.
+inline constexpr double sheet_margin = 10.0 * 72.0 / 25.4;  // 10 mm on every side, in points
+inline constexpr double type_size_min = 6.0;                // points: the smallest readable type
+inline constexpr double type_size_max = 12.0;               // points: the largest, for small tables
+inline constexpr double type_size_comfortable = 9.0;        // below this a wide table turns the sheet
+inline constexpr double line_pitch = 1.2;                   // a line's height, in type sizes
+inline constexpr double cell_width = 0.5;                   // a byte's width, in type sizes
+
+// ---- The choice of type size and orientation ----
+
+struct type_choice {
+  double size = type_size_max;   // points
+  bool landscape = false;
+  bool below_minimum = false;    // the page needs a smaller type than type_size_min
+  double needed_size = 0.0;      // that smaller type, when below_minimum
+};
+
+// The largest type (at most type_size_max) with which width cells and lines
+// lines fit the sheet's frame; lines 0: the width alone decides (the lines
+// go on over further sheets). Never below type_size_min.
+type_choice fit_type(const paper_size& paper, bool landscape, long width, long lines);
+
+// The run's choice: the given orientation, or for automatic the portrait
+// sheet unless the page would print below type_size_comfortable there and
+// larger on a landscape sheet.
+type_choice choose_type(pdf_paper paper, pdf_orientation orientation, long width, long lines);
+
+// The lines one sheet holds at a type size.
+long sheet_lines(const paper_size& paper, bool landscape, double size);
+
+// ---- The document ----
+
+struct pdf_options {
+  pdf_paper paper = pdf_paper::a4;
+  pdf_orientation orientation = pdf_orientation::automatic;
+  std::string_view font;   // a font family as fontconfig lists it; empty: the default faces
+  bool backslash = false;  // the byte 0x5C drawn as \ instead of ¥
+};
+
+// The faces tried in turn when no font is named.
+inline constexpr std::array<std::string_view, 2> default_fonts{"IPAGothic", "Noto Sans Mono CJK JP"};
+
+// Where the document's bytes go: a file descriptor, or (in-process runs) a
+// string.
+struct pdf_sink {
+  int fd = -1;
+  std::string* capture = nullptr;
+};
+
+enum class pdf_status : unsigned char {
+  ok,
+  unsupported,    // this build has no PDF output
+  no_font,        // none of the fonts looked for is installed
+  no_conversion,  // the platform cannot convert CP932 to Unicode
+  write_failed,   // a write to the sink failed
+};
+
+// Whether this build draws PDFs (cairo and pango were found).
+bool pdf_supported();
+
+// Starts the document of a run: finds the font, makes the surface. Nothing
+// is written to the sink yet. Any other status than ok leaves no document.
+pdf_status open_pdf(const pdf_options& options, pdf_sink sink);
+
+// The table's shape, once the layout is known: its width in bytes and its
+// page length (0: no page breaks). Without it the first sheet's own lines
+// give the width.
+void describe_pdf_table(long total_width, long page_length);
+
+// Takes bytes of the output; draws every sheet that they complete. Returns
+// false once a write to the sink has failed.
+bool put_pdf_bytes(std::string_view bytes);
+
+// What the finished document was like.
+struct pdf_result {
+  pdf_status status = pdf_status::ok;
+  long sheets = 0;
+  type_choice type;  // the run's type size and orientation
+};
+
+// Draws what is left, finishes the document and lets the sink go (the
+// caller closes a file it opened). Without an open document: ok, no sheets.
+pdf_result close_pdf();
+
+// Whether a document is open.
+bool pdf_open();
+
+// Drops a document that was not closed, writing nothing more; for a run
+// that starts from a clean state.
+void reset_pdf();
+
+}  // namespace gridlay
