@@ -199,6 +199,7 @@ bool record_loop_pass()
 //  5. Page output: the page state.
 //  6. Cells: no row in hand, no plan, the row work area empty.
 //  7. The layout-file reader: no argument generated yet.
+//  8. PDF output: no document (the stream draws one when asked to).
 // The process caches stay: each is keyed by its content (docs/design.md).
 void start_run(const run_environment& environment, output_target target)
 {
@@ -211,6 +212,7 @@ void start_run(const run_environment& environment, output_target target)
   reset_page_state();
   reset_cells();
   reset_layout_file();
+  reset_pdf();
 }
 
 // An argument that begins with "/" is the data file, not an option, when no

@@ -162,6 +162,8 @@ void put_rule(std::string_view rule)
 // The first page: its count of lines and its heading block.
 void open_table()
 {
+  // A PDF sizes its type by the table's width and page length.
+  describe_pdf_table(field_table.total_width, settings.page_length);
   page_state.lines_left = held_in_range(settings.page_length + rule_share());
   write_heading_block();
 }

@@ -89,9 +89,11 @@ struct pdf_options {
 // The faces tried in turn when no font is named.
 inline constexpr std::array<std::string_view, 2> default_fonts{"IPAGothic", "Noto Sans Mono CJK JP"};
 
-// Where the document's bytes go: a file descriptor, or (in-process runs) a
-// string.
+// Where the document's bytes go: a file to create (made only once the font
+// is found, closed when the document is), else a file descriptor, or
+// (in-process runs) a string.
 struct pdf_sink {
+  std::string_view path;
   int fd = -1;
   std::string* capture = nullptr;
 };
@@ -101,6 +103,7 @@ enum class pdf_status : unsigned char {
   unsupported,    // this build has no PDF output
   no_font,        // none of the fonts looked for is installed
   no_conversion,  // the platform cannot convert CP932 to Unicode
+  cannot_create,  // the file cannot be created
   write_failed,   // a write to the sink failed
 };
 

@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +37,7 @@ struct surface_record {
   PangoFontMap* font_map = nullptr;
   PangoContext* context = nullptr;
   PangoAttrList* attributes = nullptr;
+  bool own_fd = false; // the file was created here, and is closed here
   std::string family;  // the font found
   double size = 0.0;   // the type size of the sheet in hand
 };
@@ -121,6 +123,13 @@ pdf_status start(const pdf_options& options, pdf_sink sink)
   if (!build_utf8_tables())
     return pdf_status::no_conversion;
   drawing.sink = sink;
+  if (!sink.path.empty()) {
+    const std::string path(sink.path);
+    drawing.sink.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (drawing.sink.fd < 0)
+      return pdf_status::cannot_create;
+    drawing.own_fd = true;
+  }
   const paper_size& paper = paper_sizes[static_cast<std::size_t>(options.paper)];
   drawing.surface = cairo_pdf_surface_create_for_stream(write_to_sink, nullptr, paper.short_side, paper.long_side);
   cairo_pdf_surface_set_metadata(drawing.surface, CAIRO_PDF_METADATA_CREATOR, "gridlay " GRIDLAY_VERSION);
@@ -236,7 +245,11 @@ pdf_status finish()
   cairo_destroy(drawing.cr);
   drawing.cr = nullptr;
   cairo_surface_finish(drawing.surface);
-  const bool failed = drawing.failed || cairo_surface_status(drawing.surface) != CAIRO_STATUS_SUCCESS;
+  bool failed = drawing.failed || cairo_surface_status(drawing.surface) != CAIRO_STATUS_SUCCESS;
+  if (drawing.own_fd) {
+    drawing.own_fd = false;
+    failed = ::close(drawing.sink.fd) != 0 || failed;
+  }
   drop();
   return failed ? pdf_status::write_failed : pdf_status::ok;
 }
@@ -254,6 +267,8 @@ void drop()
     cairo_destroy(drawing.cr);
   if (drawing.surface != nullptr)
     cairo_surface_destroy(drawing.surface);
+  if (drawing.own_fd)
+    ::close(drawing.sink.fd);
   drawing = surface_record{};
 }
 

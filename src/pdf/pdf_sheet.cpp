@@ -47,6 +47,7 @@ struct pdf_document_record {
   bool below_minimum = false;  // some sheet needed a type below the minimum
   double needed_size = 0.0;    // the smallest such type
   long sheets = 0;
+  double page_size = 0.0;      // the type of a page that goes on over sheets, 0 at a page's start
   bool failed = false;         // a write to the sink failed
 
   std::string hold;                  // the bytes of the lines in hand
@@ -321,7 +322,9 @@ void draw_pending(bool page_ends)
     type = fit_type(paper, landscape, width, page_ends ? lines : static_cast<long>(pending_lines_max));
   }
   note_size(type);
-  const double size = std::min(type.size, document.type.size);
+  // The rest of a page that went on over a sheet keeps that sheet's type.
+  const double size = document.page_size > 0 ? document.page_size : std::min(type.size, document.type.size);
+  document.page_size = page_ends ? 0.0 : size;
   const auto per_sheet = static_cast<std::size_t>(std::max(1L, sheet_lines(paper, landscape, size)));
   do {
     const std::size_t count = std::min(per_sheet, document.lines.size());
@@ -447,6 +450,8 @@ pdf_status open_pdf(const pdf_options& options, pdf_sink sink)
 
 void describe_pdf_table(long total_width, long page_length)
 {
+  if (!document.open)
+    return;
   document.table_width = std::max(document.table_width, total_width);
   document.page_length = page_length;
 }

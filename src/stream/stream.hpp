@@ -4,12 +4,13 @@
 // CR LF (made as the bytes come in), a CR written alone stays a lone CR.
 // User text and rule texts go through put_bytes and are never used as a
 // format. In UTF-8 mode the bytes are converted to UTF-8 where they leave.
-// This header includes only text and the reports, so that every subsystem
-// may write.
+// This header includes only text, the reports and the PDF output (which
+// includes only text), so that every subsystem may write.
 //
 // Run state (reset by open_output, from start_run):
 // - stream: the target, the buffer and its bytes in use, whether a write has
-//   failed and whether that was reported (stream_output.cpp).
+//   failed and whether that was reported, whether the bytes go to a PDF and
+//   its file (stream_output.cpp).
 // Scratch, written before it is read: utf8_slice, the UTF-8 form of a write;
 // error_line, a line for standard error as it is put together.
 // Process caches: none.
@@ -20,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "pdf/pdf.hpp"
 #include "stream/report.hpp"
 #include "text/text.hpp"
 
@@ -42,8 +44,16 @@ struct output_target {
   enum class terminal : unsigned char { ask, yes, no } is_terminal = terminal::ask;
 };
 
-// Starts the stream for a run: empty buffer, no write error yet.
+// Starts the stream for a run: empty buffer, no write error yet, the bytes
+// written as they are.
 void open_output(output_target target);
+// Draws the run's output as a PDF instead of writing it (called before
+// anything is written): path names the file, "-" the target itself. The PDF
+// takes the bytes exactly as they would be written, before any conversion
+// to UTF-8, and is finished by the last flush_output. A PDF that cannot be
+// made (no PDF output in this build, no font, a file that cannot be
+// created) ends the run with status 1 and a line on standard error.
+void draw_output_as_pdf(const pdf_options& options, std::string_view path);
 void put_byte(char byte);
 void put_bytes(std::string_view bytes);
 // put_bytes for bytes whose buffer goes on for copy_chunk_size bytes behind
@@ -54,8 +64,9 @@ void put_bytes_in_room(std::string_view bytes);
 void put_lf_free_bytes(std::string_view bytes);
 void put_spaces(long count);     // count blanks; none when count <= 0
 void put_decimal(long value);    // value in decimal, a minus sign when negative
-// Writes what the buffer holds. A failed write ends the run with status 1 and a
-// message on standard error (standard output itself has failed).
+// Writes what the buffer holds; the last call of a run also finishes its PDF.
+// A failed write ends the run with status 1 and a message on standard error
+// (standard output itself has failed).
 void flush_output();
 // Whether a write has failed during this run.
 bool output_failed();

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <initializer_list>
+#include <string>
 #include <cstring>
 
+#include "pdf/pdf.hpp"
 #include "stream/report.hpp"
 #include "stream/stream.hpp"
 
@@ -19,6 +23,8 @@ struct output_stream_record {
   std::size_t used = 0;                           // bytes of buffer in use
   bool failed = false;                            // a write has failed in this run
   bool reported = false;                          // that failure has been reported
+  bool pdf = false;                               // the bytes are drawn as a PDF, not written
+  std::string_view pdf_path;                      // the PDF's file, "-" for the target itself
 };
 output_stream_record stream;
 
@@ -51,6 +57,10 @@ void write_raw(const char* bytes, std::size_t count)
 // the buffer unless this is the last write.
 std::size_t write_all(const char* bytes, std::size_t count, bool last)
 {
+  if (stream.pdf) {
+    stream.failed = !put_pdf_bytes(std::string_view(bytes, count));
+    return count;
+  }
   if (!stream.target.utf8) {
     write_raw(bytes, count);
     return count;
@@ -67,12 +77,24 @@ std::size_t write_all(const char* bytes, std::size_t count, bool last)
   return stream.failed ? count : count - rest.size();
 }
 
+// Writes one line to standard error: the parts in turn, then an LF.
+void write_error_line(std::initializer_list<std::string_view> parts)
+{
+  std::string line;
+  for (std::string_view part : parts)
+    line.append(part);
+  line.push_back('\n');
+  ssize_t ignored = ::write(2, line.data(), line.size());
+  (void)ignored;
+}
+
 void report_write_failure()
 {
   // Standard output has failed, so the report goes to standard error.
-  static constexpr std::string_view report = "gridlay: write error on standard output\n";
-  ssize_t ignored = ::write(2, report.data(), report.size());
-  (void)ignored;
+  if (stream.pdf && stream.pdf_path != "-")
+    write_error_line({"gridlay: write error on ", stream.pdf_path});
+  else
+    write_error_line({"gridlay: write error on standard output"});
 }
 
 // Writes what the buffer holds but a lead byte kept back for its trail byte
@@ -106,6 +128,43 @@ void open_output(output_target target)
   stream.used = 0;
   stream.failed = false;
   stream.reported = false;
+  stream.pdf = false;
+  stream.pdf_path = {};
+}
+
+void draw_output_as_pdf(const pdf_options& options, std::string_view path)
+{
+  pdf_sink sink;
+  if (path == "-") {
+    sink.fd = stream.target.fd;
+    sink.capture = stream.target.capture;
+  } else {
+    sink.path = path;
+  }
+  switch (open_pdf(options, sink)) {
+  case pdf_status::ok:
+    stream.pdf = true;
+    stream.pdf_path = path;
+    return;
+  case pdf_status::unsupported:
+    write_error_line({"gridlay: this build has no PDF output (it was built without cairo and pango)"});
+    break;
+  case pdf_status::no_font:
+    if (!options.font.empty()) {
+      write_error_line({"gridlay: no font for the PDF: looked for ", options.font});
+    } else {
+      write_error_line({"gridlay: no font for the PDF: looked for ", default_fonts[0], ", ", default_fonts[1]});
+    }
+    break;
+  case pdf_status::no_conversion:
+    write_error_line({"gridlay: no CP932 conversion for the PDF on this platform"});
+    break;
+  case pdf_status::cannot_create:
+  case pdf_status::write_failed:
+    write_error_line({"gridlay: cannot write the PDF file ", path});
+    break;
+  }
+  throw run_end{1};
 }
 
 namespace {
@@ -251,7 +310,30 @@ void put_decimal(long value)
   put_bytes(std::string_view(digits, format_decimal(value, digits)));
 }
 
-void flush_output() { flush_buffer(true); }
+void flush_output()
+{
+  flush_buffer(true);
+  if (!stream.pdf)
+    return;
+  // The PDF is finished with the last bytes, and any failure reported once.
+  pdf_result result = close_pdf();
+  if (result.type.below_minimum) {
+    char needed[decimal_text_size];
+    const auto tenths = std::lround(result.type.needed_size * 10);
+    const std::size_t length = format_decimal(tenths / 10, needed);
+    const char tenth[] = {'.', static_cast<char>('0' + tenths % 10)};
+    write_error_line({"gridlay: a page fits its sheet only at ", std::string_view(needed, length),
+                      std::string_view(tenth, 2), " pt; printed at the smallest type, 6 pt"});
+  }
+  if (result.status != pdf_status::ok) {
+    stream.failed = true;
+    stream.reported = true;
+    report_write_failure();
+    stream.pdf = false;
+    throw run_end{1};
+  }
+  stream.pdf = false;
+}
 
 bool output_failed() { return stream.failed; }
 

@@ -1,0 +1,241 @@
+// The PDF output drawn from bytes: its sheets, its text layer, its rules and
+// its grid, as the platform's PDF tools read them.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "pdf/pdf_fixture.hpp"
+#include "support/run_capture.hpp"
+
+namespace gridlay::testing {
+namespace {
+
+constexpr int dpi = 144;  // two pixels a point
+constexpr std::string_view thin = "\x86\xA2";
+constexpr std::string_view double_line = "\x86\xA3";
+constexpr std::string_view mark = "\x86\xAB";
+
+TEST(pdf_sheets, one_sheet_for_each_page)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  std::string two_hundred_lines;
+  for (int i = 0; i < 200; ++i)
+    two_hundred_lines += "line " + std::to_string(i) + "\r\n";
+  std::string hundred_lines;
+  for (int i = 0; i < 100; ++i)
+    hundred_lines += "row\r\n";
+  std::string long_page;  // longer than any sheet holds at the smallest type
+  for (int i = 0; i < 300; ++i)
+    long_page += "row\r\n";
+  const long per_sheet = sheet_lines(paper_sizes[0], false, type_size_max);
+  const long at_smallest = sheet_lines(paper_sizes[0], false, type_size_min);
+  struct sheet_case {
+    const char* name;
+    std::string bytes;
+    long page_length;
+    long sheets;
+  };
+  const sheet_case cases[] = {
+      {"one page", "a\r\nb\r\n", 0, 1},
+      {"a form feed before each later page", "a\r\n\fb\r\n\fc\r\n", 10, 3},
+      {"a page of nothing between two form feeds", "a\r\n\f\fb\r\n", 10, 3},
+      {"no sheet after a form feed that ends the output", "a\r\n\f", 10, 1},
+      {"nothing at all is one empty sheet", "", 0, 1},
+      {"without page breaks the lines go on over sheets", two_hundred_lines, 0,
+       (200 + per_sheet - 1) / per_sheet},
+      {"a page longer than the sheet holds at the run's type: a smaller type", hundred_lines, 60, 1},
+      {"a page longer than the smallest type holds goes on", long_page, 60, (300 + at_smallest - 1) / at_smallest},
+  };
+  for (const sheet_case& c : cases) {
+    drawn_pdf drawn = draw_bytes("sheets", c.bytes, {}, 10, c.page_length);
+    EXPECT_EQ(drawn.result.status, pdf_status::ok) << c.name;
+    EXPECT_EQ(drawn.result.sheets, c.sheets) << c.name;
+    EXPECT_EQ(pdf_pages(drawn.path).pages, c.sheets) << c.name;
+  }
+}
+
+TEST(pdf_sheets, paper_and_orientation)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  pdf_options b5;
+  b5.paper = pdf_paper::b5;
+  pdf_options a3_landscape;
+  a3_landscape.paper = pdf_paper::a3;
+  a3_landscape.orientation = pdf_orientation::landscape;
+  struct paper_case {
+    const char* name;
+    pdf_options options;
+    long width;
+    double sheet_width;
+    double sheet_height;
+  };
+  const paper_case cases[] = {
+      {"A4 upright by default", {}, 40, 595.276, 841.89},
+      {"A4 turned for the widest table", {}, 256, 841.89, 595.276},
+      {"B5 as asked", b5, 40, 515.906, 728.504},
+      {"A3 turned as asked", a3_landscape, 40, 1190.55, 841.89},
+  };
+  for (const paper_case& c : cases) {
+    drawn_pdf drawn = draw_bytes("paper", "abc\r\n", c.options, c.width, 0);
+    page_facts facts = pdf_pages(drawn.path);
+    EXPECT_NEAR(facts.width, c.sheet_width, 0.5) << c.name;
+    EXPECT_NEAR(facts.height, c.sheet_height, 0.5) << c.name;
+  }
+}
+
+TEST(pdf_text_layer, every_line_in_order)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  // Kanji, kana of both widths, symbols of the CP932 set, the byte 0x5C.
+  const std::string lines[] = {
+      sjis(u8"社員名簿                 page 1"),
+      sjis(u8"鈴木一郎  ｽｽﾞｷ  ¥12,000"),
+      sjis(u8"αβγ №1 “引用” ①②"),
+      std::string(thin) + std::string(thin) + "END",
+      "C:\\TEMP a_b",
+  };
+  std::string bytes;
+  for (const std::string& line : lines)
+    bytes += line + "\r\n";
+  drawn_pdf yen = draw_bytes("text", bytes, {}, 40, 0);
+  const std::vector<std::string> want = {
+      "社員名簿 page 1", "鈴木一郎 ｽｽﾞｷ ¥12,000", "αβγ №1 “引用” ①②", "END", "C:¥TEMP a_b",
+  };
+  EXPECT_EQ(text_lines(pdf_text(yen.path)), want);
+
+  pdf_options backslash;
+  backslash.backslash = true;
+  drawn_pdf drawn = draw_bytes("text_backslash", "C:\\TEMP \\12\r\n", backslash, 40, 0);
+  EXPECT_EQ(text_lines(pdf_text(drawn.path)), std::vector<std::string>{"C:\\TEMP \\12"});
+}
+
+// The pixel rows and columns of one line of the grid.
+struct line_box {
+  long top = 0;
+  long bottom = 0;
+  long middle = 0;
+};
+
+line_box box_of(const sheet_geometry& grid, long line)
+{
+  const double top = grid.top + static_cast<double>(line) * grid.pitch;
+  return {to_pixels(top, dpi), to_pixels(top + grid.pitch, dpi), to_pixels(top + grid.pitch / 2, dpi)};
+}
+
+// A position found within two pixels of where it belongs.
+void expect_pixel(long got, long want, const std::string& what = {})
+{
+  EXPECT_LE(std::abs(got - want), 2) << what << ": " << got << " for " << want;
+}
+
+long cell_x(const sheet_geometry& grid, long cell) { return to_pixels(grid.left + static_cast<double>(cell) * grid.cell, dpi); }
+
+TEST(pdf_rules, lines_and_marks_across_their_cells)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  const long width = 20;
+  const std::string bytes = "AB" + repeated(thin, 5) + "CD\r\n" +  // cells 2 to 12
+                            repeated(double_line, 4) + "\r\n" +    // cells 0 to 8
+                            "  " + repeated(mark, 3) + "\r\n" +    // cells 2 to 8
+                            "ABCDEF\r___\r\n" +                    // underlined, cells 0 to 3
+                            repeated(thin, 2) + repeated(double_line, 2) + "\r\n";  // one after the other
+  drawn_pdf drawn = draw_bytes("rules", bytes, {}, width, 0);
+  const sheet_geometry grid = sheet_grid_of(drawn.result, paper_sizes[0].short_side, width);
+  const gray_page page = render_page(drawn.path, 1, dpi);
+  ASSERT_GT(page.width, 0);
+
+  // The thin rule: one unbroken run along the line's middle, exactly
+  // across its ten cells, and one band of ink down through it.
+  line_box line = box_of(grid, 0);
+  auto runs = ink_runs_in_row(page, line.middle, cell_x(grid, 2) - 1, cell_x(grid, 12) + 1);
+  ASSERT_EQ(runs.size(), 1u);
+  expect_pixel(runs[0].first, cell_x(grid, 2));
+  expect_pixel(runs[0].second, cell_x(grid, 12));
+  EXPECT_EQ(ink_runs_in_column(page, cell_x(grid, 7), line.top, line.bottom).size(), 1u);
+
+  // The division rule: two bands down through it, each unbroken across.
+  line = box_of(grid, 1);
+  auto bands = ink_runs_in_column(page, cell_x(grid, 4), line.top, line.bottom);
+  ASSERT_EQ(bands.size(), 2u);
+  for (auto band : bands) {
+    runs = ink_runs_in_row(page, (band.first + band.second) / 2);
+    ASSERT_FALSE(runs.empty());
+    expect_pixel(runs[0].first, cell_x(grid, 0));
+    expect_pixel(runs[0].second, cell_x(grid, 8));
+  }
+
+  // Three solid marks, each centred in its two cells.
+  line = box_of(grid, 2);
+  runs = ink_runs_in_row(page, line.middle);
+  ASSERT_EQ(runs.size(), 3u);
+  for (long i = 0; i < 3; ++i) {
+    const double centre = (static_cast<double>(runs[static_cast<std::size_t>(i)].first) +
+                           static_cast<double>(runs[static_cast<std::size_t>(i)].second)) / 2;
+    EXPECT_NEAR(centre, static_cast<double>(cell_x(grid, 3 + 2 * i)), 2.0) << i;
+  }
+
+  // The underline: a run under the first three letters, below the text.
+  line = box_of(grid, 3);
+  bool underlined = false;
+  for (long y = line.middle; y < line.bottom && !underlined; ++y) {
+    runs = ink_runs_in_row(page, y);
+    underlined = runs.size() == 1 && std::abs(runs[0].first - cell_x(grid, 0)) <= 2 &&
+                 std::abs(runs[0].second - cell_x(grid, 3)) <= 2;
+  }
+  EXPECT_TRUE(underlined);
+
+  // A thin rule and then a division rule: the one ends where the other
+  // begins.
+  line = box_of(grid, 4);
+  runs = ink_runs_in_row(page, line.middle);
+  ASSERT_EQ(runs.size(), 1u);
+  expect_pixel(runs[0].first, cell_x(grid, 0));
+  expect_pixel(runs[0].second, cell_x(grid, 4));
+  bands = ink_runs_in_column(page, cell_x(grid, 6), line.top, line.bottom);
+  ASSERT_EQ(bands.size(), 2u);
+  runs = ink_runs_in_row(page, (bands[0].first + bands[0].second) / 2);
+  ASSERT_EQ(runs.size(), 1u);
+  expect_pixel(runs[0].first, cell_x(grid, 4));
+  expect_pixel(runs[0].second, cell_x(grid, 8));
+
+  // The rules and marks are no text.
+  EXPECT_EQ(text_lines(pdf_text(drawn.path)), (std::vector<std::string>{"AB CD", "ABCDEF"}));
+}
+
+TEST(pdf_grid, columns_line_up_whatever_the_characters)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  // In every row a column starts at cell 8 and another at cell 12, after
+  // characters that fonts draw at many widths.
+  const std::string rows[] = {
+      "ABCDEF  X   Y",
+      sjis(u8"ｱｲｳｴｵｶ  X   Y"),
+      sjis(u8"αβγ  X   Y"),
+      sjis(u8"№“”  X   Y"),
+      sjis(u8"漢字か  X   Y"),
+      sjis(u8"ｰ①¥iW  X   Y"),
+  };
+  std::string bytes;
+  for (const std::string& row : rows)
+    bytes += row + "\r\n";
+  const long width = 13;
+  drawn_pdf drawn = draw_bytes("grid", bytes, {}, width, 0);
+  const sheet_geometry grid = sheet_grid_of(drawn.result, paper_sizes[0].short_side, width);
+  const gray_page page = render_page(drawn.path, 1, dpi);
+  ASSERT_GT(page.width, 0);
+  for (long column : {8L, 12L}) {
+    std::vector<long> edges;
+    for (long row = 0; row < static_cast<long>(std::size(rows)); ++row) {
+      line_box line = box_of(grid, row);
+      edges.push_back(first_ink_from(page, cell_x(grid, column - 2), line.top, line.bottom));
+    }
+    for (std::size_t row = 1; row < edges.size(); ++row)
+      EXPECT_LE(std::abs(edges[row] - edges[0]), 1) << "column " << column << ", row " << row;
+    // The edge lies in the column's first cell.
+    EXPECT_GE(edges[0], cell_x(grid, column));
+    EXPECT_LT(edges[0], cell_x(grid, column + 1));
+  }
+}
+
+}  // namespace
+}  // namespace gridlay::testing

@@ -1,0 +1,106 @@
+// The PDF output's choice of type size and orientation, and the names of the
+// papers.
+#include <gtest/gtest.h>
+
+#include "pdf/pdf.hpp"
+
+namespace gridlay {
+namespace {
+
+struct type_case {
+  const char* name;
+  pdf_paper paper;
+  pdf_orientation orientation;
+  long width;  // bytes
+  long lines;  // of a page; 0 without page breaks
+  bool landscape;
+  bool below_minimum;
+};
+
+// Whether width cells and lines lines fit the sheet's frame at the size.
+void expect_fits(const type_case& c, const type_choice& type)
+{
+  const paper_size& paper = paper_sizes[static_cast<std::size_t>(c.paper)];
+  const double frame_width = (type.landscape ? paper.long_side : paper.short_side) - 2 * sheet_margin;
+  const double frame_height = (type.landscape ? paper.short_side : paper.long_side) - 2 * sheet_margin;
+  EXPECT_LE(static_cast<double>(c.width) * type.size * cell_width, frame_width + 1e-9) << c.name;
+  EXPECT_LE(static_cast<double>(c.lines) * type.size * line_pitch, frame_height + 1e-9) << c.name;
+}
+
+TEST(type_choice_test, size_and_orientation)
+{
+  using enum pdf_orientation;
+  const type_case cases[] = {
+      // The widest table turns an A4 sheet and still fits it, with or
+      // without page breaks.
+      {"256 bytes, /L60", pdf_paper::a4, automatic, 256, 60, true, false},
+      {"256 bytes, no page breaks", pdf_paper::a4, automatic, 256, 0, true, false},
+      // 80 lines of 80 bytes stand upright on one sheet.
+      {"/L80 of 80 bytes", pdf_paper::a4, automatic, 80, 80, false, false},
+      // A small table: upright, never above the largest type.
+      {"tiny", pdf_paper::a4, automatic, 20, 5, false, false},
+      // Wide enough to print small upright, larger turned.
+      {"150 bytes, /L40", pdf_paper::a4, automatic, 150, 40, true, false},
+      // Wide, but readable upright: stays upright.
+      {"110 bytes, no page breaks", pdf_paper::a4, automatic, 110, 0, false, false},
+      // The user's orientation is kept, even where the other would be larger.
+      {"256 bytes, portrait asked", pdf_paper::a4, portrait, 256, 60, false, true},
+      {"tiny, landscape asked", pdf_paper::a4, landscape, 20, 5, true, false},
+      // A3 holds what A4 cannot.
+      {"300 bytes on A3", pdf_paper::a3, automatic, 300, 0, true, false},
+      {"300 bytes on A4", pdf_paper::a4, automatic, 300, 0, true, true},
+      // A page too long for any type is printed at the smallest.
+      {"/L200 on letter", pdf_paper::letter, automatic, 60, 200, false, true},
+  };
+  for (const type_case& c : cases) {
+    type_choice type = choose_type(c.paper, c.orientation, c.width, c.lines);
+    EXPECT_EQ(type.landscape, c.landscape) << c.name;
+    EXPECT_EQ(type.below_minimum, c.below_minimum) << c.name;
+    EXPECT_GE(type.size, type_size_min) << c.name;
+    EXPECT_LE(type.size, type_size_max) << c.name;
+    if (c.below_minimum) {
+      EXPECT_EQ(type.size, type_size_min) << c.name;
+      EXPECT_LT(type.needed_size, type_size_min) << c.name;
+    } else {
+      expect_fits(c, type);
+    }
+  }
+}
+
+TEST(type_choice_test, largest_type_that_fits)
+{
+  // The size is the largest that fits: a little larger no longer does.
+  const paper_size& a4 = paper_sizes[0];
+  type_choice wide = fit_type(a4, true, 256, 0);
+  EXPECT_GT(static_cast<double>(256) * (wide.size + 0.01) * cell_width, a4.long_side - 2 * sheet_margin);
+  type_choice tall = fit_type(a4, false, 80, 80);
+  EXPECT_GT(80 * (tall.size + 0.01) * line_pitch, a4.long_side - 2 * sheet_margin);
+  EXPECT_EQ(fit_type(a4, false, 10, 3).size, type_size_max);
+  // The lines a sheet holds at a size are the lines that fit its frame.
+  const double pitch = tall.size * line_pitch;
+  const double frame = a4.long_side - 2 * sheet_margin;
+  const long lines = sheet_lines(a4, false, tall.size);
+  EXPECT_GE(lines, 80);
+  EXPECT_LE(static_cast<double>(lines) * pitch, frame);
+  EXPECT_GT(static_cast<double>(lines + 1) * pitch, frame);
+}
+
+TEST(type_choice_test, paper_names)
+{
+  const std::pair<const char*, pdf_paper> known[] = {
+      {"A4", pdf_paper::a4}, {"a3", pdf_paper::a3},         {"B4", pdf_paper::b4},
+      {"b5", pdf_paper::b5}, {"letter", pdf_paper::letter}, {"LETTER", pdf_paper::letter},
+  };
+  for (auto [name, paper] : known) {
+    pdf_paper read = pdf_paper::a3;
+    EXPECT_TRUE(read_paper_name(name, read)) << name;
+    EXPECT_EQ(read, paper) << name;
+  }
+  for (const char* name : {"", "A5", "A44", "legal", "A"}) {
+    pdf_paper read = pdf_paper::a4;
+    EXPECT_FALSE(read_paper_name(name, read)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace gridlay
