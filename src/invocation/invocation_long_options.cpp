@@ -25,6 +25,12 @@ constexpr long_option_entry entries[] = {
      "the data file and the layout file are in ENC: sjis (the default) or utf8"},
     {"output-encoding", nullptr, &record::output_encoding, "ENC",
      "write the table and the reports in ENC: sjis (the default) or utf8"},
+    {"pdf", nullptr, &record::pdf_file, "FILE", "draw the output as a PDF in FILE (- for standard output)"},
+    {"paper", nullptr, &record::paper_name, "SIZE", "the PDF's paper: A4 (the default), A3, B4, B5 or letter"},
+    {"landscape", &record::landscape, nullptr, "", "the PDF's sheets turned (else chosen by the table's width)"},
+    {"portrait", &record::portrait, nullptr, "", "the PDF's sheets upright"},
+    {"font", nullptr, &record::font, "NAME", "the PDF's font family (else IPAGothic or Noto Sans Mono CJK JP)"},
+    {"backslash", &record::backslash, nullptr, "", "the PDF draws the byte 0x5C as \\ (else as the yen sign)"},
     {"help", &record::help, nullptr, "", "show this help and end"},
     {"version", &record::version, nullptr, "", "show the version and end"},
 };
@@ -152,6 +158,19 @@ int take_long_options(int argc, const char* const* argv)
   long_options.output = both;
   resolve_encoding(long_options.input_encoding, "' for --input-encoding (sjis or utf8)", long_options.input);
   resolve_encoding(long_options.output_encoding, "' for --output-encoding (sjis or utf8)", long_options.output);
+
+  // How the PDF is drawn.
+  pdf_options& pdf = long_options.pdf;
+  if (long_options.paper_name.data() != nullptr && !read_paper_name(long_options.paper_name, pdf.paper))
+    refuse("unknown paper '", long_options.paper_name, "' for --paper (A4, A3, B4, B5 or letter)");
+  if (long_options.landscape && long_options.portrait)
+    refuse("options '--landscape' and '--portrait' ", "", "exclude each other");
+  if (long_options.landscape)
+    pdf.orientation = pdf_orientation::landscape;
+  if (long_options.portrait)
+    pdf.orientation = pdf_orientation::portrait;
+  pdf.font = long_options.font;
+  pdf.backslash = long_options.backslash;
   return taken;
 }
 

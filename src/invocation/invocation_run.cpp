@@ -267,6 +267,8 @@ int run_gridlay(int argc, const char* const* argv, const run_environment& enviro
     const bool utf8_output = long_options.output == text_encoding::utf8;
     target.utf8 = utf8_output && build_utf8_tables();
     open_output(target);  // nothing written yet
+    if (long_options.pdf_file.data() != nullptr)
+      draw_output_as_pdf(long_options.pdf, long_options.pdf_file);
     argv = classic_arguments(argc, argv, taken, utf8_input || utf8_output, utf8_input);
     status = choose_mode(argc, argv);
     flush_output();

@@ -11,6 +11,7 @@
 #include <span>
 #include <string_view>
 
+#include "pdf/pdf.hpp"
 #include "text/text.hpp"
 
 namespace gridlay {
@@ -25,11 +26,18 @@ struct long_option_record {
   std::string_view output_encoding;  // --output-encoding: as given, empty when not given
   bool help = false;                 // --help
   bool version = false;              // --version
+  std::string_view pdf_file;         // --pdf: the PDF's file, "-" standard output; empty data: no PDF
+  std::string_view paper_name;       // --paper: as given, empty when not given
+  bool landscape = false;            // --landscape
+  bool portrait = false;             // --portrait
+  std::string_view font;             // --font: a font family, empty when not given
+  bool backslash = false;            // --backslash: the byte 0x5C drawn as \ in the PDF
 
   // Resolved once the run is read: a side named on its own keeps its name,
   // else --utf8 decides.
   text_encoding input = text_encoding::sjis;   // the layout file and the data file
   text_encoding output = text_encoding::sjis;  // standard output and the reports
+  pdf_options pdf;  // how the PDF is drawn (when --pdf names one)
 };
 extern long_option_record long_options;
 

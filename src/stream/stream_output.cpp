@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <initializer_list>
-#include <string>
 #include <cstring>
+#include <initializer_list>
+#include <span>
 
 #include "pdf/pdf.hpp"
 #include "stream/report.hpp"
@@ -77,15 +77,11 @@ std::size_t write_all(const char* bytes, std::size_t count, bool last)
   return stream.failed ? count : count - rest.size();
 }
 
-// Writes one line to standard error: the parts in turn, then an LF.
+// One line of the stream's own (ASCII, and the PDF's file name as given) to
+// standard error.
 void write_error_line(std::initializer_list<std::string_view> parts)
 {
-  std::string line;
-  for (std::string_view part : parts)
-    line.append(part);
-  line.push_back('\n');
-  ssize_t ignored = ::write(2, line.data(), line.size());
-  (void)ignored;
+  put_error_line(std::span(parts.begin(), parts.size()), false);
 }
 
 void report_write_failure()

@@ -1,8 +1,9 @@
 # Builds the Debian package of the build tree with CPack and checks its
 # control data and its contents: the program and the manual page under /usr,
-# and no dependency beyond the C and C++ runtime libraries.
+# no dependency beyond the C and C++ runtime libraries and (in a build with
+# PDF output) the libraries that draw PDFs, and the recommended fonts.
 #
-#   cmake -DBUILD_DIR=<build tree> -DWORK_DIR=<scratch directory> -P package_test.cmake
+#   cmake -DBUILD_DIR=<build tree> -DWORK_DIR=<scratch directory> [-DPDF_OUTPUT=TRUE] -P package_test.cmake
 
 find_program(dpkg_deb_program dpkg-deb)
 if(NOT dpkg_deb_program)
@@ -20,7 +21,7 @@ if(NOT pack_status EQUAL 0 OR NOT package_count EQUAL 1)
   message(FATAL_ERROR "cpack made no single gridlay package (${pack_status}):\n${pack_output}")
 endif()
 
-foreach(field Package Maintainer Depends)
+foreach(field Package Maintainer Depends Recommends)
   execute_process(COMMAND "${dpkg_deb_program}" --field "${packages}" ${field}
                   OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE)
   set(control_${field} "${value}")
@@ -29,14 +30,19 @@ if(NOT control_Package STREQUAL "gridlay" OR NOT control_Maintainer STREQUAL "GR
   message(FATAL_ERROR "wrong control data: Package '${control_Package}', Maintainer '${control_Maintainer}'")
 endif()
 # Every dependency is one of the runtime libraries (the sanitizer build adds
-# its own runtime libraries).
+# its own runtime libraries) or one of the PDF output's.
 string(REPLACE "," ";" dependencies "${control_Depends}")
 foreach(dependency ${dependencies})
   string(REGEX REPLACE "^ *([^ (]+).*$" "\\1" name "${dependency}")
-  if(NOT name MATCHES "^(libc6|libgcc-s1|libstdc\\+\\+6|libasan[0-9]*|libubsan[0-9]*)$")
+  if(NOT name MATCHES "^(libc6|libgcc-s1|libstdc\\+\\+6|libasan[0-9]*|libubsan[0-9]*)$" AND
+     NOT name MATCHES "^(libcairo2|libpango-1\\.0-0|libpangocairo-1\\.0-0|libfontconfig1|libglib2\\.0-0|libgobject-2\\.0-0|libfreetype6|libharfbuzz0b)$")
     message(FATAL_ERROR "unexpected dependency '${name}' in: ${control_Depends}")
   endif()
 endforeach()
+# A build with PDF output recommends the PDF's default fonts.
+if(PDF_OUTPUT AND NOT control_Recommends MATCHES "fonts-ipafont-gothic")
+  message(FATAL_ERROR "the package does not recommend fonts-ipafont-gothic: '${control_Recommends}'")
+endif()
 
 execute_process(COMMAND "${dpkg_deb_program}" --contents "${packages}" OUTPUT_VARIABLE contents)
 foreach(path "./usr/bin/gridlay" "./usr/share/man/man1/gridlay.1" "./usr/share/doc/gridlay/user-guide.md")

@@ -91,7 +91,7 @@ TEST(long_options_test, mistakes_end_the_run_with_status_2)
   const std::string tail = "; gridlay --help lists the options\n";
   const row rows[] = {
       {{"gridlay", "--width=10", "f.csv", "10"}, "gridlay: unknown option '--width=10'" + tail},
-      {{"gridlay", "--utf8", "--pdf", "f.csv"}, "gridlay: unknown option '--pdf'" + tail},
+      {{"gridlay", "--utf8", "--printer", "f.csv"}, "gridlay: unknown option '--printer'" + tail},
       {{"gridlay", "--UTF8", "f.csv"}, "gridlay: unknown option '--UTF8'" + tail},
       {{"gridlay", "--utf", "f.csv"}, "gridlay: unknown option '--utf'" + tail},
       {{"gridlay", "--utf8=yes", "f.csv"}, "gridlay: option '--utf8=yes' takes no value" + tail},

@@ -198,37 +198,34 @@ inline gray_page render_page(const std::string& path, long page, int dpi)
   return image;
 }
 
+// The runs of ink among the pixels from to to, each as its first and last
+// place; ink(place) tells whether a place is ink.
+template <typename ink_test>
+std::vector<std::pair<long, long>> ink_runs(long from, long to, ink_test ink)
+{
+  std::vector<std::pair<long, long>> runs;
+  for (long place = from; place < to; ++place) {
+    if (!ink(place))
+      continue;
+    if (!runs.empty() && runs.back().second == place - 1)
+      runs.back().second = place;
+    else
+      runs.push_back({place, place});
+  }
+  return runs;
+}
+
 // The runs of ink along a row of pixels, each as its first and last x.
 inline std::vector<std::pair<long, long>> ink_runs_in_row(const gray_page& image, long y, long from = 0,
                                                           long to = -1)
 {
-  if (to < 0)
-    to = image.width;
-  std::vector<std::pair<long, long>> runs;
-  for (long x = from; x < to; ++x) {
-    if (image.at(x, y) >= dark_below)
-      continue;
-    if (!runs.empty() && runs.back().second == x - 1)
-      runs.back().second = x;
-    else
-      runs.push_back({x, x});
-  }
-  return runs;
+  return ink_runs(from, to < 0 ? image.width : to, [&](long x) { return image.at(x, y) < dark_below; });
 }
 
 // The runs of ink down a column of pixels, each as its first and last y.
 inline std::vector<std::pair<long, long>> ink_runs_in_column(const gray_page& image, long x, long from, long to)
 {
-  std::vector<std::pair<long, long>> runs;
-  for (long y = from; y < to; ++y) {
-    if (image.at(x, y) >= dark_below)
-      continue;
-    if (!runs.empty() && runs.back().second == y - 1)
-      runs.back().second = y;
-    else
-      runs.push_back({y, y});
-  }
-  return runs;
+  return ink_runs(from, to, [&](long y) { return image.at(x, y) < dark_below; });
 }
 
 // The leftmost ink in a band of rows from x on, or -1.

@@ -1,0 +1,450 @@
+// Whole runs with --pdf: the PDF of a table against the text of the same run
+// (its pages, its text, its rules, its columns), the size of the type, and
+// the runs that fail or only report.
+#include <iconv.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pdf/pdf_fixture.hpp"
+#include "support/cp932.hpp"
+#include "support/run_capture.hpp"
+
+namespace gridlay::testing {
+namespace {
+
+constexpr int dpi = 144;  // two pixels a point
+
+std::string source_file(const std::string& path)
+{
+  std::ifstream file(std::string(GRIDLAY_SOURCE_DIR) + "/" + path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// Shift-JIS bytes as UTF-8, through the platform's iconv.
+std::string utf8_of(std::string_view sjis_bytes)
+{
+  iconv_t converter = ::iconv_open("UTF-8", "CP932");
+  std::string in(sjis_bytes);
+  std::string out(in.size() * 3 + 4, '\0');
+  char* from = in.data();
+  char* to = out.data();
+  std::size_t from_left = in.size();
+  std::size_t to_left = out.size();
+  ::iconv(converter, &from, &from_left, &to, &to_left);
+  ::iconv_close(converter);
+  out.resize(out.size() - to_left);
+  return out;
+}
+
+// ---- What the text of a run says a sheet shows ----
+
+enum class line_kind { text, thin_rule, division_rule };
+
+struct text_line {
+  std::string bytes;        // the line as written, without its line end
+  std::string first_layer;  // up to a lone CR
+  long underline = 0;       // "_" bytes written over it after a lone CR
+  std::vector<long> mark_bytes;  // where group marks (0x86AB) stand in it
+  long rule_bytes = 0;      // the bytes of a line of rule codes alone
+  line_kind kind = line_kind::text;
+};
+
+bool pair_at(std::string_view bytes, std::size_t i, std::string_view code) { return bytes.substr(i, 2) == code; }
+
+text_line read_text_line(std::string_view bytes)
+{
+  text_line line;
+  line.bytes = bytes;
+  std::size_t cr = bytes.find('\r');
+  line.first_layer = bytes.substr(0, cr);
+  if (cr != std::string_view::npos)
+    line.underline = static_cast<long>(std::count(bytes.begin() + static_cast<long>(cr), bytes.end(), '_'));
+  std::string_view first = line.first_layer;
+  bool thin_only = !first.empty();
+  bool division_only = !first.empty();
+  for (std::size_t i = 0; i < first.size();) {
+    const auto b = static_cast<unsigned char>(first[i]);
+    const std::size_t length = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;
+    thin_only = thin_only && pair_at(first, i, "\x86\xA2");
+    division_only = division_only && pair_at(first, i, "\x86\xA3");
+    if (pair_at(first, i, "\x86\xAB"))
+      line.mark_bytes.push_back(static_cast<long>(i));
+    i += length;
+  }
+  if (thin_only || division_only) {
+    line.kind = thin_only ? line_kind::thin_rule : line_kind::division_rule;
+    line.rule_bytes = static_cast<long>(first.size());
+  }
+  return line;
+}
+
+// The text's pages, each a list of its lines.
+std::vector<std::vector<text_line>> text_pages(std::string_view text)
+{
+  std::vector<std::vector<text_line>> pages(1);
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.substr(i, 2) == "\r\n") {
+      pages.back().push_back(read_text_line(line));
+      line.clear();
+      ++i;
+    } else if (text[i] == '\f') {
+      pages.emplace_back();
+    } else {
+      line.push_back(text[i]);
+    }
+  }
+  return pages;
+}
+
+// The words of a page's text lines in order, in UTF-8, blanks left out: what
+// the text layer must hold. The rule and mark codes draw no text; 0x5C is ¥.
+std::string words_of(const std::vector<text_line>& page)
+{
+  std::string words;
+  for (const text_line& line : page) {
+    std::string kept;
+    std::string_view first = line.first_layer;
+    for (std::size_t i = 0; i < first.size();) {
+      const auto b = static_cast<unsigned char>(first[i]);
+      const std::size_t length = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;
+      if (first.substr(i, 2) != "\x86\xA2" && first.substr(i, 2) != "\x86\xA3" && first.substr(i, 2) != "\x86\xAB")
+        kept.append(first.substr(i, length));
+      i += length;
+    }
+    for (char c : utf8_of(kept)) {
+      if (c == '\\')
+        words += "\xC2\xA5";
+      else if (c != ' ' && c != '\a' && c != '\t')
+        words += c;
+    }
+  }
+  // A full-width space is a blank as well.
+  for (std::size_t at; (at = words.find("\xE3\x80\x80")) != std::string::npos;)
+    words.erase(at, 3);
+  return words;
+}
+
+std::string words_of_text_layer(const std::string& text)
+{
+  std::string words;
+  for (const std::string& line : text_lines(text)) {
+    for (char c : line) {
+      if (c != ' ')
+        words += c;
+    }
+  }
+  return words;
+}
+
+// ---- The runs ----
+
+struct table_case {
+  const char* name;
+  std::vector<std::string> long_options;  // before --pdf
+  std::vector<std::string> args;          // the classic arguments
+  std::vector<named_file> files;
+  long width;        // the table's width in bytes
+  long page_length;  // its /L
+};
+
+std::vector<named_file> example_files(const std::string& folder, const std::string& name)
+{
+  return {{name + ".csv", source_file(folder + name + ".csv")}, {name + ".frm", source_file(folder + name + ".frm")}};
+}
+
+// Records for the tables below: three groups of name and amount.
+std::string grouped_records(int count)
+{
+  std::string data;
+  const char* groups[] = {"東京都", "大阪府", "北海道"};
+  for (int i = 0; i < count; ++i)
+    data += sjis(std::string(groups[i * 3 / count]) + ",社員" + std::to_string(i) + "," + std::to_string(1000 + i * 7) + "\r\n");
+  return data;
+}
+
+std::vector<table_case> table_cases()
+{
+  const std::string names = sjis(u8"/T県,氏名,金額");
+  return {
+      {"example staff", {}, {"staff.csv", "staff.frm"}, example_files("examples/", "staff"), 46, 0},
+      {"example invoice", {}, {"invoice.csv", "invoice.frm"}, example_files("examples/", "invoice"), 37, 0},
+      {"example memo", {}, {"memo.csv", "memo.frm"}, example_files("examples/", "memo"), 41, 0},
+      {"example staff in UTF-8", {"--utf8"}, {"staff.csv", "staff.frm"}, example_files("examples/utf8/", "staff"), 46, 0},
+      {"title, date, headings, groups and rules over pages",
+       {},
+       {"data.csv", "10", "12", sjis(u8"：").c_str(), "-8", names, "/H" + sjis(u8"社員一覧"), "/D", "/G1", "/K", "/L16"},
+       {{"data.csv", grouped_records(12)}},
+       32, 16},
+      {"underline mode over pages", {}, {"data.csv", "10", "12", "-8", names, "/U", "/L10"},
+       {{"data.csv", grouped_records(20)}}, 30, 10},
+      {"/L80 of many records", {}, {"data.csv", "12", "12", "-8", "/L80"}, {{"data.csv", grouped_records(200)}}, 32, 80},
+  };
+}
+
+struct pdf_run {
+  captured_run text;  // the same run written as Shift-JIS text
+  captured_run pdf;
+  std::string path;   // the PDF
+};
+
+pdf_run run_both(const table_case& c, const std::string& file_name)
+{
+  pdf_run run;
+  std::vector<std::string> text_args = {"gridlay"};
+  text_args.insert(text_args.end(), c.long_options.begin(), c.long_options.end());
+  std::vector<std::string> pdf_args = text_args;
+  text_args.push_back("--output-encoding=sjis");
+  pdf_args.insert(pdf_args.end(), {"--pdf", "-"});
+  text_args.insert(text_args.end(), c.args.begin(), c.args.end());
+  pdf_args.insert(pdf_args.end(), c.args.begin(), c.args.end());
+  run.text = run_captured(text_args, c.files);
+  run.pdf = run_captured(pdf_args, c.files);
+  run.path = write_test_file(file_name, run.pdf.output);
+  return run;
+}
+
+TEST(pdf_runs, pages_and_text_as_the_text_has_them)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  for (const table_case& c : table_cases()) {
+    SCOPED_TRACE(c.name);
+    pdf_run run = run_both(c, "pages.pdf");
+    ASSERT_EQ(run.text.status, 0);
+    ASSERT_EQ(run.pdf.status, 0);
+    EXPECT_EQ(run.pdf.errors, "");
+    auto pages = text_pages(run.text.output);
+    ASSERT_EQ(pdf_pages(run.path).pages, static_cast<long>(pages.size()));
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+      EXPECT_EQ(words_of_text_layer(pdf_text(run.path, static_cast<long>(p + 1))), words_of(pages[p]))
+          << "page " << p + 1;
+    }
+  }
+}
+
+// The grid of a run's sheets, as the PDF output lays it for the table.
+sheet_geometry run_grid(const table_case& c, const std::string& path)
+{
+  pdf_result result;
+  result.type = choose_type(pdf_paper::a4, pdf_orientation::automatic, c.width, c.page_length);
+  const page_facts facts = pdf_pages(path);
+  EXPECT_NEAR(facts.width, result.type.landscape ? paper_sizes[0].long_side : paper_sizes[0].short_side, 0.5);
+  return sheet_grid_of(result, facts.width, c.width);
+}
+
+long pixel(double points) { return to_pixels(points, dpi); }
+
+TEST(pdf_runs, rules_marks_and_underlines_where_the_text_has_them)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  for (const table_case& c : table_cases()) {
+    SCOPED_TRACE(c.name);
+    pdf_run run = run_both(c, "rules.pdf");
+    const sheet_geometry grid = run_grid(c, run.path);
+    auto pages = text_pages(run.text.output);
+    for (std::size_t p = 0; p < pages.size() && p < 2; ++p) {
+      const gray_page page = render_page(run.path, static_cast<long>(p + 1), dpi);
+      for (std::size_t i = 0; i < pages[p].size(); ++i) {
+        const text_line& line = pages[p][i];
+        SCOPED_TRACE("page " + std::to_string(p + 1) + ", line " + std::to_string(i + 1));
+        const double top = grid.top + static_cast<double>(i) * grid.pitch;
+        const long left = pixel(grid.left);
+        if (line.kind != line_kind::text) {
+          // A line of rule codes: one band (two for the division rule) down
+          // through its middle, each an unbroken run across its bytes' cells.
+          const long right = pixel(grid.left + static_cast<double>(line.rule_bytes) * grid.cell);
+          auto bands = ink_runs_in_column(page, (left + right) / 2, pixel(top), pixel(top + grid.pitch));
+          ASSERT_EQ(bands.size(), line.kind == line_kind::thin_rule ? 1u : 2u);
+          for (auto band : bands) {
+            auto runs = ink_runs_in_row(page, (band.first + band.second) / 2);
+            ASSERT_EQ(runs.size(), 1u);
+            EXPECT_LE(std::abs(runs[0].first - left), 2);
+            EXPECT_LE(std::abs(runs[0].second - right), 2);
+          }
+        }
+        for (long at : line.mark_bytes) {
+          // A group mark: one solid square in the middle of its two cells.
+          const double cell = grid.left + static_cast<double>(at) * grid.cell;
+          auto runs = ink_runs_in_row(page, pixel(top + grid.pitch / 2), pixel(cell), pixel(cell + 2 * grid.cell));
+          ASSERT_EQ(runs.size(), 1u) << "mark at byte " << at;
+          EXPECT_LE(std::abs(runs[0].first + runs[0].second - 2 * pixel(cell + grid.cell)), 3) << "mark at byte " << at;
+        }
+        if (line.underline > 0) {
+          // The underline: under the line's text, across the "_" bytes.
+          const long right = pixel(grid.left + static_cast<double>(line.underline) * grid.cell);
+          bool found = false;
+          for (long y = pixel(top + grid.pitch / 2); y < pixel(top + grid.pitch) && !found; ++y) {
+            auto runs = ink_runs_in_row(page, y);
+            found = runs.size() == 1 && std::abs(runs[0].first - left) <= 2 && std::abs(runs[0].second - right) <= 2;
+          }
+          EXPECT_TRUE(found);
+        }
+      }
+    }
+  }
+}
+
+TEST(pdf_runs, a_column_lines_up_down_the_sheet)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  // The staff list: the separator "｜" stands 22 bytes in on every data row,
+  // after names and departments of kanji, kana and letters.
+  const table_case c = table_cases()[0];
+  pdf_run run = run_both(c, "column.pdf");
+  const sheet_geometry grid = run_grid(c, run.path);
+  const gray_page page = render_page(run.path, 1, dpi);
+  auto lines = text_pages(run.text.output)[0];
+  const std::string bar = sjis(u8"｜");
+  std::vector<long> edges;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].first_layer.size() < 24 || lines[i].first_layer.substr(22, 2) != bar)
+      continue;
+    const double top = grid.top + static_cast<double>(i) * grid.pitch;
+    edges.push_back(first_ink_from(page, pixel(grid.left + 21 * grid.cell), pixel(top), pixel(top + grid.pitch)));
+  }
+  ASSERT_GE(edges.size(), 4u);
+  for (long edge : edges)
+    EXPECT_EQ(edge, edges[0]);
+}
+
+// The first word pdftotext finds on page 1, with its box (points).
+struct word_box {
+  std::string word;
+  double left = 0.0;
+  double right = 0.0;
+};
+
+word_box first_word(const std::string& path)
+{
+  std::string html = tool_output("pdftotext -bbox -f 1 -l 1 '" + path + "' - 2>/dev/null");
+  word_box box;
+  std::size_t at = html.find("<word ");
+  if (at == std::string::npos)
+    return box;
+  std::sscanf(html.c_str() + at, "<word xMin=\"%lf\" yMin=\"%*f\" xMax=\"%lf\"", &box.left, &box.right);
+  std::size_t begin = html.find('>', at) + 1;
+  box.word = html.substr(begin, html.find('<', begin) - begin);
+  return box;
+}
+
+TEST(pdf_runs, the_type_fits_the_table_and_the_sheet)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  std::string wide_item;
+  for (int i = 0; i < 256; ++i)
+    wide_item += static_cast<char>('A' + i % 26);
+  struct size_case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string data;
+    bool landscape;
+  };
+  const size_case cases[] = {
+      {"the widest table turns the sheet", {"data.csv", "256", "/L40"}, wide_item + "\r\n" + wide_item + "\r\n", true},
+      {"80 lines a page on one sheet each", {"data.csv", "20", "/L80"}, grouped_records(300), false},
+      {"a tiny table", {"data.csv", "4", "/N"}, "abcd\r\n", false},
+  };
+  for (const size_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"gridlay", "--pdf", "-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    captured_run run = run_captured(args, {{"data.csv", c.data}});
+    ASSERT_EQ(run.status, 0);
+    std::string path = write_test_file("size.pdf", run.output);
+    const page_facts facts = pdf_pages(path);
+    EXPECT_EQ(facts.width > facts.height, c.landscape);
+    // Every page's ink within the sheet's frame.
+    for (long p = 1; p <= facts.pages; ++p) {
+      const gray_page page = render_page(path, p, dpi);
+      const long margin = to_pixels(sheet_margin, dpi) - 1;
+      long left = page.width, right = -1, bottom = -1;
+      for (long y = 0; y < page.height; ++y) {
+        for (long x = 0; x < page.width; ++x) {
+          if (page.at(x, y) < dark_below) {
+            left = std::min(left, x);
+            right = std::max(right, x);
+            bottom = std::max(bottom, y);
+          }
+        }
+      }
+      EXPECT_GE(left, margin) << "page " << p;
+      EXPECT_LE(right, page.width - margin) << "page " << p;
+      EXPECT_LE(bottom, page.height - margin) << "page " << p;
+    }
+  }
+  // The widest line is printed whole; the tiny table's four letters are
+  // four cells of the largest type, no more.
+  captured_run wide = run_captured({"gridlay", "--pdf", "-", "data.csv", "256", "/N"}, {{"data.csv", wide_item + "\r\n"}});
+  EXPECT_EQ(text_lines(pdf_text(write_test_file("wide.pdf", wide.output))), std::vector<std::string>{wide_item});
+  captured_run tiny = run_captured({"gridlay", "--pdf", "-", "data.csv", "4", "/N"}, {{"data.csv", "abcd\r\n"}});
+  word_box box = first_word(write_test_file("tiny.pdf", tiny.output));
+  EXPECT_EQ(box.word, "abcd");
+  EXPECT_NEAR(box.right - box.left, 4 * type_size_max * cell_width, 1.0);
+}
+
+TEST(pdf_runs, reports_are_drawn_and_failures_end_the_run)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  // The help screen and an error report are drawn as they would be written.
+  struct report_case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+  };
+  const report_case reports[] = {
+      {"the help screen", {}, 0},
+      {"an error report", {"missing.csv", "10", "20", "30"}, 1},
+  };
+  for (const report_case& c : reports) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> text_args = {"gridlay"};
+    std::vector<std::string> pdf_args = {"gridlay", "--pdf", "-"};
+    text_args.insert(text_args.end(), c.args.begin(), c.args.end());
+    pdf_args.insert(pdf_args.end(), c.args.begin(), c.args.end());
+    captured_run text = run_captured(text_args);
+    captured_run pdf = run_captured(pdf_args);
+    EXPECT_EQ(text.status, c.status);
+    EXPECT_EQ(pdf.status, c.status);
+    EXPECT_EQ(pdf.errors, "");
+    std::string path = write_test_file("report.pdf", pdf.output);
+    EXPECT_EQ(pdf_pages(path).pages, 1);
+    EXPECT_EQ(words_of_text_layer(pdf_text(path)), words_of(text_pages(text.output)[0]));
+  }
+
+  // A PDF that cannot be made or written: status 1 or 2, one line on
+  // standard error, nothing on standard output.
+  struct failure_case {
+    const char* name;
+    std::vector<std::string> long_options;
+    int status;
+    std::string errors;
+  };
+  const std::string tail = "; gridlay --help lists the options\n";
+  const failure_case failures[] = {
+      {"a folder that is not there", {"--pdf", "/nonexistent-folder/list.pdf"}, 1,
+       "gridlay: cannot write the PDF file /nonexistent-folder/list.pdf\n"},
+      {"a full disk", {"--pdf", "/dev/full"}, 1, "gridlay: write error on /dev/full\n"},
+      {"a font that is not installed", {"--pdf", "-", "--font", "No Such Face"}, 1,
+       "gridlay: no font for the PDF: looked for No Such Face\n"},
+      {"an unknown paper", {"--pdf", "-", "--paper=A5"}, 2,
+       "gridlay: unknown paper 'A5' for --paper (A4, A3, B4, B5 or letter)" + tail},
+      {"both orientations", {"--pdf", "-", "--landscape", "--portrait"}, 2,
+       "gridlay: options '--landscape' and '--portrait' exclude each other" + tail},
+  };
+  for (const failure_case& c : failures) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"gridlay"};
+    args.insert(args.end(), c.long_options.begin(), c.long_options.end());
+    args.insert(args.end(), {"data.csv", "10"});
+    captured_run run = run_captured(args, {{"data.csv", "abc\r\n"}});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(run.output, "");
+  }
+}
+
+}  // namespace
+}  // namespace gridlay::testing
