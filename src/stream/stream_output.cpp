@@ -335,7 +335,11 @@ bool output_failed() { return stream.failed; }
 
 bool output_is_utf8() { return stream.target.utf8; }
 
-bool output_is_terminal() { return stream.target.is_terminal == output_target::terminal::yes; }
+bool output_is_terminal()
+{
+  // A PDF is no place where anyone sees a report as it comes.
+  return !stream.pdf && stream.target.is_terminal == output_target::terminal::yes;
+}
 
 // ---- Standard error ----
 

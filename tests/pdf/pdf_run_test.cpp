@@ -408,7 +408,7 @@ TEST(pdf_runs, reports_are_drawn_and_failures_end_the_run)
     captured_run pdf = run_captured(pdf_args);
     EXPECT_EQ(text.status, c.status);
     EXPECT_EQ(pdf.status, c.status);
-    EXPECT_EQ(pdf.errors, "");
+    EXPECT_EQ(pdf.errors, text.errors);
     std::string path = write_test_file("report.pdf", pdf.output);
     EXPECT_EQ(pdf_pages(path).pages, 1);
     EXPECT_EQ(words_of_text_layer(pdf_text(path)), words_of(text_pages(text.output)[0]));
@@ -438,7 +438,7 @@ TEST(pdf_runs, reports_are_drawn_and_failures_end_the_run)
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = {"gridlay"};
     args.insert(args.end(), c.long_options.begin(), c.long_options.end());
-    args.insert(args.end(), {"data.csv", "10"});
+    args.insert(args.end(), {"data.csv", "10", "/N"});
     captured_run run = run_captured(args, {{"data.csv", "abc\r\n"}});
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.errors, c.errors);
