@@ -79,6 +79,11 @@ struct text_file {
   // All the UTF-8 bytes in hand are converted at once, not a line at a time:
   // the record reader needs its lines whole. Cleared at every block read.
   bool utf8_whole_block = false;
+  // The data file's first bytes as read, for a hint at its encoding
+  // (sample_encoding); the hint is given once, when the sample is full, the
+  // file ends or it is closed.
+  bool sampling = false;
+  encoding_sample sample;
 };
 
 // The input's run state for a new run (start_run): files served from this
@@ -102,6 +107,11 @@ void close_text_file(text_file& file);
 // a run of memory files, the one named "-"). false as open_text_file.
 constexpr std::string_view standard_input_name = "-";
 bool open_standard_input(text_file& file);
+// Looks at the file's first bytes as they are read (encoding_sample_max of
+// them, never reading ahead) and writes one hint on standard error when they
+// do not look like the input side's encoding: UTF-8 in a Shift-JIS run,
+// Shift-JIS in a UTF-8 run, UTF-16 in either. The table does not change.
+void sample_encoding(text_file& file);
 // Whether name names something that exists (in a run of memory files, one of
 // them), found as open_text_file finds it.
 bool file_exists(const char* name);

@@ -8,6 +8,7 @@
 
 #include "input/input.hpp"
 #include "input/input_scan.hpp"
+#include "stream/stream.hpp"
 
 namespace gridlay {
 
@@ -25,6 +26,37 @@ std::array<char, file_name_max * utf8_bytes_per_sjis_byte + 1> utf8_name{};
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
+// The hint for the data file's encoding, once its sample is done.
+void finish_sample(text_file& file, bool file_ended)
+{
+  if (!file.sampling)
+    return;
+  file.sampling = false;
+  std::string_view hint;
+  switch (hint_for(file.sample, file.utf8, file_ended)) {
+  case encoding_hint::none: return;
+  case encoding_hint::looks_like_utf8: hint = texts::hint_utf8; break;
+  case encoding_hint::looks_like_sjis: hint = texts::hint_sjis; break;
+  case encoding_hint::looks_like_utf16: hint = file.utf8 ? texts::hint_utf16_to_utf8 : texts::hint_utf16_to_sjis; break;
+  }
+  const std::string_view parts[] = {texts::error_line_open, hint};
+  put_error_line(parts, false);
+}
+
+// Bytes just read, for the sample.
+void sample_read(text_file& file, const char* bytes, std::size_t count)
+{
+  if (!file.sampling)
+    return;
+  if (count == 0) {
+    finish_sample(file, true);
+    return;
+  }
+  sample_bytes(file.sample, std::string_view(bytes, count));
+  if (sample_full(file.sample))
+    finish_sample(file, false);
+}
+
 // Reads up to room bytes of the file into out; returns the bytes read, 0 at
 // the end of the file or after a failed read (then read_error is set).
 std::size_t read_raw(text_file& file, char* out, std::size_t room)
@@ -36,6 +68,7 @@ std::size_t read_raw(text_file& file, char* out, std::size_t room)
     if (count > 0)  // an empty view may have no storage at all
       std::memcpy(out, file.memory.data() + file.memory_pos, count);
     file.memory_pos += count;
+    sample_read(file, out, count);
     return count;
   }
   ssize_t got;
@@ -45,8 +78,10 @@ std::size_t read_raw(text_file& file, char* out, std::size_t room)
   if (got < 0) {
     file.read_error = true;
     file.system_error = errno;
+    file.sampling = false;
     return 0;
   }
+  sample_read(file, out, static_cast<std::size_t>(got));
   return static_cast<std::size_t>(got);
 }
 
@@ -195,6 +230,7 @@ void start_file(text_file& file, const char* name)
   file.utf8_pos = 0;
   file.utf8_used = 0;
   file.utf8_whole_block = false;
+  file.sampling = false;
 }
 
 // The memory file of a run of memory files by that name, or nullptr.
@@ -261,8 +297,15 @@ bool file_exists(const char* name)
   return ::stat(name, &status) == 0;
 }
 
+void sample_encoding(text_file& file)
+{
+  file.sampling = true;
+  file.sample = encoding_sample{};
+}
+
 void close_text_file(text_file& file)
 {
+  finish_sample(file, false);
   if (file.fd >= 0 && !file.standard_input)
     ::close(file.fd);
   file.fd = -1;

@@ -243,6 +243,7 @@ int format_table(int argc, const char* const* argv)
   apply_arguments(argc, argv, names_the_data_file);
   if (!open_data_file())
     fatal(message::file_missing, data_file_name(), data_file.system_error);
+  sample_encoding(data_file);
   open_table();
   prepare_row_layout();
   while (record_loop_pass()) {

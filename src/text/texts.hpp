@@ -116,6 +116,15 @@ inline constexpr system_reason system_reasons[] = {
 };
 inline constexpr std::string_view unknown_system_reason = "system error ";
 
+// The hints at a data file's encoding, on standard error behind "gridlay: ".
+inline constexpr std::string_view hint_utf8 = "the data file looks like UTF-8; try --utf8";
+inline constexpr std::string_view hint_sjis =
+    "the data file looks like Shift-JIS, not UTF-8; try --input-encoding=sjis";
+inline constexpr std::string_view hint_utf16_to_sjis =
+    "the data file looks like UTF-16; convert it first (iconv -f UTF-16 -t CP932)";
+inline constexpr std::string_view hint_utf16_to_utf8 =
+    "the data file looks like UTF-16; convert it first (iconv -f UTF-16 -t UTF-8)";
+
 // The frame of a debug line: "**debug-print**" tag " :#" index "# '" text "'\n".
 inline constexpr std::string_view debug_open = "**debug-print**";
 inline constexpr std::string_view debug_after_tag = " :#";
