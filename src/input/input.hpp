@@ -16,10 +16,14 @@
 // - the memory files of the run and UTF-8 mode with its argument names
 //   (input_stream.cpp; set by use_memory_files and use_utf8_files, let go
 //   at the end of every run, as they point into the caller's storage);
-// - item_bufs: the item buffers, allocated and released by the run driver.
+// - item_bufs: the item buffers, allocated and released by the run driver;
+// - reading: the reading of the run (classic or standard, the separator,
+//   the line count of standard reading), and standard reading's piece in
+//   hand (input_standard.cpp; reset by reset_reading, from reset_input).
 // Scratch, written before it is read: quoted_work (a quoted item as it is
-// rebuilt), utf8_name (the UTF-8 form of a file name being opened); each
-// text_file carries its own blocks.
+// rebuilt), item_work (standard reading's item as it is read), utf8_name
+// (the UTF-8 form of a file name being opened); each text_file carries its
+// own blocks.
 // Process caches: none.
 #pragma once
 
@@ -87,7 +91,8 @@ struct text_file {
 };
 
 // The input's run state for a new run (start_run): files served from this
-// list (empty: the file system), not in UTF-8 mode, no line in hand.
+// list (empty: the file system), not in UTF-8 mode, no line in hand, the
+// classic reading (reset_reading).
 void reset_input(std::span<const memory_file> files);
 // Serve files from this list for the current run (empty: the file system).
 void use_memory_files(std::span<const memory_file> files);
@@ -145,5 +150,36 @@ extern item_buffer* item_bufs;
 // record was read whole, -1 when the file ended before it was complete.
 // A read error ends the run through fatal; an item over item_max bytes too.
 i16 read_record(text_file& file, i16 n);
+
+// ---- Reading of the data file, chosen once a run ----
+
+enum class reading_mode : unsigned char {
+  classic,   // read_record: a quoted item ends with its line, the text behind its closing quote is lost
+  standard,  // read_record_standard: quoted items go on over line breaks, the text behind them is kept
+};
+
+struct reading_record {
+  reading_mode mode = reading_mode::classic;
+  char separator = ',';            // between the items of standard reading: the comma or TAB
+  unsigned long line_number = 0;   // standard reading: the line of the piece in hand, from 1
+  bool line_begins = true;         // the next piece read begins a line
+};
+extern reading_record reading;
+
+// Classic reading with the comma, the line count at 0, no piece in hand.
+void reset_reading();
+// read_record for standard reading, with reading.separator between the items.
+// A quoted item that the file's end leaves open ends the run through fatal,
+// naming the line on which its quote opened. A line break inside a quoted
+// item is an LF of the item's text. After the n-th item the rest of its line
+// is passed over, quoted line breaks and all.
+i16 read_record_standard(text_file& file, i16 n);
+// Reads one line of the data file as one record, whatever its number of
+// items (under standard reading, quoted line breaks do not end it): its
+// first capacity items go into item_bufs[0 ..], the others are passed over.
+// Returns the number of items on the line, at least 1, or -1 when the file
+// has ended. The item limit and the open quote end the run as in reading a
+// record.
+long read_line_items(text_file& file, i16 capacity);
 
 }  // namespace gridlay

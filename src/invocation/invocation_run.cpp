@@ -149,13 +149,19 @@ int choose_mode(int argc, const char* const* argv)
   return load_frmfile(argc, argv);
 }
 
-// Reads the next record; false at the end of the data file. A layout without
-// data fields takes no item, so read_record would report a record on every
-// call without end: there, every line of the data file is one record.
+// Reads the next record, the way the run's reading takes them; false at the
+// end of the data file. A layout without data fields takes no item, so
+// read_record would report a record on every call without end: there, every
+// line of the data file is one record (under standard reading, a line with
+// its quoted line breaks).
 bool next_record()
 {
+  const bool standard = reading.mode == reading_mode::standard;
   if (field_table.data_count > 0)
-    return read_record(data_file, field_table.data_count) == 0;
+    return (standard ? read_record_standard(data_file, field_table.data_count)
+                     : read_record(data_file, field_table.data_count)) == 0;
+  if (standard)
+    return read_line_items(data_file, 0) >= 0;
   if (read_line_piece(data_file, record_input.line_buf.data(), data_line_max) >= 0)
     return true;
   if (data_file.read_error)

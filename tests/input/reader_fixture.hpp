@@ -23,8 +23,10 @@ struct reader_fixture {
   text_file* file = nullptr;
   std::string output;
 
-  explicit reader_fixture(std::string bytes, i16 debug_level = 0) : data(std::move(bytes))
+  // The data file's bytes, the debug level, and the reading of the run.
+  explicit reader_fixture(std::string bytes, i16 debug_level = 0, reading_record how = {}) : data(std::move(bytes))
   {
+    reading = how;
     static text_file data_file;
     file = &data_file;
     files[0] = {"data", data};
@@ -40,12 +42,18 @@ struct reader_fixture {
     use_memory_files({});
     item_bufs = nullptr;
     set_debug_level(0);
+    reset_reading();
+  }
+  // The next record, read as the run's reading reads it.
+  i16 next_record(i16 n)
+  {
+    return reading.mode == reading_mode::standard ? read_record_standard(*file, n) : read_record(*file, n);
   }
   // Every complete record of the file.
   std::vector<record> records(i16 n)
   {
     std::vector<record> all;
-    while (read_record(*file, n) == 0) {
+    while (next_record(n) == 0) {
       record items;
       for (i16 i = 0; i < n; ++i)
         items.emplace_back(item_bufs[i].data());
@@ -53,7 +61,23 @@ struct reader_fixture {
       if (all.size() > 100)
         break;
     }
-    EXPECT_EQ(read_record(*file, n), -1) << "the end stays the end";
+    EXPECT_EQ(next_record(n), -1) << "the end stays the end";
+    return all;
+  }
+  // Every line of the file as read_line_items reads it: the count of its
+  // items first, then the items kept.
+  std::vector<record> lines(i16 capacity)
+  {
+    std::vector<record> all;
+    for (long count; (count = read_line_items(*file, capacity)) >= 0;) {
+      record items{std::to_string(count)};
+      for (long i = 0; i < count && i < capacity; ++i)
+        items.emplace_back(item_bufs[i].data());
+      all.push_back(items);
+      if (all.size() > 100)
+        break;
+    }
+    EXPECT_EQ(read_line_items(*file, capacity), -1) << "the end stays the end";
     return all;
   }
   // The output so far, as it reaches standard output.

@@ -104,6 +104,7 @@ TEST(text_test, system_texts_match_their_readings)
       {message::item_too_long, "項目のデータが長すぎる"},
       {message::file_unreadable, "ファイルが読めない"},
       {message::utf8_unavailable, "文字コードの変換ができない"},
+      {message::quote_left_open, "引用符が閉じていない"},
   };
   ASSERT_EQ(std::size(message_readings), message_count);
   for (std::size_t i = 0; i < message_count; ++i) {
@@ -119,6 +120,7 @@ TEST(text_test, system_texts_match_their_readings)
   };
   static const row rows[] = {
       {texts::error_open, "\a\n\n\a***エラー: "},
+      {texts::line_word, "行目"},
       {texts::help_text_1, "\n  一覧表形式整形プログラム GRIDLAY  Ver.4.8              (C) GRIDLAY developers\n"
                            "         GRIDLAY [/<option> ...] <file-name> <fields> ...\n"},
       {texts::help_text_2,

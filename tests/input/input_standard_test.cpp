@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "input/input.hpp"
+#include "input/reader_fixture.hpp"
+#include "support/run_capture.hpp"
+
+namespace gridlay {
+namespace {
+
+using testing::error_report;
+using testing::escaped;
+using testing::repeated;
+
+constexpr reading_record with_commas{reading_mode::standard, ','};
+constexpr reading_record with_tabs{reading_mode::standard, '\t'};
+
+std::string open_quote(const char* context)
+{
+  return error_report(text_of(message::quote_left_open), testing::sjis(context));
+}
+
+TEST(input_standard_test, records_from_lines)
+{
+  struct row {
+    const char* name;
+    std::string data;
+    i16 n;
+    std::vector<record> records;
+    reading_record how = with_commas;
+  };
+  const std::string a2048 = repeated("a", 2048);
+  const row rows[] = {
+      // What standard reading adds.
+      {"a quoted line break belongs to the item", "\"A\nB\",C\nD,E\n", 2, {{"A\nB", "C"}, {"D", "E"}}},
+      {"a quoted CR LF is an LF", "\"A\r\nB\",C\r\nD,E\r\n", 2, {{"A\nB", "C"}, {"D", "E"}}},
+      {"line breaks in the first, middle and last items", "\"1\n2\",b,c\na,\"1\n2\",c\na,b,\"1\n\n2\"\n", 3,
+       {{"1\n2", "b", "c"}, {"a", "1\n2", "c"}, {"a", "b", "1\n\n2"}}},
+      {"a doubled quote beside a line break", "\"a\"\"\n\"\"b\",c\n", 2, {{"a\"\n\"b", "c"}}},
+      {"text behind the closing quote is kept", "\"ab\"cd,e\n", 2, {{"abcd", "e"}}},
+      {"a quote behind the closing quote is a byte", "\"ab\"c\"d,e\n", 2, {{"abc\"d", "e"}}},
+      {"the rest of a line passed over with its quoted line breaks", "A,\"x\ny,z\",w\nB\n", 1, {{"A"}, {"B"}}},
+      {"an unquoted item across the 4095-byte piece is one item", a2048 + "," + repeated("b", 2048) + "\n", 2,
+       {{a2048, repeated("b", 2048)}}},
+      {"a quoted item across the piece", a2048 + ",\"" + repeated("b", 2047) + "\"\n", 2, {{a2048, repeated("b", 2047)}}},
+      {"a lead byte last in a piece takes the next piece's first byte",
+       a2048 + "," + repeated("c", 2045) + "\x82" + ",b,c\n", 3, {{a2048, repeated("c", 2045) + "\x82,b", "c"}}},
+      {"a quote last in a piece and one first in the next stand for one",
+       a2048 + ",\"" + repeated("b", 2044) + "\"\"x\"\n", 2, {{a2048, repeated("b", 2044) + "\"x"}}},
+      {"a quote last in a piece closes the item", a2048 + ",\"" + repeated("b", 2044) + "\"cd,e\n", 3,
+       {{a2048, repeated("b", 2044) + "cd", "e"}}},
+      {"the rest of a long line is passed over", a2048 + ",b," + repeated("c", 2048) + ",d\nE,F\n", 2,
+       {{a2048, "b"}, {"E", "F"}}},
+      {"an item of 2048 bytes over two lines", "\"" + repeated("a", 1000) + "\n" + repeated("b", 1047) + "\"\n", 1,
+       {{repeated("a", 1000) + "\n" + repeated("b", 1047)}}},
+      {"TAB separates the items, a comma is a byte", "a,b\t\"c\td\ne\"\tf\n", 3, {{"a,b", "c\td\ne", "f"}}, with_tabs},
+      // What stays as with the classic reader.
+      {"items beyond the last field are lost", "X,Y,Z\nA,B\n", 2, {{"X", "Y"}, {"A", "B"}}},
+      {"a record goes on with the next line", "X,Y,Z\nA,B\n", 4, {{"X", "Y", "Z", "A"}}},
+      {"an empty line is one empty item", "X\n\nY\n\n", 2, {{"X", ""}, {"Y", ""}}},
+      {"a trailing comma gives an empty last item", "X,Y,\n", 3, {{"X", "Y", ""}}},
+      {"a record cut short by the end is dropped", "A,B\nX,", 2, {{"A", "B"}}},
+      {"a last line without LF completes its record", "A,B\nC,\"D\"", 2, {{"A", "B"}, {"C", "D"}}},
+      {"two quotes stand for one", "\"say\"\"hi\"\"\"\n", 1, {{"say\"hi\""}}},
+      {"an empty quoted item", "\"\",Z\n", 2, {{"", "Z"}}},
+      {"a blank before the quote makes it unquoted", " \"X,Y\",Z\n", 2, {{" \"X", "Y\""}}},
+      {"0x1A ends the data; the open record is dropped", std::string("A,B\nC\x1a,D\nE,F\n"), 2, {{"A", "B"}}},
+      {"a lead byte takes a comma as its second byte", "\x82,X,Y\n", 2, {{"\x82,X", "Y"}}},
+      {"a lead byte takes a quote in a quoted item", "\"\x82\"X\",Y\n", 2, {{"\x82\"X", "Y"}}},
+      {"a lead byte takes the line's LF", "A\x82\nB\n", 2, {{"A\x82\n", "B"}}},
+  };
+  for (const row& r : rows) {
+    reader_fixture reader(r.data, 0, r.how);
+    EXPECT_EQ(shown(reader.records(r.n)), shown(r.records)) << r.name;
+  }
+}
+
+TEST(input_standard_test, what_ends_the_run)
+{
+  struct row {
+    const char* name;
+    std::string data;
+    i16 n;
+    std::string report;  // after the records read before it
+    std::vector<record> records;
+  };
+  const row rows[] = {
+      {"a quote open at the end names its line", "A,B\n\"C\nD\n", 2, open_quote("data 2行目"),
+       {{"A", "B"}}},
+      {"a quote open in the rest of a line passed over", "A,\"x\n", 1, open_quote("data 1行目"),
+       {}},
+      {"a long line counts as one line", repeated("x", 2000) + "," + repeated("y", 2000) + "," + repeated("z", 500) + "\n\"open",
+       3, open_quote("data 2行目"), {{repeated("x", 2000), repeated("y", 2000), repeated("z", 500)}}},
+      {"a quoted item over 2048 bytes across lines", "\"" + repeated("a", 2000) + "\n" + repeated("b", 49) + "\"\n", 1,
+       error_report(text_of(message::item_too_long), repeated("a", 2000) + "\n" + repeated("b", 49)), {}},
+      {"an item of 2049 bytes", repeated("a", 2049) + "\n", 1, error_report(text_of(message::item_too_long), repeated("a", 2049)),
+       {}},
+  };
+  for (const row& r : rows) {
+    reader_fixture reader(r.data, 0, with_commas);
+    std::vector<record> read;
+    int status = -1;
+    try {
+      while (reader.next_record(r.n) == 0) {
+        record items;
+        for (i16 i = 0; i < r.n; ++i)
+          items.emplace_back(item_bufs[i].data());
+        read.push_back(items);
+      }
+    } catch (const run_end& end) {
+      status = end.status;
+    }
+    EXPECT_EQ(status, 1) << r.name;
+    EXPECT_EQ(shown(read), shown(r.records)) << r.name;
+    EXPECT_EQ(escaped(reader.written()), escaped(r.report)) << r.name;
+  }
+}
+
+TEST(input_standard_test, one_line_as_one_record)
+{
+  struct row {
+    const char* name;
+    std::string data;
+    i16 capacity;
+    std::vector<record> lines;  // the count of items on the line, then the items kept
+    reading_record how = with_commas;
+  };
+  const row rows[] = {
+      {"items beyond the capacity are counted and passed over", "a,b,c\nd\n", 2, {{"3", "a", "b"}, {"1", "d"}}},
+      {"a quoted line break does not end the line", "\"a\nb\",c\nd\n", 3, {{"2", "a\nb", "c"}, {"1", "d"}}},
+      {"a trailing comma at the end of the file", "a,b,", 3, {{"3", "a", "b", ""}}},
+      {"no capacity: the line is passed over", "a,\"b\nc\"\nd\n", 0, {{"2"}, {"1"}}},
+      {"classic: a quote ends with its line", "\"a\nb\",c\n", 3, {{"1", "a"}, {"2", "b\"", "c"}}, reading_record{}},
+      {"classic: text behind the closing quote is lost", "\"a\"b,c\n", 3, {{"2", "a", "c"}}, reading_record{}},
+      {"classic: a line longer than a piece is two", repeated("a", 2048) + "," + repeated("a", 2046) + "b\n", 1,
+       {{"2", repeated("a", 2048)}, {"1", "b"}}, reading_record{}},
+  };
+  for (const row& r : rows) {
+    reader_fixture reader(r.data, 0, r.how);
+    std::vector<record> got;
+    try {
+      got = reader.lines(r.capacity);
+    } catch (const run_end&) {
+      ADD_FAILURE() << r.name << ": " << escaped(reader.written());
+    }
+    EXPECT_EQ(shown(got), shown(r.lines)) << r.name;
+  }
+}
+
+TEST(input_standard_test, buffer_debug_lines_count_the_items_taken)
+{
+  reader_fixture reader("\"a\nb\",c\n", 2, with_commas);
+  ASSERT_EQ(reader.next_record(2), 0);
+  EXPECT_EQ(escaped(reader.written()), escaped(testing::dos("**debug-print**buffer :#0# '\"a\n'\n"
+                                                             "**debug-print**buffer :#0# 'b\",c\n'\n")));
+}
+
+}  // namespace
+}  // namespace gridlay
