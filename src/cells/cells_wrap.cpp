@@ -47,7 +47,7 @@ i16 to_i16(long value)
 // Length of the first entry of list that matches at pos, 0 when none does.
 std::size_t match_break(const break_list& list, const unsigned char* text, std::size_t pos, std::size_t n)
 {
-  i16 count = std::clamp<i16>(list.count, 0, static_cast<i16>(break_count_max));
+  i16 count = std::clamp<i16>(list.count, 0, static_cast<i16>(break_room));
   for (i16 i = 0; i < count; ++i) {
     const break_entry& entry = list.entries[static_cast<std::size_t>(i)];
     if (entry.length < 1 || entry.bytes[0] != text[pos])
@@ -171,13 +171,13 @@ bool same_list(const break_list& a, const break_list& b)
 {
   if (a.count != b.count)
     return false;
-  const std::size_t count = static_cast<std::size_t>(std::clamp<i16>(a.count, 0, static_cast<i16>(break_count_max)));
+  const std::size_t count = static_cast<std::size_t>(std::clamp<i16>(a.count, 0, static_cast<i16>(break_room)));
   return std::memcmp(a.entries.data(), b.entries.data(), count * sizeof(break_entry)) == 0;
 }
 
 void mark_entries(const break_list& list, unsigned char alone, unsigned char first, unsigned char second)
 {
-  i16 count = std::clamp<i16>(list.count, 0, static_cast<i16>(break_count_max));
+  i16 count = std::clamp<i16>(list.count, 0, static_cast<i16>(break_room));
   for (i16 i = 0; i < count; ++i) {
     const break_entry& entry = list.entries[static_cast<std::size_t>(i)];
     if (entry.length == 1) {

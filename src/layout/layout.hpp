@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "stream/report.hpp"
@@ -34,7 +35,10 @@ constexpr std::size_t rule_lead_max = 3;                   // bytes of the text 
 constexpr std::size_t title_max = 256;                     // bytes of the title
 constexpr std::size_t date_max = 256;                      // bytes of the date text
 constexpr std::size_t item_name_count = field_count_max;   // item names kept
-constexpr std::size_t break_count_max = 20;                // entries of a break list
+constexpr std::size_t break_count_max = 20;                // entries of a break list that options set
+// A list's room: standard reading adds the LF to the forced breaks, behind
+// as many as the options set.
+constexpr std::size_t break_room = break_count_max + 1;
 constexpr std::size_t group_marks_max = 6;                 // bytes of the group marks
 
 // ---- settings ----
@@ -46,7 +50,7 @@ struct break_entry {
 };
 
 struct break_list {
-  std::array<break_entry, break_count_max> entries{};
+  std::array<break_entry, break_room> entries{};
   i16 count = 0;  // entries in use
 };
 
@@ -96,6 +100,10 @@ extern calendar_date today;
 void reset_settings(const calendar_date& date);
 // Applies one option argument (first byte "/") to settings, then runs the bound test.
 void parse_option(const char* argument);
+// Standard reading, after the options: the LF, a line break that an item
+// holds, becomes the last forced-break character, so that the text behind
+// it goes on at the next line of its cell.
+void force_line_breaks();
 
 // ---- argvv and the field table ----
 
@@ -129,6 +137,10 @@ void reset_fields();
 void add_positional(const char* argument);
 // Builds field_table from argvv and the item names; ends the run on its errors.
 void build_field_table();
+// Item names given after the table is built (the header line of the data
+// file): they take the place of the names of /T, which had none, as /T
+// would give them, headings on; the texts live for the whole run.
+void use_item_names(std::span<const std::string_view> names);
 // The data file name: argvv entry 1, empty when there is none.
 std::string_view data_file_name();
 

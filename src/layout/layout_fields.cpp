@@ -3,6 +3,7 @@
 // Entries of argvv, literal texts and headings are views of the run's
 // arguments, which live for the whole run; an argument of any length is kept
 // whole.
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -102,6 +103,22 @@ void apply_arguments(int argc, const char* const* argv, data_file_test names_dat
       add_positional(argv[i]);
   }
   build_field_table();
+}
+
+void use_item_names(std::span<const std::string_view> names)
+{
+  std::size_t count = std::min(names.size(), item_name_count);
+  std::copy_n(names.begin(), count, settings.item_names.begin());
+  settings.item_name_count_used = static_cast<i16>(count);
+  settings.headings_on = true;
+  std::size_t data_number = 0;
+  for (std::size_t f = 0; f < static_cast<std::size_t>(field_table.field_count); ++f) {
+    field& column = field_table.fields[f];
+    if (column.is_literal)
+      continue;
+    column.heading = data_number < count ? names[data_number] : std::string_view();
+    ++data_number;
+  }
 }
 
 std::string_view data_file_name() { return argvv.count > 1 ? argvv.entries[1] : std::string_view(""); }

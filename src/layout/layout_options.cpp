@@ -275,6 +275,14 @@ void reset_settings(const calendar_date& date)
 
 void reset_settings() { reset_settings(today); }
 
+void force_line_breaks()
+{
+  break_list& list = settings.forced_breaks;
+  if (list.count < 0 || static_cast<std::size_t>(list.count) >= list.entries.size())
+    return;
+  list.entries[static_cast<std::size_t>(list.count++)] = break_entry{{'\n', 0}, 1};
+}
+
 void parse_option(const char* argument)
 {
   std::size_t length = std::strlen(argument);

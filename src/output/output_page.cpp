@@ -41,6 +41,9 @@ struct laid_out_rule {
 };
 static_assert(total_width_max >= rule_text_max);
 std::array<laid_out_rule, 2> laid_out_rules{};
+// The group value as its heading shows it, on one line: a line break of the
+// value (standard reading keeps them in items) as a blank.
+std::array<char, group_value_size> group_value_shown;
 std::size_t last_laid_out = 0;  // the slot laid out last
 
 // 1 when a rule follows every record, else 0.
@@ -94,9 +97,12 @@ void write_group_heading()
   std::array<char, right_decoration_max> right{};
   right[0] = ' ';
   marks.copy(right.data() + 1, marks.size());
+  std::string_view value(page_state.group_prev.data(), page_state.group_prev_length);
+  if (value.find('\n') != std::string_view::npos)
+    value = std::string_view(group_value_shown.data(), copy_as_one_line(value, group_value_shown.data()));
   std::array<std::string_view, group_heading_count> parts{
       std::string_view(left.data(), left_length),
-      std::string_view(page_state.group_prev.data(), page_state.group_prev_length),
+      value,
       std::string_view(right.data(), 1 + marks.size())};
   print_heading(static_cast<i16>(group_heading_count), parts.data(), group_heading_widths.data(), true);
 }

@@ -35,6 +35,10 @@ inline std::size_t char_length(std::string_view text, std::size_t pos)
 }
 // Number of characters in text.
 std::size_t char_count(std::string_view text);
+// Copies text to out, which has room for text.size() bytes, with every LF
+// that starts a character written as a blank: a text that holds line breaks
+// (an item of standard reading) shown on one line. Returns the bytes written.
+std::size_t copy_as_one_line(std::string_view text, char* out);
 
 // ---- Numbers in arguments ----
 

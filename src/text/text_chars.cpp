@@ -11,6 +11,19 @@ std::size_t char_count(std::string_view text)
   return count;
 }
 
+std::size_t copy_as_one_line(std::string_view text, char* out)
+{
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t length = char_length(text, pos);
+    if (length == 1 && text[pos] == '\n')
+      out[pos] = ' ';
+    else
+      text.copy(out + pos, length, pos);
+    pos += length;
+  }
+  return text.size();
+}
+
 i16 read_decimal(std::string_view text)
 {
   std::size_t pos = 0;
