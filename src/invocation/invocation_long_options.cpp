@@ -31,6 +31,12 @@ constexpr long_option_entry entries[] = {
     {"portrait", &record::portrait, nullptr, "", "the PDF's sheets upright"},
     {"font", nullptr, &record::font, "NAME", "the PDF's font family (else IPAGothic or Noto Sans Mono CJK JP)"},
     {"backslash", &record::backslash, nullptr, "", "the PDF draws the byte 0x5C as \\ (else as the yen sign)"},
+    {"header", &record::header, nullptr, "",
+     "the first line of the data file names the data fields (names of /T or a layout file win)"},
+    {"csv", &record::csv, nullptr, "", "read the data file as spreadsheets write CSV: quoted items hold line breaks"},
+    {"tsv", &record::tsv, nullptr, "", "as --csv, with a TAB between the items in place of the comma"},
+    {"make-layout", &record::make_layout, nullptr, "",
+     "write a layout file for the data file to standard output, then end"},
     {"help", &record::help, nullptr, "", "show this help and end"},
     {"version", &record::version, nullptr, "", "show the version and end"},
 };

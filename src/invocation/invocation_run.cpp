@@ -8,7 +8,9 @@
 #include "cells/cells.hpp"
 #include "input/input.hpp"
 #include "invocation/invocation.hpp"
+#include "invocation/header_line.hpp"
 #include "invocation/long_options.hpp"
+#include "invocation/make_layout.hpp"
 #include "stream/report.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
@@ -130,6 +132,49 @@ const char* const* classic_arguments(int& argc, const char* const* argv, int tak
   return utf8_argument_list.get();
 }
 
+// The long options that read the data file as this run reads it, each
+// followed by a blank: what the made layout tells its user to give again.
+std::string_view reading_options()
+{
+  static std::array<char, 64> words{};
+  std::size_t length = 0;
+  auto add = [&](std::string_view word) {
+    word.copy(words.data() + length, word.size());
+    length += word.size();
+  };
+  if (long_options.input == text_encoding::utf8)
+    add(long_options.utf8 ? "--utf8 " : "--input-encoding=utf8 ");
+  if (long_options.header)
+    add("--header ");
+  if (long_options.tsv)
+    add("--tsv ");
+  else if (long_options.csv)
+    add("--csv ");
+  return std::string_view(words.data(), length);
+}
+
+// --make-layout: the data file, argument 1, read once, and a layout file for
+// it written to standard output. Any other argument is a mistake.
+int make_layout_file(int argc, const char* const* argv)
+{
+  if (argc != 2) {
+    const std::string_view parts[] = {"gridlay: --make-layout takes the data file alone and writes the layout ",
+                                      "to standard output; gridlay --help lists the options"};
+    put_error_line(parts, false);
+    throw run_end{2};
+  }
+  allocate_buffers();
+  if (!open_text_file(data_file, argv[1]))
+    fatal(message::file_missing, argv[1], data_file.system_error);
+  if (long_options.header)
+    take_header_line(data_file, static_cast<i16>(item_count));
+  for (long count; (count = read_line_items(data_file, static_cast<i16>(item_count))) >= 0;)
+    measure_line(count);
+  close_text_file(data_file);
+  write_made_layout({argv[1], reading_options(), header_line_names()});
+  return 0;
+}
+
 // The course the arguments ask for; returns the run's status.
 int choose_mode(int argc, const char* const* argv)
 {
@@ -139,6 +184,8 @@ int choose_mode(int argc, const char* const* argv)
     put_bytes(texts::version_text);
     return 0;
   }
+  if (long_options.make_layout)
+    return make_layout_file(argc, argv);
   // Mode choice: command-line mode when there are four or more arguments
   // and argument 2 begins with an ASCII digit, "-" or "/".
   if (argc < 2)
@@ -206,6 +253,7 @@ bool record_loop_pass()
 //  6. Cells: no row in hand, no plan, the row work area empty.
 //  7. The layout-file reader: no argument generated yet.
 //  8. PDF output: no document (the stream draws one when asked to).
+//  9. The header line and the made layout: no names, no figures.
 // The process caches stay: each is keyed by its content (docs/design.md).
 void start_run(const run_environment& environment, output_target target)
 {
@@ -219,6 +267,18 @@ void start_run(const run_environment& environment, output_target target)
   reset_cells();
   reset_layout_file();
   reset_pdf();
+  reset_header_names();
+  reset_made_layout();
+}
+
+// The reading that the long options chose: --tsv and --csv read the
+// standard way, --tsv with TABs.
+void choose_reading()
+{
+  if (long_options.tsv)
+    reading = reading_record{reading_mode::standard, '\t'};
+  else if (long_options.csv)
+    reading = reading_record{reading_mode::standard, ','};
 }
 
 // An argument that begins with "/" is the data file, not an option, when no
@@ -247,9 +307,18 @@ int format_table(int argc, const char* const* argv)
     debug_print(1, texts::tag_args_of_gridlaym, static_cast<i16>(i), argv[i]);
   allocate_buffers();
   apply_arguments(argc, argv, names_the_data_file);
+  if (reading.mode == reading_mode::standard)
+    force_line_breaks();
   if (!open_data_file())
     fatal(message::file_missing, data_file_name(), data_file.system_error);
   sample_encoding(data_file);
+  // The header line is passed over in any case; its names serve where no
+  // /T (nor a layout file's name) gave any.
+  if (long_options.header) {
+    take_header_line(data_file, field_table.data_count);
+    if (!settings.headings_on && header_names.count > 0)
+      use_item_names(header_line_names());
+  }
   open_table();
   prepare_row_layout();
   while (record_loop_pass()) {
@@ -270,6 +339,7 @@ int run_gridlay(int argc, const char* const* argv, const run_environment& enviro
     // arguments. Without the conversion tables the report goes out
     // unconverted.
     int taken = take_long_options(argc, argv);
+    choose_reading();
     const bool utf8_input = long_options.input == text_encoding::utf8;
     const bool utf8_output = long_options.output == text_encoding::utf8;
     target.utf8 = utf8_output && build_utf8_tables();

@@ -32,6 +32,10 @@ struct long_option_record {
   bool portrait = false;             // --portrait
   std::string_view font;             // --font: a font family, empty when not given
   bool backslash = false;            // --backslash: the byte 0x5C drawn as \ in the PDF
+  bool header = false;               // --header: the data file's first line names the data fields
+  bool csv = false;                  // --csv: standard reading with commas
+  bool tsv = false;                  // --tsv: standard reading with TABs
+  bool make_layout = false;          // --make-layout: write a layout file for the data file
 
   // Resolved once the run is read: a side named on its own keeps its name,
   // else --utf8 decides.

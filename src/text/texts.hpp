@@ -205,6 +205,40 @@ inline constexpr std::string_view help_text_3 =
 
 inline constexpr std::string_view help_texts[] = {help_text_1, help_text_2, help_text_3};
 
+// The layout file that --make-layout writes: its comments and default names,
+// put together with the figures between them.
+// "; gridlay --make-layout で " name " から作ったＦＲＭファイル: " n " 項目, " m " レコード"
+inline constexpr std::string_view made_by = "; gridlay --make-layout \x82\xC5 ";
+inline constexpr std::string_view made_from = " \x82\xA9\x82\xE7\x8D\xEC\x82\xC1\x82\xBD\x82" "e\x82q\x82l\x83t\x83@\x83" "C\x83\x8B: ";
+inline constexpr std::string_view made_columns = " \x8D\x80\x96\xDA, ";
+inline constexpr std::string_view made_records = " \x83\x8C\x83R\x81[\x83h";
+// "; 使い方: gridlay " options name " このファイル"
+inline constexpr std::string_view made_usage = "; \x8Eg\x82\xA2\x95\xFB: gridlay ";
+inline constexpr std::string_view made_usage_end = " \x82\xB1\x82\xCC\x83t\x83@\x83" "C\x83\x8B";
+// "; １レコードごとに罫線を引く", before /K
+inline constexpr std::string_view made_rules = "; \x82P\x83\x8C\x83R\x81[\x83h\x82\xB2\x82\xC6\x82\xC9\x8Cr\x90\xFC\x82\xF0\x88\xF8\x82\xAD";
+// "; " n " 行ごとにページがえをする", before /L
+inline constexpr std::string_view made_page_length = " \x8Ds\x82\xB2\x82\xC6\x82\xC9\x83y\x81[\x83W\x82\xAA\x82\xA6\x82\xF0\x82\xB7\x82\xE9";
+// "; ページの先頭に表題を置く", before /H
+inline constexpr std::string_view made_title = "; \x83y\x81[\x83W\x82\xCC\x90\xE6\x93\xAA\x82\xC9\x95\x5C\x91\xE8\x82\xF0\x92u\x82\xAD";
+// A data field's comment: "; 最長 " n " バイト", or "; 数値: 右寄せ, 最長 " n " バイト",
+// then for a column that wraps ": " w " バイトで折り返す"; "; 項目はすべて空"
+inline constexpr std::string_view made_widest = "; \x8D\xC5\x92\xB7 ";
+inline constexpr std::string_view made_numbers_widest = "; \x90\x94\x92l: \x89" "E\x8A\xF1\x82\xB9, \x8D\xC5\x92\xB7 ";
+inline constexpr std::string_view made_bytes = " \x83o\x83" "C\x83g";
+inline constexpr std::string_view made_wraps = ": ";
+inline constexpr std::string_view made_wraps_end = " \x83o\x83" "C\x83g\x82\xC5\x90\xDC\x82\xE8\x95\xD4\x82\xB7";
+inline constexpr std::string_view made_empty_column = "; \x8D\x80\x96\xDA\x82\xCD\x82\xB7\x82\xD7\x82\xC4\x8B\xF3";
+// "; 区切り", behind the separator between two columns
+inline constexpr std::string_view made_separator = "; \x8B\xE6\x90\xD8\x82\xE8";
+// "; ここから先の " n " 項目は入らない: 表は 60 フィールドまで"
+inline constexpr std::string_view made_left_out = "; \x82\xB1\x82\xB1\x82\xA9\x82\xE7\x90\xE6\x82\xCC ";
+inline constexpr std::string_view made_left_out_end = " \x8D\x80\x96\xDA\x82\xCD\x93\xFC\x82\xE7\x82\xC8\x82\xA2: \x95\x5C\x82\xCD 60 \x83t\x83" "B\x81[\x83\x8B\x83h\x82\xDC\x82\xC5";
+// 項目, before the number of a column without a name from a header line
+inline constexpr std::string_view made_default_name = "\x8D\x80\x96\xDA";
+// ， (0x8143), for a comma in a name: the names of a layout file are joined with commas
+inline constexpr std::string_view made_name_comma = "\x81" "C";
+
 // gridlay <version> (the answer to --version, ended by a newline)
 inline constexpr std::string_view version_text = "gridlay " GRIDLAY_VERSION "\n";
 

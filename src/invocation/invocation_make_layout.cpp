@@ -1,0 +1,333 @@
+// A first layout made for the data file: the figures of its columns and the
+// layout file written from them.
+//
+// The layout file is written as the layout-file reader reads it: comment
+// lines of their own, one option a line (an option line takes the rest of
+// its line), a data field line with its name and a comment behind a TAB, a
+// quoted separator literal between two columns. Every line stays shorter
+// than a layout line piece, so that none is read in two pieces.
+#include <algorithm>
+#include <cstring>
+
+#include "invocation/make_layout.hpp"
+#include "stream/stream.hpp"
+
+namespace gridlay {
+
+made_layout_record made_layout;
+
+void reset_made_layout() { made_layout = made_layout_record{}; }
+
+namespace {
+
+// ---- Capacities of the lines written ----
+
+// The data file's name in a comment: cut here, so that its line stays one piece.
+constexpr std::size_t made_comment_name_max = 128;
+// The title: "/H" and the title make one option line of one piece.
+constexpr std::size_t made_title_max = std::min(title_max, layout_line_max - 2);
+static_assert(made_comment_name_max + 80 < layout_line_max);
+// A name line: the width (a sign and three digits), a blank, the name quoted
+// with its quotes doubled, a TAB and the longest comment.
+static_assert(4 + 1 + 2 * made_name_max + 2 + 1 + 80 < layout_line_max);
+
+bool is_blank_byte(char c) { return c == ' ' || c == '\t'; }
+
+// Bytes of the whole characters at the start of text that fit in limit bytes.
+std::size_t whole_characters(std::string_view text, std::size_t limit)
+{
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t length = char_length(text, pos);
+    if (pos + length > limit)
+      break;
+    pos += length;
+  }
+  return pos;
+}
+
+// ---- A name as a layout file can hold it ----
+
+struct written_name {
+  std::array<char, made_name_max> bytes{};
+  std::size_t length = 0;
+  std::string_view view() const { return {bytes.data(), length}; }
+};
+
+// The name on one line, each comma that starts a character written as the
+// full-width comma (the names of a layout file are joined with commas), cut
+// to made_name_max bytes of whole characters.
+written_name name_for_layout(std::string_view name)
+{
+  written_name out;
+  for (std::size_t pos = 0; pos < name.size();) {
+    std::size_t length = char_length(name, pos);
+    std::string_view character = name.substr(pos, length);
+    if (character == "\n")
+      character = " ";
+    else if (character == ",")
+      character = texts::made_name_comma;
+    if (out.length + character.size() > made_name_max)
+      break;
+    character.copy(out.bytes.data() + out.length, character.size());
+    out.length += character.size();
+    pos += length;
+  }
+  return out;
+}
+
+// Whether the reader takes the name as it stands, unquoted: it does not
+// begin with a blank or a quote, and holds no ";" or TAB, where an unquoted
+// name would end.
+bool needs_no_quotes(std::string_view name)
+{
+  if (name.empty() || is_blank_byte(name[0]) || name[0] == '"' || name.starts_with("\x81\x40"))
+    return false;
+  return name.find_first_of(";\t") == std::string_view::npos;
+}
+
+// The name, quoted where it needs to be: a quote that starts a character
+// doubled, as the reader's quoted text takes it.
+void put_name(std::string_view name)
+{
+  if (needs_no_quotes(name)) {
+    put_bytes(name);
+    return;
+  }
+  put_byte('"');
+  for (std::size_t pos = 0; pos < name.size();) {
+    std::size_t length = char_length(name, pos);
+    if (length == 1 && name[pos] == '"')
+      put_byte('"');
+    put_bytes(name.substr(pos, length));
+    pos += length;
+  }
+  put_byte('"');
+}
+
+// The default name of column i (from 0): 項目 and its number from 1.
+written_name default_name(std::size_t i)
+{
+  written_name out;
+  texts::made_default_name.copy(out.bytes.data(), texts::made_default_name.size());
+  out.length = texts::made_default_name.size();
+  std::array<char, decimal_text_size> digits{};
+  std::size_t count = format_decimal(static_cast<long>(i + 1), digits.data());
+  std::memcpy(out.bytes.data() + out.length, digits.data(), count);
+  out.length += count;
+  return out;
+}
+
+// ---- The widths ----
+
+// The width of each column made: its widest item or its name, whichever is
+// wider, within made_width_min and made_width_max; then, where the table
+// would be wider than a table can be, the widest columns narrowed alike
+// until it fits.
+void choose_widths(std::span<const written_name> names, std::span<std::size_t> widths)
+{
+  const std::size_t count = widths.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t widest = i < item_count ? made_layout.columns[i].widest : 0;
+    widths[i] = std::clamp(std::max(widest, names[i].length), made_width_min, made_width_max);
+  }
+  const std::size_t room = static_cast<std::size_t>(total_width_max) - (count - 1) * made_separator_text.size();
+  for (std::size_t cap = made_width_max; cap > made_width_min; --cap) {
+    std::size_t total = 0;
+    for (std::size_t width : widths)
+      total += std::min(width, cap);
+    if (total <= room) {
+      for (std::size_t& width : widths)
+        width = std::min(width, cap);
+      return;
+    }
+  }
+  for (std::size_t& width : widths)
+    width = made_width_min;
+}
+
+// ---- The lines ----
+
+void put_line_end() { put_byte('\n'); }
+
+// The comments that say how the layout was made and how to use it.
+void put_made_comments(const made_layout_source& source, std::size_t column_count)
+{
+  std::array<char, made_comment_name_max> name{};
+  std::string_view data_name = source.data_name.substr(0, whole_characters(source.data_name, made_comment_name_max));
+  std::string_view shown(name.data(), copy_as_one_line(data_name, name.data()));
+  put_bytes(texts::made_by);
+  put_bytes(shown);
+  put_bytes(texts::made_from);
+  put_decimal(static_cast<long>(column_count));
+  put_bytes(texts::made_columns);
+  put_decimal(static_cast<long>(std::min<unsigned long>(made_layout.record_count, 999999999ul)));
+  put_bytes(texts::made_records);
+  put_line_end();
+  put_bytes(texts::made_usage);
+  put_bytes(source.usage_options);
+  put_bytes(shown);
+  put_bytes(texts::made_usage_end);
+  put_line_end();
+}
+
+// The option lines, each after its comment: rules, the page length and the
+// title from the data file's name, without its folders (none for standard
+// input).
+void put_option_lines(std::string_view data_name)
+{
+  put_bytes(texts::made_rules);
+  put_line_end();
+  put_bytes("/K\n");
+  put_bytes("; ");
+  put_decimal(made_page_length);
+  put_bytes(texts::made_page_length);
+  put_line_end();
+  put_bytes("/L");
+  put_decimal(made_page_length);
+  put_line_end();
+  std::size_t base = 0;
+  for (std::size_t pos = 0; pos < data_name.size(); pos += char_length(data_name, pos)) {
+    if (data_name[pos] == '/' || data_name[pos] == '\\')
+      base = pos + 1;
+  }
+  std::string_view title = data_name.substr(base);
+  title = title.substr(0, whole_characters(title, made_title_max));
+  if (title.empty() || data_name == "-")
+    return;
+  std::array<char, made_title_max> one_line{};
+  put_bytes(texts::made_title);
+  put_line_end();
+  put_bytes("/H");
+  put_bytes(std::string_view(one_line.data(), copy_as_one_line(title, one_line.data())));
+  put_line_end();
+}
+
+// One data field line: the width (a minus sign for numbers), the name, and
+// the comment on its items.
+void put_data_field(std::size_t i, std::string_view name, std::size_t width)
+{
+  column_figures figures = i < item_count ? made_layout.columns[i] : column_figures{};
+  bool numbers = figures.has_item && figures.numbers_only;
+  if (numbers)
+    put_byte('-');
+  put_decimal(static_cast<long>(width));
+  put_byte(' ');
+  put_name(name);
+  put_byte('\t');
+  if (!figures.has_item) {
+    put_bytes(texts::made_empty_column);
+  } else {
+    put_bytes(numbers ? texts::made_numbers_widest : texts::made_widest);
+    put_decimal(static_cast<long>(figures.widest));
+    put_bytes(texts::made_bytes);
+    if (figures.widest > width) {
+      put_bytes(texts::made_wraps);
+      put_decimal(static_cast<long>(width));
+      put_bytes(texts::made_wraps_end);
+    }
+  }
+  put_line_end();
+}
+
+}  // namespace
+
+bool reads_as_number(std::string_view item)
+{
+  std::size_t pos = 0;
+  std::size_t end = item.size();
+  while (pos < end && item[pos] == ' ')
+    ++pos;
+  while (end > pos && item[end - 1] == ' ')
+    --end;
+  if (pos < end && (item[pos] == '+' || item[pos] == '-'))
+    ++pos;
+  bool digits = false;
+  // The whole part: digits, a comma only between two of them.
+  while (pos < end) {
+    if (is_ascii_digit(static_cast<unsigned char>(item[pos]))) {
+      digits = true;
+      ++pos;
+    } else if (item[pos] == ',' && digits && pos + 1 < end && is_ascii_digit(static_cast<unsigned char>(item[pos + 1]))) {
+      ++pos;
+    } else {
+      break;
+    }
+  }
+  // The fraction: a point and at least one digit.
+  if (pos < end && item[pos] == '.') {
+    ++pos;
+    std::size_t first = pos;
+    while (pos < end && is_ascii_digit(static_cast<unsigned char>(item[pos])))
+      ++pos;
+    if (pos == first)
+      return false;
+    digits = true;
+  }
+  return digits && pos == end;
+}
+
+std::size_t widest_line(std::string_view item)
+{
+  std::size_t widest = 0;
+  std::size_t start = 0;
+  for (std::size_t pos = 0; pos < item.size();) {
+    std::size_t length = char_length(item, pos);
+    if (length == 1 && item[pos] == '\n') {
+      widest = std::max(widest, pos - start);
+      start = pos + 1;
+    }
+    pos += length;
+  }
+  return std::max(widest, item.size() - start);
+}
+
+void measure_line(long count)
+{
+  ++made_layout.record_count;
+  made_layout.column_count = std::max(made_layout.column_count, static_cast<std::size_t>(count));
+  std::size_t measured = std::min(static_cast<std::size_t>(count), item_count);
+  for (std::size_t i = 0; i < measured; ++i) {
+    std::string_view item(item_bufs[i].data());
+    if (item.empty())
+      continue;
+    column_figures& figures = made_layout.columns[i];
+    figures.widest = std::max(figures.widest, widest_line(item));
+    figures.has_item = true;
+    if (figures.numbers_only && !reads_as_number(item))
+      figures.numbers_only = false;
+  }
+}
+
+void write_made_layout(const made_layout_source& source)
+{
+  const std::size_t column_count = std::max<std::size_t>({made_layout.column_count, source.names.size(), 1});
+  const std::size_t made_count = std::min(column_count, made_column_count_max);
+  std::array<written_name, made_column_count_max> names{};
+  for (std::size_t i = 0; i < made_count; ++i)
+    names[i] = i < source.names.size() ? name_for_layout(source.names[i]) : default_name(i);
+  std::array<std::size_t, made_column_count_max> widths{};
+  choose_widths(std::span(names.data(), made_count), std::span(widths.data(), made_count));
+
+  put_made_comments(source, column_count);
+  put_option_lines(source.data_name);
+  for (std::size_t i = 0; i < made_count; ++i) {
+    if (i > 0) {
+      put_byte('"');
+      put_bytes(made_separator_text);
+      put_byte('"');
+      put_byte('\t');
+      put_bytes(texts::made_separator);
+      put_line_end();
+    }
+    put_data_field(i, names[i].view(), widths[i]);
+  }
+  if (column_count > made_count) {
+    put_bytes(texts::made_left_out);
+    put_decimal(static_cast<long>(column_count - made_count));
+    put_bytes(texts::made_left_out_end);
+    put_line_end();
+  }
+}
+
+}  // namespace gridlay
