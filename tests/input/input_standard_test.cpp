@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,63 @@ TEST(input_standard_test, buffer_debug_lines_count_the_items_taken)
   ASSERT_EQ(reader.next_record(2), 0);
   EXPECT_EQ(escaped(reader.written()), escaped(testing::dos("**debug-print**buffer :#0# '\"a\n'\n"
                                                              "**debug-print**buffer :#0# 'b\",c\n'\n")));
+}
+
+// Random records of valid Shift-JIS written as spreadsheets write CSV (an
+// item quoted when it holds a comma or a quote, at times when it need not
+// be; its quotes doubled), without a line break in any item: read with
+// --csv they print exactly what the classic reading prints, whatever the
+// table.
+TEST(input_standard_test, csv_reads_records_without_line_breaks_as_the_classic_reader)
+{
+  static const char* const characters[] = {"a", "Z", "7", " ", ",", "\"", ".", "\x82\xA0", "\x8A\xBF", "\x81\x5B",
+                                           "\x81\x40", "\x81\x42", "\xB1", "\xB6\xDE", "\xE0\x40", "\xFC\xFC"};
+  std::mt19937 random(14);
+  auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  for (int trial = 0; trial < 400; ++trial) {
+    std::string data;
+    for (std::size_t line = 0, lines = below(8); line < lines; ++line) {
+      for (std::size_t item = 0, items = 1 + below(6); item < items; ++item) {
+        std::string text;
+        for (std::size_t c = 0, count = below(12); c < count; ++c)
+          text += characters[below(std::size(characters))];
+        bool quoted = text.find_first_of(",\"") != std::string::npos || below(4) == 0;
+        if (item > 0)
+          data += ',';
+        if (!quoted) {
+          data += text;
+          continue;
+        }
+        data += '"';
+        for (char c : text)
+          data += c == '"' ? std::string(2, '"') : std::string(1, c);
+        data += '"';
+      }
+      if (line + 1 < lines || below(2) == 0)
+        data += below(2) == 0 ? "\r\n" : "\n";
+    }
+    std::vector<std::string> fields;
+    for (std::size_t f = 0, count = 1 + below(5); f < count; ++f) {
+      if (f > 0 && below(3) == 0)
+        fields.push_back("|");
+      std::string width = (below(3) == 0 ? "-" : "") + std::to_string(1 + below(12));
+      fields.push_back(width + (below(4) == 0 ? "C" : ""));
+    }
+    static const char* const options[] = {"/M", "/I1", "/K", "/B2", "/R.", "/L5"};
+    if (below(2) == 0)
+      fields.push_back(options[below(std::size(options))]);
+    if (fields.size() < 2)
+      fields.push_back("/N");
+
+    std::vector<std::string> classic{"gridlay", "d"};
+    classic.insert(classic.end(), fields.begin(), fields.end());
+    std::vector<std::string> standard{"gridlay", "--csv", "d"};
+    standard.insert(standard.end(), fields.begin(), fields.end());
+    testing::captured_run want = testing::run_captured(classic, {{"d", data}});
+    testing::captured_run got = testing::run_captured(standard, {{"d", data}});
+    ASSERT_EQ(got.status, want.status) << escaped(data);
+    ASSERT_EQ(testing::difference(got.output, want.output), "") << "data " << escaped(data);
+  }
 }
 
 }  // namespace
