@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "invocation/make_layout.hpp"
+#include "support/run_capture.hpp"
+
+namespace gridlay {
+namespace {
+
+using testing::dos;
+using testing::escaped;
+using testing::repeated;
+using testing::run_captured;
+using testing::sjis;
+
+TEST(make_layout_test, what_reads_as_a_number)
+{
+  struct row {
+    const char* item;
+    bool number;
+  };
+  static const row rows[] = {
+      {"0", true},         {"120", true},      {"-35.5", true},   {"+7", true},       {"1,200", true},
+      {"12,345,678", true}, {" 42 ", true},     {".5", true},      {"-.5", true},      {"007", true},
+      {"", false},         {"-", false},       {"1.", false},     {"1.2.3", false},   {",12", false},
+      {"12,", false},      {"1,,2", false},    {"2024-01-05", false}, {"03-1234", false}, {"12%", false},
+      {"1 2", false},      {"１２", false},    {"¥100", false},   {"1e5", false},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(reads_as_number(sjis(r.item)), r.number) << r.item;
+}
+
+TEST(make_layout_test, widest_line_of_an_item)
+{
+  struct row {
+    std::string item;
+    std::size_t widest;
+  };
+  const row rows[] = {
+      {"", 0},
+      {"abc", 3},
+      {"ab\ncdef\ng", 4},
+      {"abcd\n", 4},
+      {"\n\n", 0},
+      {sjis("東京\n渋谷区"), 6},
+      {"\x82\nab", 4},  // an LF that is a second byte ends no line
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(widest_line(r.item), r.widest) << escaped(r.item);
+}
+
+// The data field lines of the layout made for data, and the lines after
+// them: everything behind the "/H" line, as the layout file holds it.
+std::string field_lines(const std::vector<std::string>& options, const std::string& data)
+{
+  std::vector<std::string> args{"gridlay"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back("--make-layout");
+  args.push_back("d");
+  testing::captured_run run = run_captured(args, {{"d", data}});
+  EXPECT_EQ(run.status, 0) << escaped(run.output) << run.errors;
+  std::size_t title = run.output.find("\r\n/Hd\r\n");
+  EXPECT_NE(title, std::string::npos) << escaped(run.output);
+  return title == std::string::npos ? run.output : run.output.substr(title + 7);
+}
+
+TEST(make_layout_test, columns_as_the_layout_file_holds_them)
+{
+  const std::string separator = sjis("\"|\"\t; 区切り\n");
+  struct row {
+    const char* name;
+    std::vector<std::string> options;
+    std::string data;
+    std::string lines;  // with LF line ends
+  };
+  const row rows[] = {
+      {"names that the reader takes unquoted, and those it needs quoted",
+       {"--header", "--csv"},
+       sjis("a b,\" lead\",\"x;y\",\"say \"\"hi\"\"\",\"t\tab\",\nq,q,q,q,q,q\n"),
+       sjis("3 a b\t; 最長 1 バイト\n") + separator + sjis("5 \" lead\"\t; 最長 1 バイト\n") + separator +
+           sjis("3 \"x;y\"\t; 最長 1 バイト\n") + separator + sjis("8 say \"hi\"\t; 最長 1 バイト\n") +
+           separator + sjis("4 \"t\tab\"\t; 最長 1 バイト\n") + separator + sjis("2 \"\"\t; 最長 1 バイト\n")},
+      {"a comma in a name becomes a full-width comma, a line break a blank",
+       {"--header", "--csv"},
+       sjis("\"yen, net\",\"two\nlines\"\na,b\n"),
+       sjis("9 yen， net\t; 最長 1 バイト\n") + separator + sjis("9 two lines\t; 最長 1 バイト\n")},
+      {"a long name is cut to 64 bytes of whole characters",
+       {"--header"},
+       "x" + sjis(repeated("名", 40)) + "\nz\n",
+       "40 x" + sjis(repeated("名", 31)) + sjis("\t; 最長 1 バイト\n")},
+      {"an empty column and one of numbers with empty items",
+       {},
+       "a,,1\nb,,\n",
+       sjis("5 項目1\t; 最長 1 バイト\n") + separator + sjis("5 項目2\t; 項目はすべて空\n") + separator +
+           sjis("-5 項目3\t; 数値: 右寄せ, 最長 1 バイト\n")},
+      {"the widest line of an item under --csv",
+       {"--csv"},
+       "\"abcdef\nabcdefghij\nab\"\n",
+       sjis("10 項目1\t; 最長 10 バイト\n")},
+      {"the most items of any line make the columns",
+       {},
+       "a\nb,c,d\ne,f\n",
+       sjis("5 項目1\t; 最長 1 バイト\n") + separator + sjis("5 項目2\t; 最長 1 バイト\n") + separator +
+           sjis("5 項目3\t; 最長 1 バイト\n")},
+      {"an empty file: one column",
+       {},
+       "",
+       sjis("5 項目1\t; 項目はすべて空\n")},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(escaped(field_lines(r.options, r.data)), escaped(dos(r.lines))) << r.name;
+}
+
+TEST(make_layout_test, a_wide_file_fits_one_table)
+{
+  // 45 columns of 60-byte items: 30 columns made, narrowed alike so that
+  // they and 29 separators fit 256 bytes (30 x 7 + 29 = 239), the others
+  // named in a comment.
+  std::string line;
+  for (int i = 0; i < 45; ++i)
+    line += (i > 0 ? "," : "") + repeated("w", 60);
+  std::string lines = field_lines({}, line + "\n");
+  std::string expected;
+  for (int i = 1; i <= 30; ++i) {
+    if (i > 1)
+      expected += sjis("\"|\"\t; 区切り\n");
+    expected += "7 " + sjis("項目") + std::to_string(i) + sjis("\t; 最長 60 バイト: 7 バイトで折り返す\n");
+  }
+  expected += sjis("; ここから先の 15 項目は入らない: 表は 60 フィールドまで\n");
+  EXPECT_EQ(escaped(lines), escaped(dos(expected)));
+
+  // The layout runs as it stands.
+  testing::captured_run made = run_captured({"gridlay", "--make-layout", "d"}, {{"d", line + "\n"}});
+  testing::captured_run table = run_captured({"gridlay", "d", "l"}, {{"d", line + "\n"}, {"l", made.output}});
+  EXPECT_EQ(table.status, 0) << escaped(table.output);
+}
+
+TEST(make_layout_test, what_the_run_refuses)
+{
+  struct row {
+    std::vector<std::string> args;
+    int status;
+    std::string output;
+    std::string errors;  // a refusal's line; after a report, the report's own line is the stream's concern
+  };
+  const std::string refusal =
+      "gridlay: --make-layout takes the data file alone and writes the layout to standard output; gridlay --help "
+      "lists the options\n";
+  const row rows[] = {
+      {{"gridlay", "--make-layout"}, 2, "", refusal},
+      {{"gridlay", "--make-layout", "d", "10", "20"}, 2, "", refusal},
+      {{"gridlay", "--make-layout", "missing"}, 1, testing::error_report(text_of(message::file_missing), "missing"), ""},
+      {{"gridlay", "--csv", "--make-layout", "d"}, 1,
+       testing::error_report(text_of(message::quote_left_open), sjis("d 2行目")), ""},
+  };
+  for (const row& r : rows) {
+    testing::captured_run run = run_captured(r.args, {{"d", "a\n\"b\n"}});
+    EXPECT_EQ(run.status, r.status) << r.args.size();
+    EXPECT_EQ(escaped(run.output), escaped(r.output)) << r.args.size();
+    if (r.status == 2) {
+      EXPECT_EQ(run.errors, r.errors) << r.args.size();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gridlay
