@@ -132,6 +132,14 @@ const char* const* classic_arguments(int& argc, const char* const* argv, int tak
   return utf8_argument_list.get();
 }
 
+// Opens the data file: the file named, or standard input for "-".
+bool open_data_file(const char* name)
+{
+  if (name == standard_input_name)
+    return open_standard_input(data_file);
+  return open_text_file(data_file, name);
+}
+
 // The long options that read the data file as this run reads it, each
 // followed by a blank: what the made layout tells its user to give again.
 std::string_view reading_options()
@@ -164,7 +172,7 @@ int make_layout_file(int argc, const char* const* argv)
     throw run_end{2};
   }
   allocate_buffers();
-  if (!open_text_file(data_file, argv[1]))
+  if (!open_data_file(argv[1]))
     fatal(message::file_missing, argv[1], data_file.system_error);
   if (long_options.header)
     take_header_line(data_file, static_cast<i16>(item_count));
@@ -196,24 +204,27 @@ int choose_mode(int argc, const char* const* argv)
   return load_frmfile(argc, argv);
 }
 
-// Reads the next record, the way the run's reading takes them; false at the
-// end of the data file. A layout without data fields takes no item, so
-// read_record would report a record on every call without end: there, every
-// line of the data file is one record (under standard reading, a line with
-// its quoted line breaks).
+// Reads the next record as the run's reading takes them (chosen once a run:
+// the record loop is made for each); false at the end of the data file. A
+// layout without data fields takes no item, so read_record would report a
+// record on every call without end: there, every line of the data file is
+// one record (under standard reading, a line with its quoted line breaks).
+template <reading_mode mode>
 bool next_record()
 {
-  const bool standard = reading.mode == reading_mode::standard;
-  if (field_table.data_count > 0)
-    return (standard ? read_record_standard(data_file, field_table.data_count)
-                     : read_record(data_file, field_table.data_count)) == 0;
-  if (standard)
+  if constexpr (mode == reading_mode::standard) {
+    if (field_table.data_count > 0)
+      return read_record_standard(data_file, field_table.data_count) == 0;
     return read_line_items(data_file, 0) >= 0;
-  if (read_line_piece(data_file, record_input.line_buf.data(), data_line_max) >= 0)
-    return true;
-  if (data_file.read_error)
-    fatal(message::file_unreadable, data_file.name, data_file.system_error);
-  return false;
+  } else {
+    if (field_table.data_count > 0)
+      return read_record(data_file, field_table.data_count) == 0;
+    if (read_line_piece(data_file, record_input.line_buf.data(), data_line_max) >= 0)
+      return true;
+    if (data_file.read_error)
+      fatal(message::file_unreadable, data_file.name, data_file.system_error);
+    return false;
+  }
 }
 
 // The text of data field field's item as read: the bytes before its zero
@@ -227,9 +238,10 @@ std::string_view item_text(i16 field)
 }
 
 // One pass of the record loop; false when the data file has ended.
+template <reading_mode mode>
 bool record_loop_pass()
 {
-  if (!next_record())
+  if (!next_record<mode>())
     return false;
   if (debug_level() >= 1) {
     for (i16 i = 0; i < field_table.data_count; ++i)
@@ -239,6 +251,27 @@ bool record_loop_pass()
   const i16 row_lines = lay_out_row_to_print();
   page_around_row(assemble_row(row_lines), print_row, row_lines);
   return true;
+}
+
+// The record loop, every record of the data file.
+void run_record_loop()
+{
+  if (reading.mode == reading_mode::standard) {
+    while (record_loop_pass<reading_mode::standard>()) {
+    }
+  } else {
+    while (record_loop_pass<reading_mode::classic>()) {
+    }
+  }
+}
+
+// --header, once the data file is open: its first line passed over in any
+// case, its names taken where no /T (nor a layout file's name) gave any.
+void take_header_names()
+{
+  take_header_line(data_file, field_table.data_count);
+  if (!settings.headings_on && header_names.count > 0)
+    use_item_names(header_line_names());
 }
 
 // The start of every run: each subsystem's run state reset, in this order.
@@ -289,14 +322,6 @@ bool names_the_data_file(const char* argument)
   return argvv.count < 2 && file_exists(argument);
 }
 
-// Opens the data file: the file named, or standard input for "-".
-bool open_data_file()
-{
-  if (data_file_name() == standard_input_name)
-    return open_standard_input(data_file);
-  return open_text_file(data_file, data_file_name().data());
-}
-
 }  // namespace
 
 int format_table(int argc, const char* const* argv)
@@ -309,20 +334,14 @@ int format_table(int argc, const char* const* argv)
   apply_arguments(argc, argv, names_the_data_file);
   if (reading.mode == reading_mode::standard)
     force_line_breaks();
-  if (!open_data_file())
+  if (!open_data_file(data_file_name().data()))
     fatal(message::file_missing, data_file_name(), data_file.system_error);
   sample_encoding(data_file);
-  // The header line is passed over in any case; its names serve where no
-  // /T (nor a layout file's name) gave any.
-  if (long_options.header) {
-    take_header_line(data_file, field_table.data_count);
-    if (!settings.headings_on && header_names.count > 0)
-      use_item_names(header_line_names());
-  }
+  if (long_options.header)
+    take_header_names();
   open_table();
   prepare_row_layout();
-  while (record_loop_pass()) {
-  }
+  run_record_loop();
   finish_row_layout();
   close_text_file(data_file);
   return 0;
