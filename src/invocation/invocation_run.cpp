@@ -174,6 +174,7 @@ int make_layout_file(int argc, const char* const* argv)
   allocate_buffers();
   if (!open_data_file(argv[1]))
     fatal(message::file_missing, argv[1], data_file.system_error);
+  sample_encoding(data_file);
   if (long_options.header)
     take_header_line(data_file, static_cast<i16>(item_count));
   for (long count; (count = read_line_items(data_file, static_cast<i16>(item_count))) >= 0;)
