@@ -4,7 +4,8 @@
 // is fixed for each input.
 //
 // Promises checked: the run returns (no crash, no endless loop), its status
-// is 0, 1 or 2, a run that ends with status 1 has written an error report, a
+// is 0, 1 or 2, a run that ends with status 1 has written an error report
+// (or asked for a PDF, which the fuzz build does not make), a
 // run refused over its long options (status 2) has written nothing but its
 // line on standard error, a completed run leaves a sound layout definition
 // behind, and a run gives the same result whatever run came before it in the
@@ -45,7 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(status == 0 || status == 1 || status == 2, "the exit status is 0, 1 or 2");
   fuzz::require(status != 2 || (output.empty() && errors.ends_with("\n")),
                 "a refused run writes only its line on standard error");
-  fuzz::require(status != 1 || fuzz::ends_with_error_report(output), "a run with status 1 ends with an error report");
+  // The fuzz build has no PDF output: a run that asks for a PDF ends at once
+  // with status 1 and that line on standard error, writing nothing.
+  const bool pdf_refused = status == 1 && output.empty() && errors.find("no PDF output") != std::string::npos;
+  fuzz::require(status != 1 || pdf_refused || fuzz::ends_with_error_report(output),
+                "a run with status 1 ends with an error report");
   if (status == 0 && arguments.count >= 2)
     fuzz::require_layout_sound();
 
