@@ -38,6 +38,7 @@ inline scan_word load_scan_word(const char* text)
     word = __builtin_bswap64(word);
   return word;
 }
+inline scan_word load_scan_word(const unsigned char* text) { return load_scan_word(reinterpret_cast<const char*>(text)); }
 
 // Marks the bytes of word below n (n at most 0x80).
 constexpr scan_word marks_below(scan_word word, unsigned char n) { return (word - bytes_of(n)) & ~word & bytes_of(0x80); }
@@ -76,6 +77,8 @@ inline scan_bits bits_below(scan_vector vector, unsigned char n)
   scan_vector low = _mm_min_epu8(vector, _mm_set1_epi8(static_cast<char>(n - 1)));
   return static_cast<scan_bits>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, vector))));
 }
+// Bits of the bytes of vector from 0x80 up.
+inline scan_bits bits_high(scan_vector vector) { return static_cast<scan_bits>(static_cast<unsigned>(_mm_movemask_epi8(vector))); }
 // Bits of the bytes of vector equal to b.
 inline scan_bits bits_equal(scan_vector vector, unsigned char b)
 {

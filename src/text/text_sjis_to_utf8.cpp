@@ -86,15 +86,7 @@ template <bool room_for_all>
     if (first < 0x80) {
       if (!ascii_as_is)
         break;
-      std::size_t ascii = ascii_prefix_length(reinterpret_cast<const char*>(in + pos), true);
-      if (ascii == ascii_block_size || written + ascii_block_size <= pos + ascii + source_ahead) {
-        copy_block(out + written, in + pos);
-      } else {
-        for (std::size_t i = 0; i < ascii; ++i)
-          out[written + i] = static_cast<char>(in[pos + i]);
-      }
-      pos += ascii;
-      written += ascii;
+      take_ascii_block(in, pos, out, written, source_ahead);
       continue;
     }
     // Half-width katakana, a byte each (from 0xA1 to 0xDF, no lead byte):

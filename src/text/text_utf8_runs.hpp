@@ -1,27 +1,53 @@
-// UTF-8 mode, within text: the runs of ASCII that both converters copy a
-// block at a time. Private to src/text; inline, as the converters' loops need.
+// UTF-8 mode, within text: the steps that the converters' runs share, each
+// written once: the ASCII block step (both directions) and the one-character
+// step of a three-byte character (UTF-8 to Shift-JIS). Private to src/text;
+// inline, as the converters' loops need.
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "text/scan.hpp"
+#include "text/text_utf8_tables.hpp"
 #include "text/utf8.hpp"
 
 namespace gridlay {
 
-constexpr std::uint64_t high_bits = 0x8080808080808080u;  // the top bit of each byte of a word
+// ---- ASCII ----
 
-// The place in memory order of the first byte of a word with its top bit set
-// (marks not 0).
-inline std::size_t first_marked_byte(std::uint64_t marks)
+// Bytes at the start of the ascii_block_size bytes at block before the first
+// byte from 0x80 up, or ascii_block_size when there is none: two words.
+inline std::size_t ascii_prefix_by_words(const char* block)
 {
-  if constexpr (std::endian::native == std::endian::little)
-    return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-  else
-    return static_cast<std::size_t>(std::countl_zero(marks)) / 8;
+  static_assert(ascii_block_size == 2 * scan_word_size);
+  scan_word marks = marks_high(load_scan_word(block));
+  if (marks != 0)
+    return first_mark(marks);
+  marks = marks_high(load_scan_word(block + scan_word_size));
+  if (marks != 0)
+    return scan_word_size + first_mark(marks);
+  return ascii_block_size;
+}
+
+#if defined(__SSE2__)
+// The same, from one vector.
+inline std::size_t ascii_prefix_by_vector(const char* block)
+{
+  static_assert(ascii_block_size == scan_vector_size);
+  return first_bit(bits_high(load_scan_vector(block)) | scan_bits{1} << ascii_block_size);
+}
+#endif
+
+// The same, the machine's fastest way.
+inline std::size_t ascii_prefix(const char* block)
+{
+#if defined(__SSE2__)
+  return ascii_prefix_by_vector(block);
+#else
+  return ascii_prefix_by_words(block);
+#endif
 }
 
 // How far the destination's start lies before the source's start, as far as
@@ -46,14 +72,33 @@ inline void copy_block(char* to, const unsigned char* from)
   std::memcpy(to, block.data(), block.size());
 }
 
+// The ASCII block step: takes the ASCII start of the 16 bytes at in[pos]
+// (16 more are in the source, and 16 fit the room at out[written]) and moves
+// pos and written past it; returns its length, ascii_block_size when the
+// whole block was ASCII. The block is copied whole with the one 16-byte store
+// where that reaches no byte not yet taken (source_ahead, above), the ASCII
+// start byte by byte where it would.
+[[gnu::always_inline]] inline std::size_t take_ascii_block(const unsigned char* in, std::size_t& pos, char* out,
+                                                            std::size_t& written, std::size_t source_ahead)
+{
+  std::size_t ascii = ascii_prefix(reinterpret_cast<const char*>(in + pos));
+  if (ascii == ascii_block_size || written + ascii_block_size <= pos + ascii + source_ahead) {
+    copy_block(out + written, in + pos);
+  } else {
+    for (std::size_t i = 0; i < ascii; ++i)
+      out[written + i] = static_cast<char>(in[pos + i]);
+  }
+  pos += ascii;
+  written += ascii;
+  return ascii;
+}
+
 // Copies the run of ASCII bytes at in[pos] to out[written] and moves pos and
-// written past it. A block of 16 bytes is looked at at once while 16 more
-// are in the source and fit the room: copied whole when all are ASCII, else
-// its ASCII start is taken, copied with the one 16-byte store where that
-// reaches no byte not yet taken (source_ahead, above), byte by byte where it
-// would. Near the ends of the source and the room, byte by byte. The counts
-// are kept in locals while the run lasts: the bytes written could otherwise
-// be taken for them, and each would be read again at every step.
+// written past it: a block at a time while 16 more bytes are in the source
+// and fit the room, then, near the ends of the source and the room, byte by
+// byte. The counts are kept in locals while the run lasts: the bytes written
+// could otherwise be taken for them, and each would be read again at every
+// step.
 [[gnu::always_inline]] inline void copy_ascii_run(const unsigned char* in, std::size_t size, std::size_t& pos_io,
                                                    char* out, std::size_t room, std::size_t& written_io,
                                                    std::size_t source_ahead)
@@ -61,16 +106,7 @@ inline void copy_block(char* to, const unsigned char* from)
   std::size_t pos = pos_io;
   std::size_t written = written_io;
   while (size - pos >= ascii_block_size && room - written >= ascii_block_size) {
-    std::size_t ascii = ascii_prefix_length(reinterpret_cast<const char*>(in + pos), true);
-    if (ascii == ascii_block_size || written + ascii_block_size <= pos + ascii + source_ahead) {
-      copy_block(out + written, in + pos);
-    } else {
-      for (std::size_t i = 0; i < ascii; ++i)
-        out[written + i] = static_cast<char>(in[pos + i]);
-    }
-    pos += ascii;
-    written += ascii;
-    if (ascii != ascii_block_size) {
+    if (take_ascii_block(in, pos, out, written, source_ahead) != ascii_block_size) {
       pos_io = pos;
       written_io = written;
       return;
@@ -80,6 +116,42 @@ inline void copy_block(char* to, const unsigned char* from)
     out[written++] = static_cast<char>(in[pos++]);
   pos_io = pos;
   written_io = written;
+}
+
+// ---- Three-byte characters (UTF-8 to Shift-JIS) ----
+
+// The code point of the three-byte character whose bytes are the low 24
+// bits of bytes, the first lowest (1110xxxx 10xxxxxx 10xxxxxx, tested).
+inline std::uint32_t three_byte_code_point(std::uint64_t bytes)
+{
+  return static_cast<std::uint32_t>((bytes & 0x0F) << 12 | (bytes >> 2 & 0xFC0) | (bytes >> 16 & 0x3F));
+}
+
+// The one-character step of a three-byte character: when the low 24 bits of
+// bytes (the three bytes at in[pos], the first lowest) are a three-byte
+// character with a Shift-JIS form, writes its one or two bytes at
+// out[written] (room for two), moves pos and written past it and returns
+// true; else false, leaving the character to the general way (an overlong
+// form, no form, a page not filled yet). Both bytes are stored without a
+// branch, the second written over next when the form has one byte
+// (half-width katakana).
+[[gnu::always_inline]] inline bool take_three_byte_character(std::uint64_t bytes, std::size_t& pos, char* out,
+                                                              std::size_t& written)
+{
+  if ((bytes & 0xC0C0F0) != 0x8080E0)
+    return false;
+  std::uint32_t code_point = three_byte_code_point(bytes);
+  if (code_point < 0x800)
+    return false;
+  std::uint16_t code = utf8_tables.to_sjis[code_point];
+  if (code >= page_not_filled)
+    return false;
+  bool two = code >= 0x100;
+  out[written] = static_cast<char>(two ? code >> 8 : code);
+  out[written + 1] = static_cast<char>(code & 0xFF);
+  written += two ? 2 : 1;
+  pos += 3;
+  return true;
 }
 
 }  // namespace gridlay

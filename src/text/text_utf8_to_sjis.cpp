@@ -1,16 +1,13 @@
 // UTF-8 mode: the converter from UTF-8 to Shift-JIS (CP932), and the scan
 // for the ASCII start of a block that both converters use. The converter only
 // looks up; a page of the tables not filled yet is filled on the way.
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
+#include "text/scan.hpp"
 #include "text/text_utf8_runs.hpp"
 #include "text/text_utf8_tables.hpp"
 #include "text/utf8.hpp"
@@ -83,29 +80,12 @@ std::uint16_t sjis_code_of(char32_t code_point)
   return is_wide_code_point(code_point) ? geta_mark_code : static_cast<std::uint16_t>(one_column_replacement);
 }
 
-// The eight bytes at text as a number, the first byte lowest.
-inline std::uint64_t load_low_first(const unsigned char* text)
-{
-  std::uint64_t word;
-  std::memcpy(&word, text, sizeof word);
-  if constexpr (std::endian::native == std::endian::big)
-    word = __builtin_bswap64(word);
-  return word;
-}
-
 // Stores value at out, its highest byte first.
 inline void store_high_first(char* out, std::uint32_t value)
 {
   if constexpr (std::endian::native == std::endian::little)
     value = __builtin_bswap32(value);
   std::memcpy(out, &value, sizeof value);
-}
-
-// The code point of the three-byte character whose bytes are the low 24
-// bits of bytes, the first lowest (1110xxxx 10xxxxxx 10xxxxxx, tested).
-inline std::uint32_t three_byte_code_point(std::uint64_t bytes)
-{
-  return static_cast<std::uint32_t>((bytes & 0x0F) << 12 | (bytes >> 2 & 0xFC0) | (bytes >> 16 & 0x3F));
 }
 
 // Converts the run of three-byte characters with a Shift-JIS form at in[pos]
@@ -125,7 +105,7 @@ inline std::uint32_t three_byte_code_point(std::uint64_t bytes)
   std::size_t written = written_io;
   for (;;) {
     if (size - pos >= sizeof(std::uint64_t) && room - written >= 4) {
-      std::uint64_t bytes = load_low_first(in + pos);
+      std::uint64_t bytes = load_scan_word(in + pos);
       if ((bytes & two_forms_mask) == two_forms) {
         std::uint32_t first_point = three_byte_code_point(bytes);
         std::uint32_t second_point = three_byte_code_point(bytes >> 24);
@@ -153,21 +133,8 @@ inline std::uint32_t three_byte_code_point(std::uint64_t bytes)
       break;
     std::uint32_t bytes = in[pos] | static_cast<std::uint32_t>(in[pos + 1]) << 8 |
                           static_cast<std::uint32_t>(in[pos + 2]) << 16;
-    if ((bytes & 0xC0C0F0) != 0x8080E0)
+    if (!take_three_byte_character(bytes, pos, out, written))
       break;
-    std::uint32_t code_point = three_byte_code_point(bytes);
-    if (code_point < 0x800)
-      break;  // an overlong form: the general way sees to it
-    std::uint16_t code = utf8_tables.to_sjis[code_point];
-    if (code >= page_not_filled)
-      break;  // no form, or not filled yet: the general way sees to it
-    // One byte (half-width katakana) or two, without a branch: both bytes
-    // are stored, and the second is written over next when there is one.
-    bool two = code >= 0x100;
-    out[written] = static_cast<char>(two ? code >> 8 : code);
-    out[written + 1] = static_cast<char>(code & 0xFF);
-    written += two ? 2 : 1;
-    pos += 3;
   }
   pos_io = pos;
   written_io = written;
@@ -215,10 +182,10 @@ constexpr std::uint64_t not_overlong_bits = std::uint64_t{1} << 16 | std::uint64
   while (pos <= last_pos) {
     // Kanji first, the usual case, four or two at a time; ASCII fails
     // their test.
-    std::uint64_t bytes = load_low_first(in + pos);
+    std::uint64_t bytes = load_scan_word(in + pos);
     if ((bytes & two_forms_mask) == two_forms) {
       std::uint64_t points = two_code_points(bytes);
-      std::uint64_t more = load_low_first(in + pos + 6);  // within the 16 bytes
+      std::uint64_t more = load_scan_word(in + pos + 6);  // within the 16 bytes
       if ((more & two_forms_mask) == two_forms) {
         std::uint64_t more_points = two_code_points(more);
         if (((points + not_overlong_offset) & (more_points + not_overlong_offset) & not_overlong_bits) ==
@@ -251,30 +218,11 @@ constexpr std::uint64_t not_overlong_bits = std::uint64_t{1} << 16 | std::uint64
       }
     }
     if (in[pos] < 0x80) {
-      std::size_t ascii = ascii_prefix_length(reinterpret_cast<const char*>(in + pos), true);
-      if (ascii == ascii_block_size || written + ascii_block_size <= pos + ascii + source_ahead) {
-        copy_block(out + written, in + pos);
-      } else {
-        for (std::size_t i = 0; i < ascii; ++i)
-          out[written + i] = static_cast<char>(in[pos + i]);
-      }
-      pos += ascii;
-      written += ascii;
+      take_ascii_block(in, pos, out, written, source_ahead);
       continue;
     }
-    if ((bytes & 0xC0C0F0) != 0x8080E0)
+    if (!take_three_byte_character(bytes, pos, out, written))
       break;
-    std::uint32_t code_point = three_byte_code_point(bytes);
-    if (code_point < 0x800)
-      break;  // an overlong form
-    std::uint16_t code = utf8_tables.to_sjis[code_point];
-    if (code >= page_not_filled)
-      break;  // no form, or not filled yet
-    bool two = code >= 0x100;
-    out[written] = static_cast<char>(two ? code >> 8 : code);
-    out[written + 1] = static_cast<char>(code & 0xFF);
-    written += two ? 2 : 1;
-    pos += 3;
   }
   pos_io = pos;
   written_io = written;
@@ -285,23 +233,12 @@ constexpr std::uint64_t not_overlong_bits = std::uint64_t{1} << 16 | std::uint64
 std::size_t ascii_prefix_length(const char* block, bool vector)
 {
 #if defined(__SSE2__)
-  if (vector) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-    auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-    return static_cast<std::size_t>(__builtin_ctz(high | 1u << ascii_block_size));
-  }
+  if (vector)
+    return ascii_prefix_by_vector(block);
 #else
   (void)vector;
 #endif
-  std::uint64_t first;
-  std::uint64_t second;
-  std::memcpy(&first, block, sizeof first);
-  std::memcpy(&second, block + sizeof first, sizeof second);
-  if ((first & high_bits) != 0)
-    return first_marked_byte(first & high_bits);
-  if ((second & high_bits) != 0)
-    return sizeof first + first_marked_byte(second & high_bits);
-  return ascii_block_size;
+  return ascii_prefix_by_words(block);
 }
 
 conversion_step utf8_to_sjis(std::string_view source, std::span<char> destination, bool source_ends)
