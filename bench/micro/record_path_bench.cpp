@@ -254,10 +254,6 @@ void bm_row_items_only(benchmark::State& state, const char* layout_name)
 // slices of the sizes the streams use. Bytes per second count the source.
 void bm_utf8_to_sjis(benchmark::State& state)
 {
-  if (!build_utf8_tables()) {
-    state.SkipWithError("the platform's iconv has no CP932");
-    return;
-  }
   const std::string& source = sample_utf8_bytes();
   std::vector<char> out(input_block_size);
   constexpr std::size_t block = input_block_size;  // the input stream converts a block at once
@@ -278,10 +274,6 @@ void bm_utf8_to_sjis(benchmark::State& state)
 
 void bm_sjis_to_utf8(benchmark::State& state)
 {
-  if (!build_utf8_tables()) {
-    state.SkipWithError("the platform's iconv has no CP932");
-    return;
-  }
   const std::string& source = sample_bytes();
   constexpr std::size_t slice = 16 * 1024;  // the output stream converts slices of this size
   std::vector<char> out(slice * utf8_bytes_per_sjis_byte);

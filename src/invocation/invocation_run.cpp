@@ -92,8 +92,6 @@ const char* const* classic_arguments(int& argc, const char* const* argv, int tak
 {
   if (!utf8_arguments && taken == 0)
     return argv;
-  if (utf8_arguments && !build_utf8_tables())
-    fatal(message::utf8_unavailable, texts::utf8_context);
   std::size_t bytes = 0;
   for (int i = 0; i < argc; ++i)
     bytes += std::strlen(argv[i]) + 1;
@@ -356,13 +354,12 @@ int run_gridlay(int argc, const char* const* argv, const run_environment& enviro
   int status;
   try {
     // The long options are taken away before anything else sees the
-    // arguments. Without the conversion tables the report goes out
-    // unconverted.
+    // arguments.
     int taken = take_long_options(argc, argv);
     choose_reading();
     const bool utf8_input = long_options.input == text_encoding::utf8;
     const bool utf8_output = long_options.output == text_encoding::utf8;
-    target.utf8 = utf8_output && build_utf8_tables();
+    target.utf8 = utf8_output;
     open_output(target);  // nothing written yet
     if (long_options.pdf_file.data() != nullptr)
       draw_output_as_pdf(long_options.pdf, long_options.pdf_file);

@@ -102,7 +102,6 @@ enum class pdf_status : unsigned char {
   ok,
   unsupported,    // this build has no PDF output
   no_font,        // none of the fonts looked for is installed
-  no_conversion,  // the platform cannot convert CP932 to Unicode
   cannot_create,  // the file cannot be created
   write_failed,   // a write to the sink failed
 };

@@ -120,8 +120,6 @@ pdf_status start(const pdf_options& options, pdf_sink sink)
     if (drawing.family.empty())
       return pdf_status::no_font;
   }
-  if (!build_utf8_tables())
-    return pdf_status::no_conversion;
   drawing.sink = sink;
   if (!sink.path.empty()) {
     const std::string path(sink.path);

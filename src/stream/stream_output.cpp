@@ -152,9 +152,6 @@ void draw_output_as_pdf(const pdf_options& options, std::string_view path)
       write_error_line({"gridlay: no font for the PDF: looked for ", default_fonts[0], ", ", default_fonts[1]});
     }
     break;
-  case pdf_status::no_conversion:
-    write_error_line({"gridlay: no CP932 conversion for the PDF on this platform"});
-    break;
   case pdf_status::cannot_create:
   case pdf_status::write_failed:
     write_error_line({"gridlay: cannot write the PDF file ", path});

@@ -1,5 +1,5 @@
-// UTF-8 mode: the converter from Shift-JIS (CP932) to UTF-8. The converter
-// only looks up; a row of the tables not filled yet is filled on the way.
+// UTF-8 mode: the converter from Shift-JIS (CP932) to UTF-8, which only looks
+// up in the tables.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -15,8 +15,8 @@ namespace gridlay {
 
 namespace {
 
-// Converts the run of characters from 0x80 up at in[pos] (pairs whose rows
-// are filled, and single bytes that are no lead byte: half-width katakana)
+// Converts the run of characters from 0x80 up at in[pos] (pairs, and single
+// bytes that are no lead byte: half-width katakana)
 // while the source holds a whole pair and the room the four bytes that are
 // copied of each form; moves pos and written past what it converted. The
 // counts stay in locals, as in copy_ascii_run.
@@ -31,11 +31,10 @@ void convert_pair_run(const unsigned char* in, std::size_t size, std::size_t& po
     unsigned char first = in[pos];
     if (first < 0x80)
       break;
-    // Of the rows from 0x80 up only those of lead bytes are filled, and in
+    // Of the rows from 0x80 up only those of lead bytes have forms, and in
     // them only the columns of trail bytes: a form of length 0 is a byte
-    // that is no lead byte, a lead byte without a trail byte, or a row not
-    // filled yet. The first is one character whatever follows; the general
-    // way sees to the others.
+    // that is no lead byte, or a lead byte without a trail byte. The first
+    // is one character whatever follows; the general way sees to the other.
     const utf8_form* form = &utf8_tables.from_sjis[static_cast<unsigned>(first) << 8 | in[pos + 1]];
     std::size_t length = 2;
     if (form->length == 0) {
@@ -62,12 +61,11 @@ inline std::uint64_t load_high_first_64(const unsigned char* text)
   return word;
 }
 
-// Converts Shift-JIS at in[pos] while it is ASCII (when ascii_as_is), pairs
-// whose rows are filled, and single bytes that are no lead byte, as long as
-// 16 more bytes are in the source and 16 fit the room: the mix of a printed
-// line (blanks, digits, kanji, rules) without going back to the caller at
-// every change. ASCII goes a block at a time as in copy_ascii_run,
-// half-width katakana up to four at a time. Four pairs whose forms are all
+// Converts Shift-JIS at in[pos] while it is ASCII, pairs, and single bytes
+// that are no lead byte, as long as 16 more bytes are in the source and 16
+// fit the room: the mix of a printed line (blanks, digits, kanji, rules)
+// without going back to the caller at every change. ASCII goes a block at a
+// time as in copy_ascii_run, half-width katakana up to four at a time. Four pairs whose forms are all
 // three bytes long go at once, and when they are one pair four times (a
 // rule) the same eight bytes after them go by their forms just made; else a
 // pair is written and, when the next two bytes are a pair as well, that one
@@ -76,16 +74,13 @@ inline std::uint64_t load_high_first_64(const unsigned char* text)
 template <bool room_for_all>
 [[gnu::always_inline]] inline void convert_mixed_sjis_run(const unsigned char* in, std::size_t size,
                                                            std::size_t& pos_io, char* out, std::size_t room,
-                                                           std::size_t& written_io, std::size_t source_ahead,
-                                                           bool ascii_as_is)
+                                                           std::size_t& written_io, std::size_t source_ahead)
 {
   std::size_t pos = pos_io;  // in locals while the run lasts, as in copy_ascii_run
   std::size_t written = written_io;
   while (size - pos >= ascii_block_size && (room_for_all || room - written >= ascii_block_size)) {
     unsigned char first = in[pos];
     if (first < 0x80) {
-      if (!ascii_as_is)
-        break;
       take_ascii_block(in, pos, out, written, source_ahead);
       continue;
     }
@@ -153,7 +148,7 @@ template <bool room_for_all>
     std::memcpy(out + written, form, sizeof *form);  // the length byte is written over next
     written += form->length;
     // The next two bytes: a pair when its first byte is from 0x80 up and its
-    // form has a length (rows below 0x80 but the first are not filled, and
+    // form has a length (rows below 0x80 but the first have no forms, and
     // the first is kept out by the test of the top bit).
     const utf8_form& next = utf8_tables.from_sjis[bytes & 0xFFFF];
     pos += 2;
@@ -177,7 +172,6 @@ conversion_step sjis_to_utf8(std::string_view source, std::span<char> destinatio
   std::size_t room = destination.size();
   std::size_t pos = 0;
   std::size_t written = 0;
-  const bool ascii_as_is = utf8_tables.ascii_as_is;  // read once: the bytes written could be taken for it
   const std::size_t source_ahead = source_ahead_of(in, size, out, room);
   while (pos < size) {
     // The runs of the usual characters first; the general way below takes
@@ -187,12 +181,12 @@ conversion_step sjis_to_utf8(std::string_view source, std::span<char> destinatio
     // than 16 past what it has written: with room for 3 bytes a byte left
     // (as the output stream gives) the run need not test the room.
     if ((room - written) / utf8_bytes_per_sjis_byte >= size - pos)
-      convert_mixed_sjis_run<true>(in, size, pos, out, room, written, source_ahead, ascii_as_is);
+      convert_mixed_sjis_run<true>(in, size, pos, out, room, written, source_ahead);
     else
-      convert_mixed_sjis_run<false>(in, size, pos, out, room, written, source_ahead, ascii_as_is);
+      convert_mixed_sjis_run<false>(in, size, pos, out, room, written, source_ahead);
     if (pos != run_start)
       continue;
-    if (in[pos] < 0x80 && ascii_as_is)
+    if (in[pos] < 0x80)
       copy_ascii_run(in, size, pos, out, room, written, source_ahead);
     else if (in[pos] >= 0x80)
       convert_pair_run(in, size, pos, out, room, written);
@@ -208,8 +202,6 @@ conversion_step sjis_to_utf8(std::string_view source, std::span<char> destinatio
     bool pair = lead && is_sjis_trail(static_cast<unsigned char>(next));
     unsigned index = pair ? first << 8 | next : first;
     std::size_t length = pair ? 2 : 1;
-    if (utf8_tables.from_sjis[index].length == 0)
-      fill_row(first);  // only a pair's row can be unfilled
     const utf8_form& form = utf8_tables.from_sjis[index];
     if (room - written >= sizeof form)
       std::memcpy(out + written, &form, sizeof form);  // the length byte is written over next

@@ -132,9 +132,8 @@ inline std::uint32_t three_byte_code_point(std::uint64_t bytes)
 // character with a Shift-JIS form, writes its one or two bytes at
 // out[written] (room for two), moves pos and written past it and returns
 // true; else false, leaving the character to the general way (an overlong
-// form, no form, a page not filled yet). Both bytes are stored without a
-// branch, the second written over next when the form has one byte
-// (half-width katakana).
+// form, no form). Both bytes are stored without a branch, the second written
+// over next when the form has one byte (half-width katakana).
 [[gnu::always_inline]] inline bool take_three_byte_character(std::uint64_t bytes, std::size_t& pos, char* out,
                                                               std::size_t& written)
 {
@@ -144,7 +143,7 @@ inline std::uint32_t three_byte_code_point(std::uint64_t bytes)
   if (code_point < 0x800)
     return false;
   std::uint16_t code = utf8_tables.to_sjis[code_point];
-  if (code >= page_not_filled)
+  if (code == no_sjis_form)
     return false;
   bool two = code >= 0x100;
   out[written] = static_cast<char>(two ? code >> 8 : code);

@@ -1,6 +1,6 @@
 // UTF-8 mode: the converter from UTF-8 to Shift-JIS (CP932), and the scan
 // for the ASCII start of a block that both converters use. The converter only
-// looks up; a page of the tables not filled yet is filled on the way.
+// looks up in the tables.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -71,10 +71,6 @@ utf8_piece read_utf8_piece(const unsigned char* text, std::size_t size, char32_t
 std::uint16_t sjis_code_of(char32_t code_point)
 {
   std::uint16_t code = code_point < code_count ? utf8_tables.to_sjis[code_point] : no_sjis_form;
-  if (code == page_not_filled) {
-    fill_page(code_point / page_size);
-    code = utf8_tables.to_sjis[code_point];
-  }
   if (code != no_sjis_form)
     return code;
   return is_wide_code_point(code_point) ? geta_mark_code : static_cast<std::uint16_t>(one_column_replacement);
@@ -113,8 +109,8 @@ inline void store_high_first(char* out, std::uint32_t value)
         if (first_point >= 0x800 && second_point >= 0x800) {
           std::uint16_t first_code = utf8_tables.to_sjis[first_point];
           std::uint16_t second_code = utf8_tables.to_sjis[second_point];
-          // Both pairs: from 0x100, below page_not_filled and no_sjis_form.
-          constexpr unsigned pair_span = page_not_filled - 0x100;
+          // Both pairs: from 0x100, below no_sjis_form.
+          constexpr unsigned pair_span = no_sjis_form - 0x100;
           if (static_cast<std::uint16_t>(first_code - 0x100) < pair_span &&
               static_cast<std::uint16_t>(second_code - 0x100) < pair_span) {
             out[written] = static_cast<char>(first_code >> 8);
@@ -165,7 +161,7 @@ constexpr std::uint64_t not_overlong_bits = std::uint64_t{1} << 16 | std::uint64
 // first (ASCII fails that test), then ASCII, taken a block at a time as in
 // copy_ascii_run, then one three-byte character. Moves pos and written past
 // what it converted; stops at the first character it does not take. out may
-// be in itself, as in the two runs. For ASCII as is only.
+// be in itself, as in the two runs.
 [[gnu::always_inline]] inline void convert_mixed_run(const unsigned char* in, std::size_t size, std::size_t& pos_io,
                                                       char* out, std::size_t room, std::size_t& written_io,
                                                       std::size_t source_ahead)
@@ -196,7 +192,7 @@ constexpr std::uint64_t not_overlong_bits = std::uint64_t{1} << 16 | std::uint64
           std::uint16_t code_4 = utf8_tables.to_sjis[more_points >> 24 & 0xFFFF];
           // All pairs (from 0x8140 to 0xFCFC), in one test: 0x101 more has
           // its bit 15 set for them alone, not for single bytes, not for
-          // page_not_filled and no_sjis_form.
+          // no_sjis_form.
           if (((code_1 + 0x101u) & (code_2 + 0x101u) & (code_3 + 0x101u) & (code_4 + 0x101u) & 0x8000u) != 0) {
             store_high_first(out + written, static_cast<std::uint32_t>(code_1) << 16 | code_2);
             store_high_first(out + written + 4, static_cast<std::uint32_t>(code_3) << 16 | code_4);
@@ -249,18 +245,16 @@ conversion_step utf8_to_sjis(std::string_view source, std::span<char> destinatio
   std::size_t room = destination.size();
   std::size_t pos = 0;
   std::size_t written = 0;
-  const bool ascii_as_is = utf8_tables.ascii_as_is;  // read once: the bytes written could be taken for it
   const std::size_t source_ahead = source_ahead_of(in, size, out, room);
   while (pos < size) {
     // The runs of the usual characters first; the general way below takes
     // one character that neither run took.
     const std::size_t run_start = pos;
     unsigned char first = in[pos];
-    if (ascii_as_is)
-      convert_mixed_run(in, size, pos, out, room, written, source_ahead);
+    convert_mixed_run(in, size, pos, out, room, written, source_ahead);
     if (pos != run_start)
       continue;
-    if (first < 0x80 && ascii_as_is)
+    if (first < 0x80)
       copy_ascii_run(in, size, pos, out, room, written, source_ahead);
     else if (first >= 0xE0)
       convert_three_byte_run(in, size, pos, out, room, written);

@@ -29,7 +29,6 @@ enum class message : unsigned char {
   file_missing,         // data file cannot be opened
   item_too_long,        // an item longer than 2048 bytes
   file_unreadable,      // a read error on the data file
-  utf8_unavailable,     // UTF-8 mode without a CP932 converter; context utf8_context
   quote_left_open,      // standard reading: the data file ends inside a quoted item; context: file and line
 };
 // How many messages there are, counted by the last one: a new message goes in
@@ -60,8 +59,6 @@ inline constexpr std::array<std::string_view, message_count> messages = {
     "\x8D\x80\x96\xDA\x82\xCC\x83" "f\x81[\x83^\x82\xAA\x92\xB7\x82\xB7\x82\xAC\x82\xE9",
     // file_unreadable: ファイルが読めない
     "\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x93\xC7\x82\xDF\x82\xC8\x82\xA2",
-    // utf8_unavailable: 文字コードの変換ができない
-    "\x95\xB6\x8E\x9A\x83R\x81[\x83h\x82\xCC\x95\xCF\x8A\xB7\x82\xAA\x82\xC5\x82\xAB\x82\xC8\x82\xA2",
     // quote_left_open: 引用符が閉じていない
     "\x88\xF8\x97p\x95\x84\x82\xAA\x95\xC2\x82\xB6\x82\xC4\x82\xA2\x82\xC8\x82\xA2",
 };
@@ -74,8 +71,6 @@ static_assert(
     }(),
     "every message has its bytes");
 
-// The context of utf8_unavailable: CP932
-inline constexpr std::string_view utf8_context = "CP932";
 // The end of the context of quote_left_open, behind the data file's name, a
 // blank and the number of the line where the quote opened: 行目 ("data.csv 12行目")
 inline constexpr std::string_view line_word = "\x8Ds\x96\xDA";

@@ -1,5 +1,6 @@
 // UTF-8 mode: the conversion between Shift-JIS (CP932) and UTF-8, and the
-// width of a code point (text_utf8.cpp).
+// width of a code point (text_utf8_tables.cpp, text_sjis_to_utf8.cpp,
+// text_utf8_to_sjis.cpp).
 //
 // Both converters take whole characters only and carry nothing from one call
 // to the next: a character cut off at the end of a source that goes on is
@@ -7,10 +8,10 @@
 // The stand-ins for codes without a Unicode form are listed in
 // docs/utf8-mode.md.
 //
-// Run state: none.
-// Process caches (keyed by content, kept across runs on purpose):
-// - tables: the conversion tables, each part filled once per process from
-//   the platform's iconv (text_utf8.cpp).
+// Run state: none. Process caches: none. The conversion tables are constant
+// data of the program (utf8_tables, text_utf8_tables.hpp), made at compile
+// time from CP932 as glibc's iconv maps it, the same on every platform; no
+// converter is needed at run time.
 #pragma once
 
 #include <cstddef>
@@ -18,9 +19,6 @@
 #include <string_view>
 
 namespace gridlay {
-
-// The tables come from the platform's iconv, each part filled once per
-// process when a converter first needs it.
 
 // What one call of a converter did.
 struct conversion_step {
@@ -39,12 +37,7 @@ constexpr char32_t stand_in_86a3 = 0x2F06;  // ⼆ KANGXI RADICAL TWO: the divis
 constexpr char32_t stand_in_86ab = 0xFE45;  // ﹅ SESAME DOT: the group heading mark
 constexpr char32_t stand_in_unmapped = 0x3013;  // 〓 GETA MARK: any other code without a form
 
-// Opens iconv's CP932 converters for the process and fills the first parts
-// of the tables; false when the platform has no CP932 converter. Later calls
-// return at once with the first result. The converters below need it done.
-bool build_utf8_tables();
-
-// Shift-JIS to UTF-8 (built tables). A lead byte (0x81-0x9F, 0xE0-0xFC) and a
+// Shift-JIS to UTF-8. A lead byte (0x81-0x9F, 0xE0-0xFC) and a
 // trail byte (0x40-0x7E, 0x80-0xFC) are one two-column character; every other
 // byte is one column. A byte without a Unicode form becomes "?", a pair
 // without one its stand-in. A lead byte that ends the source is left untaken
@@ -62,7 +55,7 @@ constexpr std::size_t ascii_block_size = 16;
 // (and is kept so that the two can be compared).
 std::size_t ascii_prefix_length(const char* block, bool vector);
 
-// UTF-8 to Shift-JIS (built tables). A character without a Shift-JIS form
+// UTF-8 to Shift-JIS. A character without a Shift-JIS form
 // becomes "〓" (0x81AC) when it is East Asian Width W or F, "?" otherwise; the
 // stand-ins above become their codes again. Each maximal invalid piece of
 // UTF-8 (a stray byte, a cut or overlong sequence, a surrogate) becomes one

@@ -113,7 +113,6 @@ TEST(input_stream_test, memory_files_by_name)
 // character cut by the block boundary whole.
 TEST(input_stream_test, utf8_mode_converts_files)
 {
-  ASSERT_TRUE(build_utf8_tables()) << "the platform's iconv has no CP932";
   std::string long_line(input_block_size - 1, 'a');
   struct row {
     const char* name;

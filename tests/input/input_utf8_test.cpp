@@ -69,7 +69,6 @@ std::string block_crossing_file()
 
 TEST(input_utf8_test, utf8_data_gives_the_table_of_its_shift_jis_form)
 {
-  ASSERT_TRUE(build_utf8_tables());
   struct row {
     const char* name;
     std::string data;

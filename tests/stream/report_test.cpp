@@ -29,7 +29,7 @@ reported report(message m, std::string_view context, int system_error, terminal 
   target.capture = &result.output;
   target.error_capture = &result.errors;
   target.is_terminal = is_terminal;
-  target.utf8 = utf8 && build_utf8_tables();
+  target.utf8 = utf8;
   open_output(target);
   try {
     fatal(m, context, system_error);

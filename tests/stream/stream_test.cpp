@@ -81,7 +81,6 @@ TEST(stream_test, line_ends_of_every_way)
 // is written whole, and a lead byte that ends the run's output alone is "?".
 TEST(stream_test, utf8_mode_converts_on_the_way_out)
 {
-  ASSERT_TRUE(build_utf8_tables()) << "the platform's iconv has no CP932";
   for (std::size_t prefix = output_buffer_size - 4; prefix <= output_buffer_size; ++prefix) {
     std::string captured;
     output_target target;

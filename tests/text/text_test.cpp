@@ -103,7 +103,6 @@ TEST(text_test, system_texts_match_their_readings)
       {message::file_missing, "ファイルが存在しない"},
       {message::item_too_long, "項目のデータが長すぎる"},
       {message::file_unreadable, "ファイルが読めない"},
-      {message::utf8_unavailable, "文字コードの変換ができない"},
       {message::quote_left_open, "引用符が閉じていない"},
   };
   ASSERT_EQ(std::size(message_readings), message_count);

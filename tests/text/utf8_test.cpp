@@ -77,7 +77,6 @@ std::string iconv_of(iconv_t cd, std::string_view text)
 
 TEST(utf8_test, shift_jis_to_utf8)
 {
-  ASSERT_TRUE(build_utf8_tables()) << "the platform's iconv has no CP932";
   struct row {
     const char* name;
     std::string_view sjis;
@@ -103,7 +102,6 @@ TEST(utf8_test, shift_jis_to_utf8)
 
 TEST(utf8_test, utf8_to_shift_jis)
 {
-  ASSERT_TRUE(build_utf8_tables()) << "the platform's iconv has no CP932";
   struct row {
     const char* name;
     std::string_view utf8;
@@ -136,7 +134,6 @@ TEST(utf8_test, utf8_to_shift_jis)
 // place): it must come out as it does alone, and its neighbours as they are.
 TEST(utf8_test, pieces_among_runs_convert_at_every_place)
 {
-  ASSERT_TRUE(build_utf8_tables()) << "the platform's iconv has no CP932";
   struct piece {
     const char* name;
     std::string_view utf8;
@@ -236,7 +233,6 @@ TEST(utf8_test, ascii_start_of_a_block)
 // into every room from none to the whole.
 TEST(utf8_test, short_room_takes_the_characters_that_fit)
 {
-  ASSERT_TRUE(build_utf8_tables()) << "the platform's iconv has no CP932";
   struct character {
     std::string_view sjis;
     std::string_view utf8;
@@ -289,7 +285,6 @@ TEST(utf8_test, short_room_takes_the_characters_that_fit)
 // of zeros would hide, ASCII runs longer than a block, and runs of pairs.
 TEST(utf8_test, twin_rooms_agree_on_what_is_written)
 {
-  ASSERT_TRUE(build_utf8_tables()) << "the platform's iconv has no CP932";
   struct character {
     std::string_view sjis;
     std::string_view utf8;
@@ -350,7 +345,6 @@ TEST(utf8_test, twin_rooms_agree_on_what_is_written)
 // every other piece is taken.
 TEST(utf8_test, cut_characters_wait_for_the_next_source)
 {
-  ASSERT_TRUE(build_utf8_tables()) << "the platform's iconv has no CP932";
   struct row {
     const char* name;
     bool from_sjis;
@@ -373,16 +367,17 @@ TEST(utf8_test, cut_characters_wait_for_the_next_source)
   }
 }
 
-// Every one-byte and two-byte code converts as iconv converts it, or to its
-// stand-in; every code point converts as iconv converts it, or to its
-// replacement by width; the stand-ins come back to their codes.
+// The tables are built in, made from glibc's iconv when their data was
+// generated: every one-byte and two-byte code converts as the platform's
+// iconv converts it, or to its stand-in; every code point converts as iconv
+// converts it, or to its replacement by width; the stand-ins come back to
+// their codes. So a change of mapping is seen, never silently taken.
 TEST(utf8_test, every_code_agrees_with_iconv)
 {
-  ASSERT_TRUE(build_utf8_tables()) << "the platform's iconv has no CP932";
   iconv_t forward = iconv_open("UTF-8", "CP932");
   iconv_t backward = iconv_open("CP932", "UTF-8");
-  ASSERT_NE(forward, reinterpret_cast<iconv_t>(-1));
-  ASSERT_NE(backward, reinterpret_cast<iconv_t>(-1));
+  if (forward == reinterpret_cast<iconv_t>(-1) || backward == reinterpret_cast<iconv_t>(-1))
+    GTEST_SKIP() << "the platform's iconv has no CP932 converter: the built-in tables are not compared with it";
   int mismatches = 0;
   auto check = [&](const std::string& source, const std::string& got, const std::string& want) {
     if (got != want && ++mismatches <= 10)
@@ -442,7 +437,8 @@ TEST(utf8_test, every_code_agrees_with_iconv)
 TEST(utf8_test, stand_ins_are_wide_and_free)
 {
   iconv_t backward = iconv_open("CP932", "UTF-8");
-  ASSERT_NE(backward, reinterpret_cast<iconv_t>(-1));
+  if (backward == reinterpret_cast<iconv_t>(-1))
+    GTEST_SKIP() << "the platform's iconv has no CP932 converter: the stand-ins are not checked against it";
   for (char32_t c : {stand_in_86a2, stand_in_86a3, stand_in_86ab}) {
     EXPECT_TRUE(is_wide_code_point(c)) << static_cast<unsigned>(c);
     EXPECT_EQ(iconv_of(backward, utf8_of(c)), "") << static_cast<unsigned>(c);
