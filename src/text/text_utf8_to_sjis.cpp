@@ -83,6 +83,20 @@ inline void store_high_first(char* out, std::uint32_t value)
     value = __builtin_bswap32(value);
   std::memcpy(out, &value, sizeof value);
 }
+inline void store_high_first(char* out, std::uint64_t value)
+{
+  if constexpr (std::endian::native == std::endian::little)
+    value = __builtin_bswap64(value);
+  std::memcpy(out, &value, sizeof value);
+}
+
+// Four Shift-JIS codes in one word, the first highest, and the test that
+// all four are pairs (from 0x8140 to 0xFCFC): 0x101 more has its bit 15 set
+// for a pair alone, not for a single byte, not for no_sjis_form. The carry
+// out of a lane of no_sjis_form changes the lane above it by one, which
+// makes no single byte a pair; and the test fails on that lane anyway.
+constexpr std::uint64_t four_lanes_0x101 = 0x0101010101010101;
+constexpr std::uint64_t four_lanes_top = 0x8000800080008000;
 
 // Converts the run of three-byte characters with a Shift-JIS form at in[pos]
 // (kanji, kana, full-width forms: U+0800 to U+FFFF but the surrogates), while
@@ -186,16 +200,12 @@ constexpr std::uint64_t not_overlong_bits = std::uint64_t{1} << 16 | std::uint64
         std::uint64_t more_points = two_code_points(more);
         if (((points + not_overlong_offset) & (more_points + not_overlong_offset) & not_overlong_bits) ==
             not_overlong_bits) {
-          std::uint16_t code_1 = utf8_tables.to_sjis[points & 0xFFFF];
-          std::uint16_t code_2 = utf8_tables.to_sjis[points >> 24 & 0xFFFF];
-          std::uint16_t code_3 = utf8_tables.to_sjis[more_points & 0xFFFF];
-          std::uint16_t code_4 = utf8_tables.to_sjis[more_points >> 24 & 0xFFFF];
-          // All pairs (from 0x8140 to 0xFCFC), in one test: 0x101 more has
-          // its bit 15 set for them alone, not for single bytes, not for
-          // no_sjis_form.
-          if (((code_1 + 0x101u) & (code_2 + 0x101u) & (code_3 + 0x101u) & (code_4 + 0x101u) & 0x8000u) != 0) {
-            store_high_first(out + written, static_cast<std::uint32_t>(code_1) << 16 | code_2);
-            store_high_first(out + written + 4, static_cast<std::uint32_t>(code_3) << 16 | code_4);
+          std::uint64_t codes = std::uint64_t{utf8_tables.to_sjis[points & 0xFFFF]} << 48 |
+                                std::uint64_t{utf8_tables.to_sjis[points >> 24 & 0xFFFF]} << 32 |
+                                std::uint64_t{utf8_tables.to_sjis[more_points & 0xFFFF]} << 16 |
+                                utf8_tables.to_sjis[more_points >> 24 & 0xFFFF];
+          if (((codes + four_lanes_0x101) & four_lanes_top) == four_lanes_top) {
+            store_high_first(out + written, codes);
             written += 8;
             pos += 12;
             continue;
@@ -205,6 +215,7 @@ constexpr std::uint64_t not_overlong_bits = std::uint64_t{1} << 16 | std::uint64
       if (((points + not_overlong_offset) & not_overlong_bits) == not_overlong_bits) {
         std::uint16_t first_code = utf8_tables.to_sjis[points & 0xFFFF];
         std::uint16_t second_code = utf8_tables.to_sjis[points >> 24 & 0xFFFF];
+        // Both pairs, as in the test of four above.
         if (((first_code + 0x101u) & (second_code + 0x101u) & 0x8000u) != 0) {
           store_high_first(out + written, static_cast<std::uint32_t>(first_code) << 16 | second_code);
           written += 4;
