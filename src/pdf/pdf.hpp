@@ -12,7 +12,18 @@
 // Owns the run's PDF document: its options, the lines of the sheet in hand
 // (never more than a sheet can hold at the smallest type), the type size and
 // orientation chosen for the run, and the drawing surface. Where cairo and
-// pango are missing the build has no PDF output and open_pdf says so.
+// pango are missing the build has no PDF output and open_pdf says so. This
+// header includes only text.
+//
+// Run state (reset by reset_pdf, from start_run, and by open_pdf):
+// - document: the options, the table's width and page length, the run's
+//   type, the sheets drawn, the lines in hand (pdf_sheet.cpp);
+// - drawing: the sink, the cairo surface and context, the pango context and
+//   font map of the run, the font found (pdf_cairo.cpp).
+// Scratch, written before it is read: runs, the text and rule runs of the
+// line being drawn.
+// Process caches: none of the program's own (fontconfig keeps its
+// configuration for the process).
 #pragma once
 
 #include <array>
