@@ -38,6 +38,9 @@ struct run_environment {
   calendar_date date;
   output_target output;             // where the output goes
   std::span<const memory_file> files;  // files served from memory, or empty
+  // The locale's character set, which --help follows when no output
+  // encoding is named; ask: LC_ALL, LC_CTYPE and LANG say.
+  enum class charset : unsigned char { ask, utf8, other } locale_charset = charset::ask;
 };
 
 // The whole run for an argument list (program name first). Returns the exit

@@ -1,4 +1,5 @@
 // The entry, the run driver and the record loop.
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -48,13 +49,29 @@ calendar_date read_today()
   return date;
 }
 
-[[noreturn]] void show_help()
+void put_help_screen()
 {
   for (std::string_view text : texts::help_texts) {
     for (std::size_t i = 0; i < texts::help_rule_length; ++i)
       put_byte('=');
     put_bytes(text);
   }
+}
+
+// The classic help screen, and the run ends.
+[[noreturn]] void show_help()
+{
+  put_help_screen();
+  throw run_end{0};
+}
+
+// --help: the classic help screen on standard output, and behind it, once
+// that is out, the long options and the invocation forms on standard error.
+[[noreturn]] void show_long_help()
+{
+  put_help_screen();
+  flush_output();
+  show_long_option_help();
   throw run_end{0};
 }
 
@@ -186,7 +203,7 @@ int make_layout_file(int argc, const char* const* argv)
 int choose_mode(int argc, const char* const* argv)
 {
   if (long_options.help)
-    show_help();
+    show_long_help();
   if (long_options.version) {
     put_bytes(texts::version_text);
     return 0;
@@ -321,6 +338,14 @@ bool names_the_data_file(const char* argument)
   return argvv.count < 2 && file_exists(argument);
 }
 
+// Whether the locale's character set is UTF-8, as the environment tells.
+bool locale_says_utf8(const run_environment& environment)
+{
+  if (environment.locale_charset != run_environment::charset::ask)
+    return environment.locale_charset == run_environment::charset::utf8;
+  return locale_is_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+}
+
 }  // namespace
 
 int format_table(int argc, const char* const* argv)
@@ -359,7 +384,10 @@ int run_gridlay(int argc, const char* const* argv, const run_environment& enviro
     choose_reading();
     const bool utf8_input = long_options.input == text_encoding::utf8;
     const bool utf8_output = long_options.output == text_encoding::utf8;
-    target.utf8 = utf8_output;
+    // --help follows the locale when no output encoding is named.
+    const bool output_named = long_options.utf8 || long_options.output_encoding.data() != nullptr;
+    const bool utf8_help = long_options.help && !output_named && locale_says_utf8(environment);
+    target.utf8 = utf8_output || utf8_help;
     open_output(target);  // nothing written yet
     if (long_options.pdf_file.data() != nullptr)
       draw_output_as_pdf(long_options.pdf, long_options.pdf_file);

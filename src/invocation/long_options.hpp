@@ -70,4 +70,12 @@ bool read_encoding_name(std::string_view name, text_encoding& encoding);
 // is the first classic argument, as before there were long options.
 int take_long_options(int argc, const char* const* argv);
 
+// --help (invocation_help.cpp): the long options and the invocation forms,
+// written to standard error after the classic help screen, which stays what
+// standard output receives.
+void show_long_option_help();
+// Whether the locale's character set is UTF-8: the first of LC_ALL, LC_CTYPE
+// and LANG that is set and not empty decides (nullptr: not set).
+bool locale_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang);
+
 }  // namespace gridlay

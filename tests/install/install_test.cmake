@@ -1,6 +1,7 @@
 # Installs the build tree into a fresh prefix and checks what a user finds
-# there: the program, which runs and shows its help screen, and the manual
-# page, which renders without a single warning when a roff renderer is at hand.
+# there: the program, which runs and shows its help screen, the bash
+# completion, and the manual page, which renders without a single warning
+# when a roff renderer is at hand.
 #
 #   cmake -DBUILD_DIR=<build tree> -DPREFIX=<scratch prefix> [-DEMULATOR=<command>] -P install_test.cmake
 #
@@ -22,7 +23,8 @@ endif()
 
 set(program "${PREFIX}/bin/gridlay")
 set(manual_page "${PREFIX}/share/man/man1/gridlay.1")
-foreach(installed "${program}" "${manual_page}")
+set(completion "${PREFIX}/share/bash-completion/completions/gridlay")
+foreach(installed "${program}" "${manual_page}" "${completion}")
   if(NOT EXISTS "${installed}")
     message(FATAL_ERROR "not installed: ${installed}\n${install_output}")
   endif()

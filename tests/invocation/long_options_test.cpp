@@ -109,5 +109,46 @@ TEST(long_options_test, mistakes_end_the_run_with_status_2)
   }
 }
 
+// --help: the classic screen alone on standard output (as the screen of no
+// argument, in the locale's encoding unless one is named), then every long
+// option of the table and the invocation forms on standard error.
+TEST(long_options_test, help_lists_every_long_option)
+{
+  testing::captured_run classic = testing::run_captured({"gridlay"});
+  testing::captured_run help = testing::run_captured({"gridlay", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.output, classic.output);
+  EXPECT_EQ(classic.errors, "");
+  for (const long_option_entry& entry : long_option_table) {
+    std::string line = "\n  --" + std::string(entry.name) + (entry.value != nullptr ? "=" : " ");
+    EXPECT_NE(help.errors.find(line), std::string::npos) << entry.name;
+  }
+  EXPECT_NE(help.errors.find("\nInvocation forms:\n"), std::string::npos);
+}
+
+TEST(long_options_test, locale_character_set)
+{
+  struct row {
+    const char *lc_all, *lc_ctype, *lang;
+    bool utf8;
+  };
+  const row rows[] = {
+      {nullptr, nullptr, nullptr, false},
+      {nullptr, nullptr, "ja_JP.UTF-8", true},
+      {nullptr, nullptr, "C.utf8", true},
+      {nullptr, nullptr, "de_DE.UTF-8@euro", true},
+      {nullptr, nullptr, "ja_JP.eucJP", false},
+      {nullptr, nullptr, "ja_JP", false},
+      {nullptr, "C.UTF-8", "ja_JP.SJIS", true},
+      {"C", "C.UTF-8", "ja_JP.UTF-8", false},
+      {"", "", "en_US.UTF-8", true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.lc_all ? r.lc_all : "-") + " " + (r.lc_ctype ? r.lc_ctype : "-") + " " +
+                 (r.lang ? r.lang : "-"));
+    EXPECT_EQ(locale_is_utf8(r.lc_all, r.lc_ctype, r.lang), r.utf8);
+  }
+}
+
 }  // namespace
 }  // namespace gridlay

@@ -32,6 +32,8 @@ void run_prepared(prepared_run& run)
   environment.date = {2026, 20, 12};
   environment.output.capture = &run.result.output;
   environment.output.error_capture = &run.result.errors;
+  // No run depends on the machine's locale (it would change --help).
+  environment.locale_charset = run_environment::charset::other;
   environment.files = run.files;
   // An empty list would mean "use the file system"; an in-process run never does.
   static const memory_file none{"\x01no file\x01", ""};

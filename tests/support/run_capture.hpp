@@ -23,7 +23,8 @@ struct named_file {
 };
 
 // Runs the whole program in-process on args (program name first), serving the
-// given files from memory, with the date fixed at 2026-12-20.
+// given files from memory, with the date fixed at 2026-12-20 and a locale
+// whose character set is no UTF-8.
 captured_run run_captured(const std::vector<std::string>& args, const std::vector<named_file>& files = {});
 
 // A run of run_captured made ready beforehand, so that a test can look at the
