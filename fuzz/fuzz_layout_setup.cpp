@@ -14,9 +14,9 @@ bool text_sound(const bounded_text<N>& text)
   return text.length <= N && text.bytes[text.length] == '\0';
 }
 
-bool breaks_sound(const break_list& list)
+bool breaks_sound(const break_list& list, std::size_t most)
 {
-  if (list.count < 0 || static_cast<std::size_t>(list.count) > break_count_max)
+  if (list.count < 0 || static_cast<std::size_t>(list.count) > most)
     return false;
   for (std::size_t i = 0; i < static_cast<std::size_t>(list.count); ++i) {
     const break_entry& entry = list.entries[i];
@@ -54,8 +54,9 @@ void require_layout_sound()
               text_sound(settings.rule_lead) && text_sound(settings.date_text) &&
               text_sound(settings.title_text) && text_sound(settings.group_marks),
           "a settings text is within its capacity and terminated");
-  require(breaks_sound(settings.forced_breaks) && breaks_sound(settings.overflow_breaks),
-          "a break list holds at most 20 entries of 1 or 2 bytes");
+  // The forced breaks may hold one more: the LF that standard reading adds.
+  require(breaks_sound(settings.forced_breaks, break_room) && breaks_sound(settings.overflow_breaks, break_count_max),
+          "a break list holds at most 20 entries of 1 or 2 bytes (the forced breaks one more)");
   require(settings.item_name_count_used >= 0 &&
               static_cast<std::size_t>(settings.item_name_count_used) <= item_name_count,
           "at most 60 item names are kept");

@@ -1,6 +1,8 @@
 // The record reader over a data file. Byte 0 of the input gives the number
-// of data fields (1 to 60), byte 1 the debug level (0 to 3); the rest is the
-// data file. Records are read until the file ends or the run ends.
+// of data fields (1 to 60), byte 1 the debug level (its bits 0 and 1, 0 to
+// 3) and the reading (its bits 2 and 3: classic, then standard with the
+// comma, standard with TAB, classic); the rest is the data file. Records are
+// read until the file ends or the run ends.
 //
 // Promises checked: every record takes at least one byte of the file (so
 // the loop ends), every item ends within its buffer's item_max bytes, the
@@ -35,6 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view input = fuzz::input_text(data, size);
   auto n = static_cast<i16>(1 + (size > 0 ? data[0] : 0) % item_count);
   auto level = static_cast<i16>((size > 1 ? data[1] : 0) & 3);
+  const unsigned way = (size > 1 ? data[1] : 0u) >> 2 & 3u;
+  reset_reading();
+  if (way == 1 || way == 2)
+    reading = reading_record{reading_mode::standard, way == 1 ? ',' : '\t'};
   std::string_view bytes = input.substr(size < 2 ? size : 2);
   const memory_file files[] = {{fuzz::data_file_served, bytes}};
 
@@ -49,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(open_text_file(data_file, fuzz::data_file_served.data()), "a memory file opens");
   std::size_t records = 0;
   try {
-    while (read_record(data_file, n) == 0) {
+    while ((reading.mode == reading_mode::standard ? read_record_standard(data_file, n) : read_record(data_file, n)) == 0) {
       ++records;
       fuzz::require(records <= bytes.size(), "every record takes at least one byte of the file");
       for (i16 i = 0; i < n; ++i)
@@ -65,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   close_text_file(data_file);
   use_memory_files({});
   set_debug_level(0);
+  reset_reading();
   item_bufs = nullptr;
   return 0;
 }

@@ -8,8 +8,9 @@
 // (or asked for a PDF, which the fuzz build does not make), a
 // run refused over its long options (status 2) has written nothing but its
 // line on standard error, a completed run leaves a sound layout definition
-// behind, and a run gives the same result whatever run came before it in the
-// process.
+// behind, a run gives the same result whatever run came before it in the
+// process, and a layout that --make-layout wrote works as it stands: the run
+// with it, in place of --make-layout, on the same data ends with status 0.
 #include "fuzz_layout_setup.hpp"
 #include "fuzz_support.hpp"
 #include "invocation/invocation.hpp"
@@ -19,6 +20,36 @@ namespace {
 gridlay::fuzz::argument_list arguments;
 std::string output;
 std::string errors;
+
+// The layout file that a run of --make-layout wrote, served under this name.
+constexpr std::string_view made_layout_served = "M";
+constexpr std::string_view make_layout_word = "--make-layout";
+
+// The run of the same arguments with the made layout: --make-layout taken
+// out of them, the made layout's name put behind them.
+int run_with_made_layout(const gridlay::run_environment& environment, std::string_view layout)
+{
+  using namespace gridlay;
+  std::array<const char*, fuzz::argument_count_max + 2> pointers{};
+  int count = 0;
+  bool taken_out = false;
+  for (int i = 0; i < arguments.count; ++i) {
+    if (!taken_out && i > 0 && arguments.pointers[static_cast<std::size_t>(i)] == make_layout_word) {
+      taken_out = true;
+      continue;
+    }
+    pointers[static_cast<std::size_t>(count++)] = arguments.pointers[static_cast<std::size_t>(i)];
+  }
+  pointers[static_cast<std::size_t>(count++)] = made_layout_served.data();
+  const memory_file files[] = {environment.files[0], environment.files[1], {made_layout_served, layout}};
+  run_environment again = environment;
+  std::string table;
+  std::string table_errors;
+  again.output.capture = &table;
+  again.output.error_capture = &table_errors;
+  again.files = files;
+  return run_gridlay(count, pointers.data(), again);
+}
 
 }  // namespace
 
@@ -53,6 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "a run with status 1 ends with an error report");
   if (status == 0 && arguments.count >= 2)
     fuzz::require_layout_sound();
+
+  if (status == 0 && output.starts_with("; gridlay --make-layout ")) {
+    std::string layout = output;
+    fuzz::require(run_with_made_layout(environment, layout) == 0, "a made layout works as it stands");
+  }
 
   // Every fourth input runs again right after itself: an in-process run
   // starts from a clean state, so nothing of the run before may show.
