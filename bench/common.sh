@@ -35,7 +35,8 @@ size_in_bytes() {
   echo $((10#$text * unit))
 }
 
-# Builds the Release binary and the measuring helper; sets gridlay and measure.
+# Builds the Release binary, the measuring helper and the yardstick; sets
+# gridlay, measure and yardstick.
 build_release() {
   need cmake cmake
   need ninja ninja-build
@@ -57,6 +58,13 @@ build_release() {
     local flags=(-std=c++20 -O2 -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror)
     "${CXX:-c++}" "${flags[@]}" -static -o "$measure" "$bench/measure.cpp" 2>/dev/null ||
       "${CXX:-c++}" "${flags[@]}" -o "$measure" "$bench/measure.cpp"
+  fi
+  yardstick="$build/bench-yardstick"
+  if [ ! -x "$yardstick" ] || [ "$bench/yardstick.cpp" -nt "$yardstick" ]; then
+    # Made for this machine's own vector unit, as fast as it can be here; the
+    # program it is held against keeps to the instructions of every x86-64.
+    "${CXX:-c++}" -std=c++20 -O2 -march=native -static-libstdc++ -static-libgcc \
+      -o "$yardstick" "$bench/yardstick.cpp" || { echo "$script: the yardstick did not build" >&2; exit 1; }
   fi
 }
 
