@@ -1,7 +1,13 @@
 // The input stream: DOS text files read in blocks, handed out in line pieces.
 #include <fcntl.h>
+
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -25,6 +31,141 @@ constexpr std::size_t file_name_max = 4095;
 std::array<char, file_name_max * utf8_bytes_per_sjis_byte + 1> utf8_name{};
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+// ---- The system's file calls ----
+// A file is read through a descriptor as raw bytes: the stream itself drops
+// the CRs and ends the text at 0x1A. On Windows the descriptor is binary, so
+// that the C runtime does neither; the name is UTF-16 for the wide-character
+// API when it is UTF-8 outside (names_are_utf8), else bytes of the ANSI code
+// page. Everywhere a directory opens and then fails to read with EISDIR, and
+// a failure leaves its reason in errno.
+
+// The most bytes asked of one read: what the system's call takes at once.
+constexpr std::size_t read_call_max = 1u << 30;
+
+#if defined(_WIN32)
+// Room for a name in UTF-16: as many units as the UTF-8 name has bytes.
+std::array<wchar_t, file_name_max * utf8_bytes_per_sjis_byte + 1> wide_name{};
+
+// name in UTF-16 in wide_name; false when it has no such form (invalid
+// UTF-8: no file can have that name) or is too long.
+bool make_wide_name(const char* name)
+{
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide_name.data(),
+                             static_cast<int>(wide_name.size())) != 0;
+}
+
+// The errno value for the reason Windows gives why a file did not open.
+int errno_of_last_error()
+{
+  switch (GetLastError()) {
+  case ERROR_FILE_NOT_FOUND:
+  case ERROR_PATH_NOT_FOUND:
+  case ERROR_INVALID_NAME:
+  case ERROR_INVALID_DRIVE:
+  case ERROR_BAD_NETPATH:
+    return ENOENT;
+  case ERROR_ACCESS_DENIED:
+  case ERROR_SHARING_VIOLATION:
+  case ERROR_LOCK_VIOLATION:
+    return EACCES;
+  case ERROR_FILENAME_EXCED_RANGE:
+    return ENAMETOOLONG;
+  case ERROR_TOO_MANY_OPEN_FILES:
+    return EMFILE;
+  case ERROR_NOT_ENOUGH_MEMORY:
+  case ERROR_OUTOFMEMORY:
+    return ENOMEM;
+  default:
+    return EIO;
+  }
+}
+
+int open_descriptor(const char* name, bool name_is_utf8)
+{
+  const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  // Backup semantics open a directory as well; its first read then fails.
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN;
+  HANDLE handle;
+  if (name_is_utf8) {
+    if (!make_wide_name(name)) {
+      errno = ENOENT;
+      return -1;
+    }
+    handle = CreateFileW(wide_name.data(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, flags, nullptr);
+  } else {
+    handle = CreateFileA(name, GENERIC_READ, sharing, nullptr, OPEN_EXISTING, flags, nullptr);
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = errno_of_last_error();
+    return -1;
+  }
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (fd < 0)
+    CloseHandle(handle);
+  return fd;
+}
+
+bool is_directory(int fd)
+{
+  BY_HANDLE_FILE_INFORMATION information;
+  auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  return GetFileInformationByHandle(handle, &information) != 0 &&
+         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+long read_descriptor(int fd, char* out, std::size_t room)
+{
+  int got = _read(fd, out, static_cast<unsigned>(room < read_call_max ? room : read_call_max));
+  if (got < 0 && is_directory(fd))
+    errno = EISDIR;  // the reason a POSIX read gives
+  return got;
+}
+
+void close_descriptor(int fd) { _close(fd); }
+
+// Standard input, read in binary as the files are.
+int standard_input_descriptor()
+{
+  _setmode(0, _O_BINARY);
+  return 0;
+}
+
+bool name_exists(const char* name, bool name_is_utf8)
+{
+  if (name_is_utf8)
+    return make_wide_name(name) && GetFileAttributesW(wide_name.data()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES;
+}
+#else
+int open_descriptor(const char* name, bool)
+{
+  int fd;
+  do
+    fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+long read_descriptor(int fd, char* out, std::size_t room)
+{
+  ssize_t got;
+  do
+    got = ::read(fd, out, room < read_call_max ? room : read_call_max);
+  while (got < 0 && errno == EINTR);
+  return got;
+}
+
+void close_descriptor(int fd) { ::close(fd); }
+
+int standard_input_descriptor() { return STDIN_FILENO; }
+
+bool name_exists(const char* name, bool)
+{
+  struct stat status;
+  return ::stat(name, &status) == 0;
+}
+#endif
 
 // The hint for the data file's encoding, once its sample is done.
 void finish_sample(text_file& file, bool file_ended)
@@ -71,10 +212,7 @@ std::size_t read_raw(text_file& file, char* out, std::size_t room)
     sample_read(file, out, count);
     return count;
   }
-  ssize_t got;
-  do
-    got = ::read(file.fd, out, room);
-  while (got < 0 && errno == EINTR);
+  long got = read_descriptor(file.fd, out, room);
   if (got < 0) {
     file.read_error = true;
     file.system_error = errno;
@@ -263,10 +401,7 @@ bool open_text_file(text_file& file, const char* name)
     file.memory = found->bytes;
     return true;
   }
-  int fd;
-  do
-    fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
+  int fd = open_descriptor(name, utf8_names);
   if (fd < 0) {
     file.system_error = errno;
     return false;
@@ -280,7 +415,7 @@ bool open_standard_input(text_file& file)
   start_file(file, standard_input_name.data());
   if (!memory_files.empty())
     return open_text_file(file, standard_input_name.data());
-  file.fd = STDIN_FILENO;
+  file.fd = standard_input_descriptor();
   file.standard_input = true;
   return true;
 }
@@ -293,8 +428,7 @@ bool file_exists(const char* name)
     return false;
   if (!memory_files.empty())
     return find_memory_file(name) != nullptr;
-  struct stat status;
-  return ::stat(name, &status) == 0;
+  return name_exists(name, utf8_names);
 }
 
 void sample_encoding(text_file& file)
@@ -307,7 +441,7 @@ void close_text_file(text_file& file)
 {
   finish_sample(file, false);
   if (file.fd >= 0 && !file.standard_input)
-    ::close(file.fd);
+    close_descriptor(file.fd);
   file.fd = -1;
   file.standard_input = false;
   file.at_end = true;

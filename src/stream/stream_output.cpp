@@ -1,6 +1,11 @@
 // The output stream: one buffer, DOS line ends made as the bytes come in,
 // checked writes.
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -28,6 +33,38 @@ struct output_stream_record {
 };
 output_stream_record stream;
 
+// ---- The system's write call ----
+// The bytes reach the descriptor as they are: the stream has made every line
+// end itself. On Windows the C runtime would make each LF a CR LF once more,
+// so the descriptors written go to binary mode first.
+
+// The most bytes given to one write: what the system's call takes at once.
+constexpr std::size_t write_call_max = 1u << 30;
+
+#if defined(_WIN32)
+void use_binary_mode(int fd) { _setmode(fd, _O_BINARY); }
+
+long write_descriptor(int fd, const char* bytes, std::size_t count)
+{
+  return _write(fd, bytes, static_cast<unsigned>(count < write_call_max ? count : write_call_max));
+}
+
+bool is_terminal(int fd) { return _isatty(fd) != 0; }
+#else
+void use_binary_mode(int) {}
+
+long write_descriptor(int fd, const char* bytes, std::size_t count)
+{
+  ssize_t written;
+  do
+    written = ::write(fd, bytes, count < write_call_max ? count : write_call_max);
+  while (written < 0 && errno == EINTR);
+  return written;
+}
+
+bool is_terminal(int fd) { return ::isatty(fd) == 1; }
+#endif
+
 // UTF-8 mode: bytes converted at once, and the room they need.
 constexpr std::size_t utf8_slice_max = 16 * 1024;
 std::array<char, utf8_slice_max * utf8_bytes_per_sjis_byte> utf8_slice{};
@@ -40,9 +77,7 @@ void write_raw(const char* bytes, std::size_t count)
     return;
   }
   while (count > 0) {
-    ssize_t written = ::write(stream.target.fd, bytes, count);
-    if (written < 0 && errno == EINTR)
-      continue;
+    long written = write_descriptor(stream.target.fd, bytes, count);
     if (written <= 0) {
       stream.failed = true;
       return;
@@ -112,10 +147,14 @@ void flush_buffer(bool last)
 }  // namespace
 
 // Whether a descriptor is a terminal.
-bool descriptor_is_terminal(int fd) { return ::isatty(fd) == 1; }
+bool descriptor_is_terminal(int fd) { return is_terminal(fd); }
 
 void open_output(output_target target)
 {
+  if (target.capture == nullptr)
+    use_binary_mode(target.fd);
+  if (target.error_capture == nullptr)
+    use_binary_mode(target.error_fd);
   if (target.is_terminal == output_target::terminal::ask) {
     bool terminal = target.capture == nullptr && descriptor_is_terminal(target.fd);
     target.is_terminal = terminal ? output_target::terminal::yes : output_target::terminal::no;
@@ -357,9 +396,7 @@ void write_error_raw(std::string_view bytes)
   if (stream.target.capture != nullptr)
     return;  // an in-process run without a capture of its own for standard error
   while (!bytes.empty()) {
-    ssize_t written = ::write(stream.target.error_fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR)
-      continue;
+    long written = write_descriptor(stream.target.error_fd, bytes.data(), bytes.size());
     if (written <= 0)
       return;
     bytes.remove_prefix(static_cast<std::size_t>(written));
