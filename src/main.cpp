@@ -3,5 +3,7 @@
 
 int main(int argc, char** argv)
 {
-  return gridlay::run_gridlay(argc, argv, gridlay::run_environment{});
+  gridlay::run_environment environment;
+  environment.utf8_arguments = gridlay::system_arguments_in_utf8();
+  return gridlay::run_gridlay(argc, argv, environment);
 }

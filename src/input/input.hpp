@@ -104,6 +104,11 @@ void use_utf8_files(bool on, std::span<const char* const> converted = {}, std::s
 // File names only (the contents as they are): names are UTF-8 outside, found
 // as use_utf8_files tells. use_utf8_files sets this as well.
 void use_utf8_names(bool on, std::span<const char* const> converted = {}, std::span<const char* const> original = {});
+// The program's arguments (program name first) in UTF-8, where the system
+// hands argv over in another form: on Windows, argv is in the ANSI code page
+// and these come from the wide command line. Empty elsewhere, and when the
+// system gives none. The storage lives as long as the process.
+std::span<const char* const> system_arguments_in_utf8();
 // Opens name for reading; false when it cannot be opened (a directory counts
 // as a file that opens and then fails to read).
 bool open_text_file(text_file& file, const char* name);

@@ -4,6 +4,7 @@
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
+#include <shellapi.h>
 #else
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "input/input.hpp"
 #include "input/input_scan.hpp"
@@ -137,6 +140,43 @@ bool name_exists(const char* name, bool name_is_utf8)
     return make_wide_name(name) && GetFileAttributesW(wide_name.data()) != INVALID_FILE_ATTRIBUTES;
   return GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES;
 }
+
+// The wide command line's arguments converted to UTF-8, for the process.
+std::unique_ptr<char[]> utf8_argument_bytes;
+std::unique_ptr<const char*[]> utf8_argument_list;
+
+std::span<const char* const> arguments_of_wide_command_line()
+{
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr)
+    return {};
+  std::size_t bytes = 0;
+  for (int i = 0; i < count; ++i)
+    bytes += static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr));
+  auto slots = static_cast<std::size_t>(count);
+  utf8_argument_bytes.reset(new (std::nothrow) char[bytes]);
+  utf8_argument_list.reset(new (std::nothrow) const char*[slots + 1]);
+  if (!utf8_argument_bytes || !utf8_argument_list) {
+    LocalFree(wide);
+    return {};
+  }
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < slots; ++i) {
+    // Each takes what it took above, its terminator included.
+    int room = static_cast<int>(bytes - used);
+    int written = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, utf8_argument_bytes.get() + used, room, nullptr, nullptr);
+    if (written <= 0) {
+      LocalFree(wide);
+      return {};
+    }
+    utf8_argument_list[i] = utf8_argument_bytes.get() + used;
+    used += static_cast<std::size_t>(written);
+  }
+  utf8_argument_list[slots] = nullptr;
+  LocalFree(wide);
+  return std::span<const char* const>(utf8_argument_list.get(), slots);
+}
 #else
 int open_descriptor(const char* name, bool)
 {
@@ -165,6 +205,9 @@ bool name_exists(const char* name, bool)
   struct stat status;
   return ::stat(name, &status) == 0;
 }
+
+// argv is what the system has: nothing else to take.
+std::span<const char* const> arguments_of_wide_command_line() { return {}; }
 #endif
 
 // The hint for the data file's encoding, once its sample is done.
@@ -382,6 +425,8 @@ const memory_file* find_memory_file(std::string_view name)
 }
 
 }  // namespace
+
+std::span<const char* const> system_arguments_in_utf8() { return arguments_of_wide_command_line(); }
 
 bool open_text_file(text_file& file, const char* name)
 {

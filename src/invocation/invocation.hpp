@@ -41,6 +41,10 @@ struct run_environment {
   // The locale's character set, which --help follows when no output
   // encoding is named; ask: LC_ALL, LC_CTYPE and LANG say.
   enum class charset : unsigned char { ask, utf8, other } locale_charset = charset::ask;
+  // The arguments in UTF-8 where argv is in another form (Windows: the ANSI
+  // code page), as system_arguments_in_utf8 gives them; taken in place of
+  // argv when the arguments are read as UTF-8. Empty: argv serves.
+  std::span<const char* const> utf8_arguments;
 };
 
 // The whole run for an argument list (program name first). Returns the exit

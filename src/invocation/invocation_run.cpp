@@ -41,7 +41,11 @@ calendar_date read_today()
     return environment_in_use->date;
   std::time_t now = std::time(nullptr);
   std::tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &now);  // the Windows C runtime's form: the result first
+#else
   localtime_r(&now, &local);
+#endif
   calendar_date date;
   date.year = static_cast<i16>(local.tm_year + 1900);
   date.month = static_cast<unsigned char>(local.tm_mon + 1);
@@ -109,6 +113,9 @@ const char* const* classic_arguments(int& argc, const char* const* argv, int tak
 {
   if (!utf8_arguments && taken == 0)
     return argv;
+  const std::span<const char* const> system_utf8 = environment_in_use->utf8_arguments;
+  if (utf8_arguments && system_utf8.size() == static_cast<std::size_t>(argc))
+    argv = system_utf8.data();
   std::size_t bytes = 0;
   for (int i = 0; i < argc; ++i)
     bytes += std::strlen(argv[i]) + 1;
