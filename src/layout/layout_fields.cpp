@@ -74,21 +74,21 @@ void build_field_table()
   std::size_t field_arg_count = argvv.count > 2 ? argvv.count - 2 : 0;
   field_table = field_table_record{};
   // Counted wide: a literal argument can be longer than any i16 width.
-  unsigned long total = 0;
+  std::size_t total = 0;
   for (std::size_t f = 0; f < field_arg_count; ++f) {
     std::string_view field_arg = argvv.entries[f + 2];
     unsigned char first = field_arg.empty() ? 0 : static_cast<unsigned char>(field_arg[0]);
     if (is_ascii_digit(first) || first == '-') {
       field_table.fields[f] = data_field(field_arg, field_table.data_count);
       ++field_table.data_count;
-      total += static_cast<unsigned long>(std::abs(static_cast<int>(field_table.fields[f].width)));
+      total += static_cast<std::size_t>(std::abs(static_cast<int>(field_table.fields[f].width)));
     } else {
       field_table.fields[f] = literal_field(field_arg);
       total += field_arg.size();
     }
   }
   field_table.field_count = static_cast<i16>(field_arg_count);
-  if (total > static_cast<unsigned long>(total_width_max))
+  if (total > static_cast<std::size_t>(total_width_max))
     fatal(message::table_too_wide, data_file_name());
   field_table.total_width = static_cast<i16>(total);
 }
