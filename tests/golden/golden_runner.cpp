@@ -1,14 +1,15 @@
 // Runs one golden case of the command line and compares the bytes exactly.
 //
-//   golden_runner [--through COMMAND [ARG...] --] [--arguments-as-text] BINARY CASE_DIR
+//   golden_runner [--through COMMAND [ARG...] --] [--as-text] BINARY CASE_DIR
 //
 // --through runs the program through another program (an emulator, or a
 // wrapper that changes its surroundings) as COMMAND ARG... BINARY ARGUMENTS;
 // argument 0 of the program is then for COMMAND to set, to the binary's file
-// name without its folder and extension. --arguments-as-text gives the
-// arguments as the characters of cmd in UTF-8 instead of their Shift-JIS
-// bytes, the form in which a command line of text (Windows') carries them;
-// the program's system then hands them on in its own code page.
+// name without its folder and extension. --as-text gives the arguments, and
+// names the input files, by their characters in UTF-8 instead of their
+// Shift-JIS bytes: the form in which a system whose command line and file
+// names are text (Windows, whose names Wine keeps in UTF-8) carries them;
+// that system then hands them to the program in its own code page.
 //
 // A case directory holds:
 //   cmd      line 1 "# what the case checks", then one argument per line
@@ -66,7 +67,7 @@
 namespace {
 
 bool utf8_case = false;       // the case has out.utf8: characters stand for their UTF-8 bytes
-bool arguments_as_text = false;  // cmd's characters stay UTF-8 (--arguments-as-text)
+bool as_text = false;            // arguments and file names stay UTF-8 (--as-text)
 
 [[noreturn]] void fail(const std::string& why)
 {
@@ -298,12 +299,12 @@ int main(int argc, char** argv)
       fail("--through needs a command and a closing --");
     ++next;
   }
-  if (next < argc && std::strcmp(argv[next], "--arguments-as-text") == 0) {
-    arguments_as_text = true;
+  if (next < argc && std::strcmp(argv[next], "--as-text") == 0) {
+    as_text = true;
     ++next;
   }
   if (argc - next != 2)
-    fail("usage: golden_runner [--through COMMAND [ARG...] --] [--arguments-as-text] BINARY CASE_DIR");
+    fail("usage: golden_runner [--through COMMAND [ARG...] --] [--as-text] BINARY CASE_DIR");
   std::string binary = argv[next];
   std::string case_dir = argv[next + 1];
 
@@ -327,7 +328,7 @@ int main(int argc, char** argv)
       std::size_t end = cmd_text.find('\n', pos);
       if (end == std::string::npos)
         end = cmd_text.size();
-      args.push_back(decode(cmd_text.substr(pos, end - pos), "\n", case_dir + "/cmd", utf8_case || arguments_as_text));
+      args.push_back(decode(cmd_text.substr(pos, end - pos), "\n", case_dir + "/cmd", utf8_case || as_text));
       pos = end + 1;
     }
   }
@@ -343,7 +344,7 @@ int main(int argc, char** argv)
     expected_errors = decode(expected_errors, "\n", case_dir + "/err");
   std::string stdin_name;
   if (read_file(case_dir + "/stdin", stdin_name))
-    stdin_name = stdin_name.substr(0, stdin_name.find('\n'));
+    stdin_name = decode(stdin_name.substr(0, stdin_name.find('\n')), "\n", case_dir + "/stdin", utf8_case || as_text);
   std::vector<std::string> settings;
   std::string env_text;
   if (read_file(case_dir + "/env", env_text)) {
@@ -370,19 +371,23 @@ int main(int argc, char** argv)
   if (dir == nullptr)
     fail("cannot list " + case_dir);
   while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == ".." || name == "cmd" || name == "out" || name == "out.utf8" || name == "status" ||
-        name == "stdout" || name == "err" || name == "stdin" || name == "env")
+    const std::string case_name = entry->d_name;
+    if (case_name == "." || case_name == ".." || case_name == "cmd" || case_name == "out" ||
+        case_name == "out.utf8" || case_name == "status" || case_name == "stdout" || case_name == "err" ||
+        case_name == "stdin" || case_name == "env")
       continue;
     std::string bytes;
-    if (!read_file(case_dir + "/" + name, bytes))
+    if (!read_file(case_dir + "/" + case_name, bytes))
       continue;
+    // The file's name in the run's directory: its characters as they stand
+    // in the arguments.
+    const std::string name = decode(case_name, "\n", case_dir + "/" + case_name, utf8_case || as_text);
     if (name.size() > 3 && name.compare(name.size() - 3, 3, ".u8") == 0) {
-      write_file(std::string(work) + "/" + name.substr(0, name.size() - 3), decode(bytes, "\n", case_dir + "/" + name));
+      write_file(std::string(work) + "/" + name.substr(0, name.size() - 3), decode(bytes, "\n", case_dir + "/" + case_name));
     } else if (name.size() > 5 && name.compare(name.size() - 5, 5, ".sjis") == 0) {
       bool utf8 = utf8_case;
       utf8_case = false;
-      write_file(std::string(work) + "/" + name.substr(0, name.size() - 5), decode(bytes, "\n", case_dir + "/" + name));
+      write_file(std::string(work) + "/" + name.substr(0, name.size() - 5), decode(bytes, "\n", case_dir + "/" + case_name));
       utf8_case = utf8;
     } else
       write_file(std::string(work) + "/" + name, bytes);
