@@ -1,0 +1,97 @@
+// Starts a Windows program as a command prompt does, for the golden runner
+// under Wine:
+//
+//   windows_launcher PROGRAM [ARGUMENT...]
+//
+// The program's command line is its name as typed (PROGRAM's file name
+// without folder and extension) and the arguments, quoted so that the C
+// runtime parses them back as they came; Wine's own start would give the
+// full path as argument 0, which the debug lines show. The program inherits
+// the standard handles, and its exit status is the launcher's. The golden
+// cases' Shift-JIS arguments need the Japanese ANSI code page (932), which
+// Wine takes from the host's locale (LC_ALL=ja_JP.UTF-8).
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr UINT japanese_code_page = 932;
+constexpr int launch_failed = 125;  // the launcher's own failure, no status of the program
+
+// Appends argument as the C runtime's parser reads it back: quoted when it
+// is empty or holds a blank or a quote; a quote, and the backslashes before
+// a quote or the closing quote, escaped by a backslash each.
+void append_argument(std::wstring& line, const std::wstring& argument)
+{
+  line += L' ';
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += argument;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(2 * backslashes, L'\\');
+  line += L'"';
+}
+
+// PROGRAM's file name without its folder and its extension.
+std::wstring typed_name(const std::wstring& program)
+{
+  std::size_t start = program.find_last_of(L"\\/");
+  std::wstring name = start == std::wstring::npos ? program : program.substr(start + 1);
+  std::size_t dot = name.rfind(L'.');
+  return dot == std::wstring::npos ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
+int main()
+{
+  if (GetACP() != japanese_code_page) {
+    std::fprintf(stderr, "windows_launcher: the ANSI code page is %u, not %u (is the locale ja_JP.UTF-8 there?)\n",
+                 GetACP(), japanese_code_page);
+    return launch_failed;
+  }
+  int count = 0;
+  wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (arguments == nullptr || count < 2) {
+    std::fprintf(stderr, "usage: windows_launcher PROGRAM [ARGUMENT...]\n");
+    return launch_failed;
+  }
+  std::wstring program = arguments[1];
+  std::wstring line = typed_name(program);
+  for (int i = 2; i < count; ++i)
+    append_argument(line, arguments[i]);
+  LocalFree(arguments);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    std::fprintf(stderr, "windows_launcher: cannot start the program (error %lu)\n", GetLastError());
+    return launch_failed;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = launch_failed;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(status);
+}
