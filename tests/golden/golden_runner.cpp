@@ -25,6 +25,8 @@
 //            standard input (absent: /dev/null)
 //   env      optional: NAME=value lines set for the run; LC_ALL, LC_CTYPE and
 //            LANG are unset before, so no case depends on the machine's locale
+//   skip.windows  optional: why the case cannot hold on Windows, whose
+//            build then skips it (tests/CMakeLists.txt)
 //   out.utf8 in place of out, for a run in UTF-8 mode (--utf8): the expected
 //            standard output in the same notation, but every character
 //            stands for its UTF-8 bytes, and so it does in cmd and *.u8
@@ -374,7 +376,7 @@ int main(int argc, char** argv)
     const std::string case_name = entry->d_name;
     if (case_name == "." || case_name == ".." || case_name == "cmd" || case_name == "out" ||
         case_name == "out.utf8" || case_name == "status" || case_name == "stdout" || case_name == "err" ||
-        case_name == "stdin" || case_name == "env")
+        case_name == "stdin" || case_name == "env" || case_name == "skip.windows")
       continue;
     std::string bytes;
     if (!read_file(case_dir + "/" + case_name, bytes))
