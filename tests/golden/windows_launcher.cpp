@@ -9,11 +9,14 @@
 // full path as argument 0, which the debug lines show. The program inherits
 // the standard handles, and its exit status is the launcher's. The golden
 // cases' Shift-JIS arguments need the Japanese ANSI code page (932), which
-// Wine takes from the host's locale (LC_ALL=ja_JP.UTF-8).
+// Wine takes from the host's locale (LC_ALL=ja_JP.UTF-8, set by
+// through-wine); the program gets back the locale variables that it was
+// given, which through-wine passed on as GOLDEN_SET_ variables.
 #include <windows.h>
 #include <shellapi.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -46,6 +49,25 @@ void append_argument(std::wstring& line, const std::wstring& argument)
   line += L'"';
 }
 
+// LC_ALL, LC_CTYPE and LANG as the program was given them: each set from its
+// GOLDEN_SET_ form, or removed when that is not there.
+void restore_locale_variables()
+{
+  for (const wchar_t* name : {L"LC_ALL", L"LC_CTYPE", L"LANG"}) {
+    const std::wstring saved_name = std::wstring(L"GOLDEN_SET_") + name;
+    const DWORD length = GetEnvironmentVariableW(saved_name.c_str(), nullptr, 0);
+    if (length == 0) {
+      SetEnvironmentVariableW(name, nullptr);
+      continue;
+    }
+    std::wstring value(length, L'\0');
+    GetEnvironmentVariableW(saved_name.c_str(), value.data(), length);
+    value.resize(length - 1);
+    SetEnvironmentVariableW(name, value.c_str());
+    SetEnvironmentVariableW(saved_name.c_str(), nullptr);
+  }
+}
+
 // PROGRAM's file name without its folder and its extension.
 std::wstring typed_name(const std::wstring& program)
 {
@@ -75,6 +97,7 @@ int main()
   for (int i = 2; i < count; ++i)
     append_argument(line, arguments[i]);
   LocalFree(arguments);
+  restore_locale_variables();
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
