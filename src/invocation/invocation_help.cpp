@@ -22,6 +22,8 @@ constexpr std::string_view forms_text[] = {
     "      command line: argument 2 begins with a digit, \"-\" or \"/\"",
     "  gridlay [--option ...] <file-name> [+<debug-level>] <layout-file>",
     "      layout file: one column a line",
+    "  gridlay [--option ...] --make-layout <file-name>",
+    "      a layout file for the data file, written to standard output",
     "  <file-name> \"-\" reads standard input; a path that begins with \"/\" names",
     "  the data file when it exists; a field of width 0 (or \"-\") skips an item.",
 };
