@@ -394,7 +394,10 @@ int run_gridlay(int argc, const char* const* argv, const run_environment& enviro
     // --help follows the locale when no output encoding is named.
     const bool output_named = long_options.utf8 || long_options.output_encoding.data() != nullptr;
     const bool utf8_help = long_options.help && !output_named && locale_says_utf8(environment);
-    target.utf8 = utf8_output || utf8_help;
+    // A made layout is read back beside its data file: it is written in the
+    // data file's encoding.
+    const bool utf8_written = long_options.make_layout ? utf8_input : utf8_output;
+    target.utf8 = utf8_written || utf8_help;
     open_output(target);  // nothing written yet
     if (long_options.pdf_file.data() != nullptr)
       draw_output_as_pdf(long_options.pdf, long_options.pdf_file);

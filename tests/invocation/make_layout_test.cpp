@@ -137,6 +137,31 @@ TEST(make_layout_test, a_wide_file_fits_one_table)
   EXPECT_EQ(table.status, 0) << escaped(table.output);
 }
 
+TEST(make_layout_test, written_in_the_data_files_encoding)
+{
+  struct row {
+    std::vector<std::string> options;
+    std::string data;
+    std::string usage;  // the second line of the layout, as written
+  };
+  const row rows[] = {
+      {{"--utf8"}, "東京,12\n", "; 使い方: gridlay --utf8 d このファイル"},
+      {{"--input-encoding=utf8"}, "東京,12\n", "; 使い方: gridlay --input-encoding=utf8 d このファイル"},
+      {{"--output-encoding=utf8"}, sjis("東京,12\n"), sjis("; 使い方: gridlay d このファイル")},
+  };
+  for (const row& r : rows) {
+    std::vector<std::string> args{"gridlay"};
+    args.insert(args.end(), r.options.begin(), r.options.end());
+    args.push_back("--make-layout");
+    args.push_back("d");
+    testing::captured_run run = run_captured(args, {{"d", r.data}});
+    EXPECT_EQ(run.status, 0) << r.options[0];
+    std::size_t second = run.output.find("\r\n") + 2;
+    EXPECT_EQ(escaped(run.output.substr(second, run.output.find("\r\n", second) - second)), escaped(r.usage))
+        << r.options[0];
+  }
+}
+
 TEST(make_layout_test, what_the_run_refuses)
 {
   struct row {
