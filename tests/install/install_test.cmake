@@ -1,7 +1,7 @@
 # Installs the build tree into a fresh prefix and checks what a user finds
 # there: the program, which runs and shows its help screen, the bash
-# completion, and the manual page, which renders without a single warning
-# when a roff renderer is at hand.
+# completion, the manual page, which renders without a single warning when a
+# roff renderer is at hand, and the documents, whose links work there.
 #
 #   cmake -DBUILD_DIR=<build tree> -DPREFIX=<scratch prefix> [-DEMULATOR=<command>] -P install_test.cmake
 #
@@ -66,6 +66,44 @@ if(mandoc_program)
 endif()
 if(renderers EQUAL 0)
   message(STATUS "no roff renderer found: the manual page was not rendered")
+endif()
+
+# The documents: every relative link of an installed Markdown document leads
+# to an installed file, and the manual page names the documents' place
+# under this prefix.
+set(doc_dir "${PREFIX}/share/doc/gridlay")
+file(GLOB_RECURSE documents "${doc_dir}/*.md")
+if(NOT documents)
+  message(FATAL_ERROR "no documents installed in ${doc_dir}")
+endif()
+set(broken "")
+foreach(document ${documents})
+  file(READ "${document}" text)
+  get_filename_component(folder "${document}" DIRECTORY)
+  # Square brackets would hold a list together: a link's "](" becomes "<(".
+  string(REPLACE "[" "<" text "${text}")
+  string(REPLACE "]" "<" text "${text}")
+  string(REPLACE ";" "," text "${text}")
+  string(REGEX MATCHALL "<\\([^)]+\\)" links "${text}")
+  foreach(link ${links})
+    string(REGEX REPLACE "^<\\(([^)#]*).*$" "\\1" target "${link}")
+    if(target STREQUAL "" OR target MATCHES "^[a-z]+:")
+      continue()  # an anchor in the same document, or a web address
+    endif()
+    if(NOT EXISTS "${folder}/${target}")
+      file(RELATIVE_PATH shown "${doc_dir}" "${document}")
+      string(APPEND broken "  ${shown}: ${target}\n")
+    endif()
+  endforeach()
+endforeach()
+if(NOT broken STREQUAL "")
+  message(FATAL_ERROR "links that lead nowhere where the documents are installed:\n${broken}")
+endif()
+
+file(READ "${PREFIX}/share/man/man1/gridlay.1" page)
+string(FIND "${page}" "${doc_dir}/" named)
+if(named EQUAL -1)
+  message(FATAL_ERROR "the manual page does not name ${doc_dir}/")
 endif()
 
 file(REMOVE_RECURSE "${PREFIX}")

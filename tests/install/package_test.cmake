@@ -1,5 +1,6 @@
 # Builds the Debian package of the build tree with CPack and checks its
-# control data and its contents: the program and the manual page under /usr,
+# control data, its contents and, where lintian is installed, that lintian
+# finds no error in it: the program and the manual page under /usr,
 # no dependency beyond the C and C++ runtime libraries and (in a build with
 # PDF output) the libraries that draw PDFs, and the recommended fonts.
 #
@@ -26,7 +27,8 @@ foreach(field Package Maintainer Depends Recommends)
                   OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE)
   set(control_${field} "${value}")
 endforeach()
-if(NOT control_Package STREQUAL "gridlay" OR NOT control_Maintainer STREQUAL "GRIDLAY developers")
+# The maintainer with an address, as a distribution asks for one.
+if(NOT control_Package STREQUAL "gridlay" OR NOT control_Maintainer MATCHES "^GRIDLAY developers <[^ <>]+@[^ <>]+>$")
   message(FATAL_ERROR "wrong control data: Package '${control_Package}', Maintainer '${control_Maintainer}'")
 endif()
 # Every dependency is one of the runtime libraries (the sanitizer build adds
@@ -45,11 +47,30 @@ if(PDF_OUTPUT AND NOT control_Recommends MATCHES "fonts-ipafont-gothic")
 endif()
 
 execute_process(COMMAND "${dpkg_deb_program}" --contents "${packages}" OUTPUT_VARIABLE contents)
-foreach(path "./usr/bin/gridlay" "./usr/share/man/man1/gridlay.1" "./usr/share/doc/gridlay/user-guide.md")
+# The manual page and the changelog compressed; the copyright file beside
+# the documents, which keep the places they have in the source tree.
+foreach(path "./usr/bin/gridlay" "./usr/share/man/man1/gridlay.1.gz" "./usr/share/doc/gridlay/docs/user-guide.md"
+        "./usr/share/doc/gridlay/copyright" "./usr/share/doc/gridlay/changelog.gz")
   string(FIND "${contents}" " ${path}\n" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "${path} is not in the package:\n${contents}")
   endif()
 endforeach()
+
+# lintian, where it is installed, finds no error in the package (the
+# national-encoding warnings on the Shift-JIS examples are overridden in the
+# package itself).
+find_program(lintian_program lintian)
+if(lintian_program)
+  execute_process(
+    COMMAND "${lintian_program}" --fail-on error "${packages}"
+    RESULT_VARIABLE lintian_status OUTPUT_VARIABLE lintian_output ERROR_VARIABLE lintian_errors)
+  if(NOT lintian_status EQUAL 0)
+    message(FATAL_ERROR "lintian finds fault with the package (${lintian_status}):\n${lintian_output}${lintian_errors}")
+  endif()
+  message(STATUS "lintian: no error. ${lintian_output}")
+else()
+  message(STATUS "lintian is not installed: the package was not checked by it")
+endif()
 
 file(REMOVE_RECURSE "${WORK_DIR}")
