@@ -78,86 +78,144 @@ bool next_piece(text_file& file, long index)
   fatal(message::quote_left_open, std::string_view(context.data(), length));
 }
 
+// Whether the byte at p is the second byte of a two-byte character, the
+// text being read by characters from start: when an odd number of lead
+// bytes stands right before it (the byte before them ends a character,
+// whether it is one of its own or a second byte).
+bool is_second_byte(const char* start, const char* p)
+{
+  std::size_t leads = 0;
+  while (p > start && is_lead_byte(static_cast<unsigned char>(p[-1]))) {
+    --p;
+    ++leads;
+  }
+  return leads % 2 == 1;
+}
+
+// The first byte c in [p, end) that starts a character, the text being read
+// by characters from start (at or before p, where a character starts); end
+// when there is none.
+const char* find_character(const char* start, const char* p, const char* end, char c)
+{
+  while (p < end) {
+    const void* hit = std::memchr(p, c, static_cast<std::size_t>(end - p));
+    if (hit == nullptr)
+      return end;
+    const char* at = static_cast<const char*>(hit);
+    if (!is_second_byte(start, at))
+      return at;
+    p = at + 1;
+  }
+  return end;
+}
+
+// Where the unquoted text at p of the piece in hand ends: at the separator
+// or the line's LF that starts a character, else at the piece's end.
+const char* unquoted_end(const char* p)
+{
+  const char* const end = piece.end;
+  const char* const lf = piece.ends_line && end > p ? end - 1 : end;
+  const char* stop = find_character(p, p, lf, reading.separator);
+  if (stop < lf)
+    return stop;
+  if (lf < end && !is_second_byte(p, lf))
+    return lf;
+  return end;
+}
+
+void append(const char* from, const char* to, bool keep)
+{
+  if (!keep)
+    return;
+  std::memcpy(item_work.data() + item_work_length, from, static_cast<std::size_t>(to - from));
+  item_work_length += static_cast<std::size_t>(to - from);
+}
+
 void append(char byte, bool keep)
 {
   if (keep)
     item_work[item_work_length++] = byte;
 }
 
-// Takes one item at piece.cursor, keeping its text in item_work when keep;
-// stops at the separator, the LF or the end of the file that ends it. Reads
-// on into the next pieces where the item goes on there.
-void take_standard_item(text_file& file, long index, bool keep)
+void test_item_length(bool keep)
 {
+  if (keep && item_work_length > item_max)
+    fatal(message::item_too_long, std::string_view(item_work.data(), item_work_length));
+}
+
+// Takes one item at piece.cursor and returns its text (when keep; else an
+// empty text): a stretch of the line in hand when the item is unquoted and
+// ends in its piece, else the text rebuilt in item_work. Stops at the
+// separator, the LF or the end of the file that ends it, reading on into
+// the next pieces where the item goes on there.
+std::string_view take_standard_item(text_file& file, long index, bool keep)
+{
+  const char* p = piece.cursor;
   item_work_length = 0;
-  const char separator = reading.separator;
   bool in_quotes = false;
-  bool quote_at_end = false;     // a quote was the piece's last byte: the next byte tells
-  bool second_byte_due = false;  // a lead byte was the piece's last byte: the next byte is its second
-  unsigned long open_line = 0;   // the line where the quote opened
-  if (piece.cursor < piece.end && *piece.cursor == '"') {
+  unsigned long open_line = 0;  // the line where the quote opened
+  if (p < piece.end && *p == '"') {
     in_quotes = true;
     open_line = reading.line_number;
-    ++piece.cursor;
+    ++p;
+  } else {
+    // Mostly an unquoted item ends in its piece: it is taken as it stands.
+    const char* stop = unquoted_end(p);
+    if (stop < piece.end || piece.ends_line) {
+      piece.cursor = stop;
+      std::string_view text(p, static_cast<std::size_t>(stop - p));
+      if (keep && text.size() > item_max)
+        fatal(message::item_too_long, text);
+      return keep ? text : std::string_view();
+    }
   }
   for (;;) {
-    const char* p = piece.cursor;
     const char* const end = piece.end;
-    while (p < end) {
-      const char c = *p;
-      if (in_quotes && c == '"') {
-        if (p + 1 == end) {
-          in_quotes = false;  // closing, unless the next piece begins with a quote
-          quote_at_end = true;
-          ++p;
-          break;
-        }
-        if (p[1] == '"') {
+    const char* const start = p;  // a character starts here
+    bool quote_at_end = false;    // a quote ends the piece: the next piece's first byte tells
+    if (in_quotes) {
+      const char* quote = find_character(start, p, end, '"');
+      append(p, quote, keep);
+      p = quote;
+      if (quote < end) {
+        p = quote + 1;
+        if (p < end && *p == '"') {  // two quotes stand for one
           append('"', keep);
-          p += 2;
-        } else {
-          in_quotes = false;  // the closing quote; the text goes on as it stands
           ++p;
+          continue;
         }
-        continue;
+        in_quotes = false;  // the closing quote
+        if (p < end)
+          continue;
+        quote_at_end = true;  // unless the next piece begins with a quote
       }
-      if (!in_quotes && (c == separator || c == '\n')) {
-        piece.cursor = p;
-        if (keep && item_work_length > item_max)
-          fatal(message::item_too_long, std::string_view(item_work.data(), item_work_length));
-        return;
-      }
-      append(c, keep);
-      ++p;
-      if (is_lead_byte(static_cast<unsigned char>(c))) {
-        if (p == end) {
-          second_byte_due = true;
-          break;
-        }
-        append(*p++, keep);
+    } else {
+      // Behind the closing quote, or on a line longer than a piece: the text
+      // as it stands.
+      const char* stop = unquoted_end(p);
+      append(p, stop, keep);
+      p = stop;
+      if (stop < end || piece.ends_line) {
+        piece.cursor = stop;
+        test_item_length(keep);
+        return keep ? std::string_view(item_work.data(), item_work_length) : std::string_view();
       }
     }
-    piece.cursor = p;
-    if (keep && item_work_length > item_max)
-      fatal(message::item_too_long, std::string_view(item_work.data(), item_work_length));
-    // The piece has run out inside the item: a piece that ended its line
-    // ends an unquoted item, and the item goes on into the next piece only
-    // inside quotes or on a line longer than a piece.
-    if ((!in_quotes && !quote_at_end && piece.ends_line) || !next_piece(file, index)) {
+    // The piece has run out inside the item.
+    const bool second_byte_due = !quote_at_end && is_second_byte(start, end);  // its lead byte is the piece's last
+    test_item_length(keep);
+    if (!next_piece(file, index)) {
       if (in_quotes)
         report_open_quote(file, open_line);
-      return;
+      return keep ? std::string_view(item_work.data(), item_work_length) : std::string_view();
     }
+    p = piece.cursor;
     if (second_byte_due) {
-      second_byte_due = false;
-      append(*piece.cursor++, keep);
-    } else if (quote_at_end) {
-      quote_at_end = false;
-      if (*piece.cursor == '"') {
-        append('"', keep);
-        ++piece.cursor;
-        in_quotes = true;
-      }
+      append(*p++, keep);
+    } else if (quote_at_end && *p == '"') {
+      append('"', keep);
+      ++p;
+      in_quotes = true;
     }
   }
 }
@@ -176,23 +234,29 @@ bool step_over_item_end()
 }
 
 // Passes over the items left on the line in hand, their quoted line breaks
-// included, up to the LF that ends it or the end of the file.
+// included, up to the LF that ends it or the end of the file. A rest
+// without a quote is passed over at once.
 void pass_over_line(text_file& file, long index)
 {
   for (;;) {
     if (piece.cursor == piece.end && (piece.ends_line || !next_piece(file, index)))
       return;
+    if (piece.ends_line &&
+        std::memchr(piece.cursor, '"', static_cast<std::size_t>(piece.end - piece.cursor)) == nullptr) {
+      piece.cursor = piece.end;
+      return;
+    }
     take_standard_item(file, index, false);
     if (step_over_item_end())
       return;
   }
 }
 
-void store_item(i16 i)
+void store_item(i16 i, std::string_view text)
 {
   char* item = item_bufs[i].data();
-  std::memcpy(item, item_work.data(), item_work_length);
-  item[item_work_length] = '\0';
+  std::memcpy(item, text.data(), text.size());
+  item[text.size()] = '\0';
 }
 
 // ---- The classic reading of one line's items ----
@@ -233,7 +297,7 @@ long read_classic_line_items(text_file& file, i16 capacity)
   for (;;) {
     take_classic_item();
     if (count < capacity)
-      store_item(static_cast<i16>(count));
+      store_item(static_cast<i16>(count), std::string_view(item_work.data(), item_work_length));
     ++count;
     if (cursor < piece.end && *cursor == ',') {
       ++cursor;
@@ -251,8 +315,7 @@ i16 read_record_standard(text_file& file, i16 n)
   for (i16 i = 0; i < n; ++i) {
     if (!line_in_hand && !next_piece(file, i))
       return -1;
-    take_standard_item(file, i, true);
-    store_item(i);
+    store_item(i, take_standard_item(file, i, true));
     step_over_item_end();
     line_in_hand = piece.cursor < piece.end;
   }
@@ -270,9 +333,9 @@ long read_line_items(text_file& file, i16 capacity)
   long count = 0;
   for (;;) {
     bool keep = count < capacity;
-    take_standard_item(file, count, keep);
+    std::string_view text = take_standard_item(file, count, keep);
     if (keep)
-      store_item(static_cast<i16>(count));
+      store_item(static_cast<i16>(count), text);
     ++count;
     if (step_over_item_end())
       return count;

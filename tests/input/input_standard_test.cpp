@@ -215,5 +215,54 @@ TEST(input_standard_test, csv_reads_records_without_line_breaks_as_the_classic_r
   }
 }
 
+// Random records of valid Shift-JIS, with line breaks, quotes, commas and
+// TABs in their items, written as spreadsheets write CSV or TSV (quoted
+// where they must be and at times where they need not; a line break in an
+// item as LF or CR LF; long lines that cross the 4095-byte pieces): read
+// back with standard reading, they are the records written.
+TEST(input_standard_test, standard_reading_reads_back_what_spreadsheets_write)
+{
+  static const char* const characters[] = {"a", "7", " ", ",", "\t", "\"", "\n", "\x82\xA0", "\x8A\xBF",
+                                           "\x81\x5B", "\x81\x40", "\xB1", "\xE0\x40", "\xFC\xFC", "\x95\x5C"};
+  std::mt19937 random(1414);
+  auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  for (int trial = 0; trial < 300; ++trial) {
+    const reading_record how = below(2) == 0 ? with_commas : with_tabs;
+    const auto n = static_cast<i16>(1 + below(12));
+    const std::size_t longest = below(4) == 0 ? 700 : 12;  // long items make lines of several pieces
+    std::vector<record> written;
+    std::string data;
+    for (std::size_t r = 0, records = 1 + below(6); r < records; ++r) {
+      record items;
+      for (i16 i = 0; i < n; ++i) {
+        std::string text;
+        std::string as_written;
+        for (std::size_t c = 0, count = below(longest); c < count; ++c) {
+          std::string character = characters[below(std::size(characters))];
+          text += character;
+          as_written += character == "\"" ? "\"\"" : character == "\n" && below(2) == 0 ? "\r\n" : character;
+        }
+        bool quoted = text.find_first_of(std::string("\"\n") + how.separator) != std::string::npos || below(4) == 0;
+        if (i > 0)
+          data += how.separator;
+        data += quoted ? "\"" + as_written + "\"" : text;
+        items.push_back(text);
+      }
+      written.push_back(items);
+      // A file that ends in an empty unquoted item without a line end ends
+      // a record short of it: that record is dropped, as by any reading.
+      bool open_end = !data.empty() && data.back() != '"' && items.back().empty();
+      if (r + 1 < records || open_end || below(2) == 0)
+        data += below(2) == 0 ? "\r\n" : "\n";
+    }
+    reader_fixture reader(data, 0, how);
+    std::vector<record> read = reader.records(n);
+    ASSERT_EQ(read.size(), written.size()) << "trial " << trial << ": " << escaped(data);
+    for (std::size_t r = 0; r < read.size(); ++r)
+      for (std::size_t i = 0; i < read[r].size(); ++i)
+        ASSERT_EQ(escaped(read[r][i]), escaped(written[r][i])) << "trial " << trial << ", record " << r << ", item " << i;
+  }
+}
+
 }  // namespace
 }  // namespace gridlay
