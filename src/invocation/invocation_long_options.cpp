@@ -25,6 +25,8 @@ constexpr long_option_entry entries[] = {
      "the data file and the layout file are in ENC: sjis (the default) or utf8"},
     {"output-encoding", nullptr, &record::output_encoding, "ENC",
      "write the table and the reports in ENC: sjis (the default) or utf8"},
+    {"ambiguous-narrow", &record::ambiguous_narrow, nullptr, "",
+     "UTF-8 output: a blank after each of ※ ○ ① Α ─ and the like (README: which you need)"},
     {"pdf", nullptr, &record::pdf_file, "FILE", "draw the output as a PDF in FILE (- for standard output)"},
     {"paper", nullptr, &record::paper_name, "SIZE", "the PDF's paper: A4 (the default), A3, B4, B5 or letter"},
     {"landscape", &record::landscape, nullptr, "", "the PDF's sheets turned (else chosen by the table's width)"},

@@ -398,6 +398,9 @@ int run_gridlay(int argc, const char* const* argv, const run_environment& enviro
     // data file's encoding.
     const bool utf8_written = long_options.make_layout ? utf8_input : utf8_output;
     target.utf8 = utf8_written || utf8_help;
+    // The blanks behind characters of ambiguous width are for a terminal's
+    // columns, not for a made layout.
+    target.ambiguous_narrow = long_options.ambiguous_narrow && !long_options.make_layout;
     open_output(target);  // nothing written yet
     if (long_options.pdf_file.data() != nullptr)
       draw_output_as_pdf(long_options.pdf, long_options.pdf_file);

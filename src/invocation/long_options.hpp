@@ -24,6 +24,7 @@ struct long_option_record {
   bool utf8 = false;                 // --utf8: both sides UTF-8
   std::string_view input_encoding;   // --input-encoding: as given, empty when not given
   std::string_view output_encoding;  // --output-encoding: as given, empty when not given
+  bool ambiguous_narrow = false;     // --ambiguous-narrow: a blank behind each pair of width A
   bool help = false;                 // --help
   bool version = false;              // --version
   std::string_view pdf_file;         // --pdf: the PDF's file, "-" standard output; empty data: no PDF

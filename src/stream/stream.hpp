@@ -35,6 +35,7 @@ struct output_target {
   int fd = 1;
   std::string* capture = nullptr;
   bool utf8 = false;  // UTF-8 mode: bytes leave converted to UTF-8 (the conversion tables built)
+  bool ambiguous_narrow = false;  // UTF-8 mode: a space behind every pair of width A (is_ambiguous_pair)
   int error_fd = 2;                      // standard error
   // or (in-process runs) a string for its bytes; a run with a capture but
   // none of these writes nothing to standard error

@@ -87,6 +87,54 @@ void write_raw(const char* bytes, std::size_t count)
   }
 }
 
+// UTF-8 mode: writes the first count bytes converted; returns the bytes
+// taken: a lead byte at the end waits for its trail byte in the buffer
+// unless this is the last write.
+std::size_t write_utf8(const char* bytes, std::size_t count, bool last)
+{
+  std::string_view rest(bytes, count);
+  while (!rest.empty() && !stream.failed) {
+    conversion_step step = sjis_to_utf8(rest.substr(0, utf8_slice_max), utf8_slice,
+                                       last && rest.size() <= utf8_slice_max);
+    if (step.taken == 0)
+      break;  // a lead byte alone at the end
+    write_raw(utf8_slice.data(), step.written);
+    rest.remove_prefix(step.taken);
+  }
+  return stream.failed ? count : count - rest.size();
+}
+
+// write_utf8 with a space behind every pair of width A (--ambiguous-narrow),
+// so that it takes its two columns where a terminal draws it one wide. The
+// bytes are cut behind each such pair, found by the strict Shift-JIS steps
+// the converter takes.
+std::size_t write_spaced(const char* bytes, std::size_t count, bool last)
+{
+  std::size_t start = 0;  // the bytes before it are written
+  std::size_t pos = 0;
+  while (pos < count && !stream.failed) {
+    const auto first = static_cast<unsigned char>(bytes[pos]);
+    if (!is_sjis_lead(first) || pos + 1 == count) {
+      ++pos;
+      continue;
+    }
+    const auto second = static_cast<unsigned char>(bytes[pos + 1]);
+    if (!is_sjis_trail(second)) {
+      ++pos;
+      continue;
+    }
+    pos += 2;
+    if (is_ambiguous_pair(first, second)) {
+      write_utf8(bytes + start, pos - start, true);  // ends with a whole pair
+      write_raw(" ", 1);
+      start = pos;
+    }
+  }
+  if (stream.failed)
+    return count;
+  return start + write_utf8(bytes + start, count - start, last);
+}
+
 // Writes the first count bytes; returns the bytes taken. In UTF-8 mode they
 // go out converted, and a lead byte at the end waits for its trail byte in
 // the buffer unless this is the last write.
@@ -100,16 +148,9 @@ std::size_t write_all(const char* bytes, std::size_t count, bool last)
     write_raw(bytes, count);
     return count;
   }
-  std::string_view rest(bytes, count);
-  while (!rest.empty() && !stream.failed) {
-    conversion_step step = sjis_to_utf8(rest.substr(0, utf8_slice_max), utf8_slice,
-                                       last && rest.size() <= utf8_slice_max);
-    if (step.taken == 0)
-      break;  // a lead byte alone at the end
-    write_raw(utf8_slice.data(), step.written);
-    rest.remove_prefix(step.taken);
-  }
-  return stream.failed ? count : count - rest.size();
+  if (stream.target.ambiguous_narrow)
+    return write_spaced(bytes, count, last);
+  return write_utf8(bytes, count, last);
 }
 
 // One line of the stream's own (ASCII, and the PDF's file name as given) to

@@ -67,4 +67,11 @@ conversion_step utf8_to_sjis(std::string_view source, std::span<char> destinatio
 // Whether a code point is East Asian Width W or F (two columns wide).
 bool is_wide_code_point(char32_t code_point);
 
+// Whether the pair lead, trail reads in UTF-8 as a character of East Asian
+// Width A (ambiguous), which most UTF-8 terminals draw one column wide: 306
+// pairs of CP932 (※ ○ ● □ ■ △ → ← ①-⑳ Ⅰ № Greek, Cyrillic, box drawing).
+// The user-defined area (0xF040-0xF9FC, the private use area in UTF-8) is
+// not among them.
+bool is_ambiguous_pair(unsigned char lead, unsigned char trail);
+
 }  // namespace gridlay

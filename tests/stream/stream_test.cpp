@@ -96,5 +96,24 @@ TEST(stream_test, utf8_mode_converts_on_the_way_out)
   }
 }
 
+// --ambiguous-narrow: a blank behind every pair of width A and nothing else,
+// also where a flush of the buffer cuts the pair or falls right behind it.
+TEST(stream_test, blank_behind_each_pair_of_ambiguous_width)
+{
+  for (std::size_t prefix = output_buffer_size - 4; prefix <= output_buffer_size; ++prefix) {
+    std::string captured;
+    output_target target;
+    target.capture = &captured;
+    target.utf8 = true;
+    target.ambiguous_narrow = true;
+    open_output(target);
+    std::string text(prefix, 'a');
+    put_bytes(text);
+    put_bytes(testing::sjis("①漢※※x\nΑ") + "\x81");
+    flush_output();
+    EXPECT_EQ(difference(captured, text + "① 漢※ ※ x\r\nΑ ?"), "") << prefix;
+  }
+}
+
 }  // namespace
 }  // namespace gridlay

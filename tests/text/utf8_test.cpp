@@ -464,6 +464,33 @@ TEST(utf8_test, east_asian_width)
     EXPECT_EQ(is_wide_code_point(r.code_point), r.wide) << std::hex << static_cast<unsigned>(r.code_point);
 }
 
+// The pairs whose UTF-8 reading is of width A: 306 of CP932, among them
+// the symbols, Greek, Cyrillic and box drawing that most UTF-8 terminals
+// draw one column wide; no kana, kanji, full-width form, stand-in or code of
+// the user-defined area.
+TEST(utf8_test, pairs_of_ambiguous_width)
+{
+  std::size_t count = 0;
+  for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail)
+      count += is_ambiguous_pair(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)) ? 1u : 0u;
+  }
+  EXPECT_EQ(count, 306u);
+  for (const char* narrow : {"※", "○", "●", "□", "■", "△", "→", "←", "①", "⑳", "Ⅰ",
+                                  "№", "Α", "ω", "А", "я", "─", "╂", "×", "§"}) {
+    std::string code = testing::sjis(narrow);
+    ASSERT_EQ(code.size(), 2u) << narrow;
+    EXPECT_TRUE(is_ambiguous_pair(static_cast<unsigned char>(code[0]), static_cast<unsigned char>(code[1]))) << narrow;
+  }
+  for (const char* wide : {"あ", "ア", "漢", "Ａ", "〓", "、", "ー"}) {
+    std::string code = testing::sjis(wide);
+    EXPECT_FALSE(is_ambiguous_pair(static_cast<unsigned char>(code[0]), static_cast<unsigned char>(code[1]))) << wide;
+  }
+  EXPECT_FALSE(is_ambiguous_pair(0x86, 0xA2)) << "a stand-in";
+  EXPECT_FALSE(is_ambiguous_pair(0xF0, 0x40)) << "the user-defined area";
+  EXPECT_FALSE(is_ambiguous_pair(0x81, 0x20)) << "a lead byte before no trail byte";
+}
+
 // Whole runs: --utf8 taken away before the mode choice, arguments converted,
 // a data file found by the name it was given in UTF-8, the report in UTF-8.
 TEST(utf8_test, runs_in_utf8_mode)
