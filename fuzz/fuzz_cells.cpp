@@ -1,5 +1,5 @@
-// The cell layout of records: lay_out_row (and through it wrap_cell and
-// shrink_text), assemble_row and print_row, for up to eight records in a
+// The cell layout of records: lay_out_row_in_grid (and through it wrap_cell
+// and shrink_text), assemble_row and print_row, for up to eight records in a
 // row, as the record loop calls them. The input is two sections: the
 // arguments (options and field specifications, behind an implied data file
 // name) and the records, separated by 0x1E, each holding its items one a
@@ -49,7 +49,7 @@ bool cell_lines_sound(std::size_t field, i16 lines)
 void lay_out_one(std::string_view record)
 {
   store_record(record);
-  i16 row_lines = lay_out_row();
+  i16 row_lines = lay_out_row_in_grid();
   require(row_lines >= 0 && static_cast<std::size_t>(row_lines) <= row_line_count, "a row has 0 to 25 lines");
   i16 tallest = 0;
   for (std::size_t f = 0; f < static_cast<std::size_t>(field_table.field_count); ++f) {

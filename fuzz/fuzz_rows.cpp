@@ -1,8 +1,8 @@
 // The two ways of laying out a row against each other. The grid path
-// (lay_out_row, assemble_row and print_row over the cell grid) is the
-// reference; the record loop's way (lay_out_row_to_print) puts a row
-// together straight, from the plan of the fields where the settings allow
-// one, and must give the same bytes. The input is fuzz_cells': the arguments
+// (lay_out_row_in_grid, assemble_row and print_row over the cell grid) is
+// the reference; the record loop's way (lay_out_row) puts a row together
+// straight, from the plan of the fields where the settings allow one, and
+// must give the same bytes. The input is fuzz_cells': the arguments
 // (options and field specifications, behind an implied data file name) and
 // up to eight records, separated by 0x1E, each holding its items one a line.
 //
@@ -58,7 +58,7 @@ row_result print_one(std::string_view record, way w)
 {
   store_record(record);
   row_result result;
-  result.row_lines = w == grid_way ? lay_out_row() : lay_out_row_to_print();
+  result.row_lines = w == grid_way ? lay_out_row_in_grid() : lay_out_row();
   result.printed_lines = assemble_row(result.row_lines);
   print_row(result.row_lines);
   flush_output();
@@ -75,7 +75,7 @@ void start_straight(way w)
   if (w == grid_way)
     return;
   store_record({});
-  i16 row_lines = lay_out_row_to_print();
+  i16 row_lines = lay_out_row();
   assemble_row(row_lines);
   print_row(row_lines);
   flush_output();

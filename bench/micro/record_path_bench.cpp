@@ -1,6 +1,6 @@
 // Micro-benchmarks of the record path: read_record, wrap_cell, shrink_text,
-// print_heading and the row path (lay_out_row, assemble_row, print_row), and
-// the two converters of UTF-8 mode.
+// print_heading and the row path (lay_out_row_in_grid, assemble_row,
+// print_row), and the two converters of UTF-8 mode.
 //
 // Each benchmark prepares the run state for one layout of bench/layouts as
 // the run driver does, then calls the subsystem's own functions on the
@@ -197,8 +197,8 @@ void bm_print_group_heading(benchmark::State& state)
 }
 
 // The row path of the record loop for one record per iteration: the record's
-// items are put into the item buffers (lay_out_row rewrites them in place),
-// then lay_out_row, assemble_row and print_row, the output captured.
+// items are put into the item buffers (the layout rewrites them in place),
+// then lay_out_row_in_grid, assemble_row and print_row, the output captured.
 void bm_row_path(benchmark::State& state, const char* layout_name)
 {
   if (!prepared(state, layout_name))
@@ -216,7 +216,7 @@ void bm_row_path(benchmark::State& state, const char* layout_name)
       next = next + 1 == records.size() ? 0 : next + 1;
       for (std::size_t i = 0; i < n && i < record.items.size(); ++i)
         put_item(item_bufs[i], record.items[i]);
-      i16 row_lines = lay_out_row();
+      i16 row_lines = lay_out_row_in_grid();
       lines += assemble_row(row_lines);
       print_row(row_lines);
       trim_captured_output();

@@ -62,21 +62,24 @@ std::size_t item_text_length(item_buffer& buf);
 // The same a word at a time: the way of other machines, and the tests'
 // measure for the vector way.
 std::size_t item_text_length_portable(item_buffer& buf);
-// Lays out the current record into cell_lines; returns the row's line count.
+// Lays out the current record for the record loop; returns the row's line
+// count. The row's first line is put together at once in straight_row, every
+// cell filled to its width, and the grid gets only the lines below it; a row
+// too wide for straight_row is laid out into the grid. assemble_row and
+// print_row take either kind. Tried on a row that follows a row that was put
+// together so.
 i16 lay_out_row();
-// lay_out_row for the record loop: the row's first line is put together at
-// once in straight_row, every cell filled to its width, and the grid gets
-// only the lines below it; a row too wide for straight_row is laid out into
-// the grid. assemble_row and print_row take either kind. Tried on a row that
-// follows a row that was put together so.
-i16 lay_out_row_to_print();
+// The reference for lay_out_row: the current record laid out into cell_lines
+// alone, every line of every cell in the grid; returns the row's line count.
+// lay_out_row must print the same bytes (fuzz_rows compares the two).
+i16 lay_out_row_in_grid();
 // The cells' run state for a new run (start_run): no row in hand, no plan,
 // the next row tried straight, the row work area empty.
 void reset_cells();
 // reset_cells' part in row assembly: the row work area empty.
 void reset_row_work();
 // Around the record loop of a run, whose settings no longer change: the
-// break lookup that lay_out_row_to_print uses made once, and given up.
+// break lookup that lay_out_row uses made once, and given up.
 void prepare_row_layout();
 void finish_row_layout();
 // Splits text (an item buffer, changed in place: line ends, and the rest of
@@ -104,7 +107,7 @@ void print_row(i16 row_lines);
 
 // ---- The row put together straight ----
 
-// A row as lay_out_row_to_print puts it together, read by assemble_row and
+// A row as lay_out_row puts it together, read by assemble_row and
 // print_row: its first line, the cells' texts one after the other, every
 // cell followed by its fill, so the line ends wherever its trim says; the
 // lines below it are those of the tall cells in the grid.

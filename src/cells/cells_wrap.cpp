@@ -1,4 +1,4 @@
-// Cell wrapping: lay_out_row and wrap_cell.
+// Cell wrapping: lay_out_row, lay_out_row_in_grid and wrap_cell.
 //
 // A data cell's text is its item buffer. Right alignment and reduction
 // rewrite it in place; the rest of a split item stays where it is, its indent
@@ -561,7 +561,8 @@ struct ready_text {
 };
 
 // Inlined into both row loops: a call per data field costs more than its body.
-[[gnu::always_inline]] inline ready_text make_ready(const field& spec, item_buffer& text, i16 data_index, bool last_field)
+[[gnu::always_inline]] inline ready_text prepare_cell(const field& spec, item_buffer& text, i16 data_index,
+                                                      bool last_field)
 {
   std::size_t length = item_text_length(text);  // kept up to date through every step
   if (debug_level() >= 2)
@@ -603,7 +604,7 @@ i16 lay_out_into_grid(i16 first, i16 data_index, i16 row_lines, const break_look
       cell_line_count[f] = 1;
     } else {
       item_buffer& text = item_bufs[data_index];
-      const ready_text ready = make_ready(spec, text, data_index, fi == fields - 1);
+      const ready_text ready = prepare_cell(spec, text, data_index, fi == fields - 1);
       ++data_index;
       cell_line_count[f] = wrap_text(text, ready.length, ready.width, ready.cut, f, lookup);
     }
@@ -693,7 +694,7 @@ i16 lay_out_straight(const break_lookup_record* lookup)
       cell.length = spec.literal_text.size();
     } else if (static_cast<std::size_t>(data_index) < item_count) {
       item_buffer& text = item_bufs[data_index];
-      const ready_text ready = make_ready(spec, text, data_index, fi == fields - 1);
+      const ready_text ready = prepare_cell(spec, text, data_index, fi == fields - 1);
       ++data_index;
       const bool fits = fits_as_it_stands(ready.length, ready.width);
       if (!fits && lookup == nullptr)
@@ -870,7 +871,7 @@ i16 wrap_cell_general(item_buffer& text, i16 cell_width, bool cut, i16 field)
   return split_text(text, item_text_length(text), cell_width, cut, static_cast<std::size_t>(field), current_lookup(), false);
 }
 
-i16 lay_out_row()
+i16 lay_out_row_in_grid()
 {
   spill = 0;
   drop_straight_row();
@@ -900,7 +901,7 @@ void reset_cells()
   reset_row_work();
 }
 
-i16 lay_out_row_to_print()
+i16 lay_out_row()
 {
   spill = 0;
   drop_straight_row();

@@ -271,7 +271,7 @@ bool record_loop_pass()
       debug_print(1, texts::tag_after_input, i, item_bufs[i].data());
   }
   page_before_row(item_text);
-  const i16 row_lines = lay_out_row_to_print();
+  const i16 row_lines = lay_out_row();
   page_around_row(assemble_row(row_lines), print_row, row_lines);
   return true;
 }

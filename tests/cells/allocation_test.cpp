@@ -56,7 +56,7 @@ TEST(allocation_test, rows_allocate_nothing)
       fixture.items[k][record[k].size()] = '\0';
     }
     // Every other row the record loop's way, put together straight.
-    i16 row_lines = i % 2 == 0 ? lay_out_row() : lay_out_row_to_print();
+    i16 row_lines = i % 2 == 0 ? lay_out_row_in_grid() : lay_out_row();
     assemble_row(row_lines);
     print_row(row_lines);
   }

@@ -135,7 +135,7 @@ struct cells_fixture {
     return lines;
   }
 
-  // The lines of a cell as lay_out_row counted them.
+  // The lines of a cell as lay_out_row_in_grid counted them.
   std::vector<std::string> own_cell(std::size_t field_no) const
   {
     return cell(field_no, static_cast<std::size_t>(cell_line_count.at(field_no)));

@@ -171,9 +171,9 @@ TEST(fast_path_test, item_length_of_both_ways)
   }
 }
 
-// A row through the record loop's layout (lay_out_row_to_print, which puts
-// a row of one line together straight) against lay_out_row and the grid:
-// the same printed line count and the same bytes.
+// A row through the record loop's layout (lay_out_row, which puts a row of
+// one line together straight) against the grid (lay_out_row_in_grid): the
+// same printed line count and the same bytes.
 TEST(fast_path_test, straight_row_prints_as_the_grid_does)
 {
   struct row {
@@ -240,10 +240,10 @@ TEST(fast_path_test, straight_row_prints_as_the_grid_does)
         prepare_row_layout();
       // A row of one line first, so that the row after it is tried straight.
       fixture.set_items(std::vector<std::string>(r.fields.size(), ""));
-      lay_out_row_to_print();
+      lay_out_row();
       fixture.set_items(r.items);
       output_capture capture;
-      i16 row_lines = straight != 0 ? lay_out_row_to_print() : lay_out_row();
+      i16 row_lines = straight != 0 ? lay_out_row() : lay_out_row_in_grid();
       printed_lines[straight] = assemble_row(row_lines);
       print_row(row_lines);
       printed[straight] = capture.text();

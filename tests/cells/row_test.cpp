@@ -73,7 +73,7 @@ TEST(row_test, assembled_and_printed_rows)
     settings.carry_over = r.carry_over;
     fixture.set_fields(r.fields);
     fixture.set_items(r.items);
-    i16 row_lines = lay_out_row();
+    i16 row_lines = lay_out_row_in_grid();
     EXPECT_EQ(assemble_row(row_lines), r.printed_lines);
     output_capture capture;
     print_row(row_lines);
@@ -86,12 +86,12 @@ TEST(row_test, lines_of_an_earlier_row_are_not_shown)
   cells_fixture fixture;
   fixture.set_fields({data_field(3), data_field(3)});
   fixture.set_items({"abcdefghi", "x"});
-  i16 row_lines = lay_out_row();
+  i16 row_lines = lay_out_row_in_grid();
   assemble_row(row_lines);
   // A shorter row in the same grid: the first cell's earlier lines 1 and 2
   // and the second cell's stale lines must not come back.
   fixture.set_items({"u", "vwxyz"});
-  row_lines = lay_out_row();
+  row_lines = lay_out_row_in_grid();
   EXPECT_EQ(assemble_row(row_lines), 2);
   output_capture capture;
   print_row(row_lines);

@@ -1,4 +1,5 @@
-// Cell wrapping: wrap_cell on single cells, lay_out_row on whole rows.
+// Cell wrapping: wrap_cell on single cells, lay_out_row_in_grid on whole
+// rows.
 #include <optional>
 
 #include "cells_fixture.hpp"
@@ -174,7 +175,7 @@ TEST(wrap_test, lay_out_row_cases)
     settings.forced_breaks = breaks(r.forced);
     fixture.set_fields(r.fields);
     fixture.set_items(r.items);
-    i16 row_lines = lay_out_row();
+    i16 row_lines = lay_out_row_in_grid();
     std::size_t expected_rows = 0;
     for (std::size_t f = 0; f < r.cells.size(); ++f) {
       SCOPED_TRACE(f);
@@ -198,7 +199,7 @@ TEST(wrap_test, carry_over_past_16_bits)
   for (int i = 0; i < 20; ++i)
     items.push_back(std::string(item_max, static_cast<char>('a' + i)));
   fixture.set_items(items);
-  EXPECT_EQ(lay_out_row(), 1);
+  EXPECT_EQ(lay_out_row_in_grid(), 1);
   for (std::size_t f = 0; f < 19; ++f)
     EXPECT_EQ(fixture.line(0, f), items[f]) << f;
   EXPECT_EQ(fixture.line(0, 19), "");
@@ -210,16 +211,16 @@ TEST(wrap_test, row_state_starts_anew_for_every_record)
   settings.carry_over = true;
   fixture.set_fields({data_field(4), data_field(6)});
   fixture.set_items({"abcdefg", "x"});
-  EXPECT_EQ(lay_out_row(), 1);
+  EXPECT_EQ(lay_out_row_in_grid(), 1);
   // No spill from the record before, and the line count is the new row's.
   fixture.set_items({"ab", "uvwxyz"});
-  EXPECT_EQ(lay_out_row(), 1);
+  EXPECT_EQ(lay_out_row_in_grid(), 1);
   EXPECT_EQ(fixture.line(0, 1), "uvwxyz");
   settings.carry_over = false;
   fixture.set_items({"abcdefghij", "x"});
-  EXPECT_EQ(lay_out_row(), 3);
+  EXPECT_EQ(lay_out_row_in_grid(), 3);
   fixture.set_items({"a", "b"});
-  EXPECT_EQ(lay_out_row(), 1);
+  EXPECT_EQ(lay_out_row_in_grid(), 1);
 }
 
 TEST(wrap_test, debug_line_per_data_field_shows_the_item_as_read)
@@ -231,7 +232,7 @@ TEST(wrap_test, debug_line_per_data_field_shows_the_item_as_read)
     set_debug_level(level);
     fixture.set_items({"abc", "wxyz"});
     output_capture capture;
-    lay_out_row();
+    lay_out_row_in_grid();
     std::string expected =
         level < 2 ? "" : dos("**debug-print**term :#0# 'abc'\n**debug-print**term :#1# 'wxyz'\n");
     EXPECT_EQ(escaped(capture.text()), escaped(expected));
