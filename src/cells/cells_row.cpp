@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cells/cells.hpp"
+#include "cells/cells_internal.hpp"
 #include "stream/stream.hpp"
 
 namespace gridlay {
@@ -29,9 +30,6 @@ struct row_work_record {
   std::size_t used = 0;                                // bytes of bytes in use
 };
 row_work_record row_work;
-
-constexpr std::array<char, copy_chunk_size> chunk_of_spaces = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                                                ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
 void write_row_work()
 {
@@ -85,13 +83,6 @@ void add_newline()
 
 // The fill width of every field, as assemble_row found them for the row.
 std::array<std::size_t, field_count_max> fill_widths{};
-
-// The fill width of field f: the magnitude of its width.
-std::size_t fill_width(std::size_t f)
-{
-  const int width = field_table.fields[f].width;
-  return std::min(static_cast<std::size_t>(width < 0 ? -width : width), cell_line_max);
-}
 
 // The length line keeps once trailing spaces and full-width spaces are
 // removed. The line is read by characters from its start, so the bytes
@@ -256,7 +247,7 @@ i16 assemble_row(i16 row_lines)
   const std::size_t rows = static_cast<std::size_t>(rows_in_use(row_lines));
   const std::size_t fields = static_cast<std::size_t>(fields_in_use());
   for (std::size_t f = 0; f < fields; ++f)
-    fill_widths[f] = fill_width(f);
+    fill_widths[f] = fill_of(field_table.fields[f].width);
   i16 printed_lines = 0;
   for (std::size_t li = 0; li < rows; ++li) {
     auto& row = cell_lines->line[li];

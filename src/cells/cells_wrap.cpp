@@ -14,6 +14,7 @@
 #endif
 
 #include "cells/cells.hpp"
+#include "cells/cells_internal.hpp"
 #include "stream/report.hpp"
 
 namespace gridlay {
@@ -33,16 +34,8 @@ std::array<char, item_buf_size> carry_buf{};
 // Kept wider than 16 bits: over many long items the carry-over adds up.
 long spill = 0;
 
-constexpr std::array<char, copy_chunk_size> chunk_of_spaces = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                                                ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-
 constexpr unsigned char full_space_lead = 0x81;   // first byte of the full-width space
 constexpr unsigned char full_space_trail = 0x40;  // its second byte
-
-i16 to_i16(long value)
-{
-  return static_cast<i16>(std::clamp<long>(value, INT16_MIN, INT16_MAX));
-}
 
 // Length of the first entry of list that matches at pos, 0 when none does.
 std::size_t match_break(const break_list& list, const unsigned char* text, std::size_t pos, std::size_t n)
@@ -529,12 +522,6 @@ void move_straight_row_to_grid(std::size_t before)
   drop_straight_row();
 }
 
-// The fill of a cell of a field of the given width: its magnitude.
-std::size_t fill_of(i16 width)
-{
-  return std::min(static_cast<std::size_t>(width < 0 ? -width : width), cell_line_max);
-}
-
 // wrap_cell for a text of n bytes. A text that fits its column, where no
 // forced-break character is set, is its cell's one line as it stands; that
 // is what the general path gives it, after a scan of every unit. lookup is
@@ -578,13 +565,13 @@ struct ready_text {
   // A text that fits its cell is left as it is by the reduction, which is
   // then not called.
   if (spec.reduction_level != 0 && static_cast<long>(length) > cell_width) {
-    length = shrink_item_text(text.data(), length, spec.reduction_level, to_i16(cell_width));
+    length = shrink_item_text(text.data(), length, spec.reduction_level, held_in_range(cell_width));
   }
   if (settings.carry_over && !last_field && static_cast<long>(length) > cell_width) {
     spill = static_cast<long>(length) - cell_width;
     cell_width = static_cast<long>(length);
   }
-  return {length, to_i16(cell_width), spec.kind_letter == 'C'};
+  return {length, held_in_range(cell_width), spec.kind_letter == 'C'};
 }
 
 // Lays out the cells of fields first to the last into the grid; data_index
@@ -768,7 +755,7 @@ void make_row_plan()
     }
     plan.right = spec.width < 0;
     plan.width = plan.right ? -static_cast<long>(spec.width) : spec.width;
-    plan.cell_width = to_i16(plan.width);
+    plan.cell_width = held_in_range(plan.width);
     plan.level = spec.reduction_level;
     plan.cut = spec.kind_letter == 'C';
   }

@@ -3,7 +3,6 @@
 // every record and the newline that ends every row.
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "layout/layout.hpp"
 #include "output/output.hpp"
@@ -22,13 +21,6 @@ constexpr std::size_t left_blanks_count = 6;  // blanks before the marks of the 
 constexpr std::size_t left_decoration_max = left_blanks_count + group_marks_max + 1;
 constexpr std::size_t right_decoration_max = 1 + group_marks_max;
 
-// value held within the range of a signed 16-bit count.
-i16 held_in_range(long value)
-{
-  constexpr long lowest = std::numeric_limits<i16>::min();
-  constexpr long highest = std::numeric_limits<i16>::max();
-  return static_cast<i16>(value < lowest ? lowest : value > highest ? highest : value);
-}
 
 // Copies of a rule side by side, as many as make a whole table line, for
 // the two rules that take turns: the rule after records and the division

@@ -13,6 +13,15 @@ namespace gridlay {
 
 using i16 = std::int16_t;  // every count, width and position of the system
 
+// value held within the range of i16: a sum or difference of counts, taken
+// wider, brought back to the nearest count.
+constexpr i16 held_in_range(long value)
+{
+  constexpr long lowest = std::numeric_limits<i16>::min();
+  constexpr long highest = std::numeric_limits<i16>::max();
+  return static_cast<i16>(value < lowest ? lowest : value > highest ? highest : value);
+}
+
 // ---- Character classes ----
 
 // A byte that starts a two-byte character wherever text is stepped through by
