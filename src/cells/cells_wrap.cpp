@@ -299,6 +299,97 @@ std::size_t skip_plain_pairs(const break_lookup_record& lookup, const unsigned c
 #endif
 }
 
+// Where the scan of one line stopped: at the column's edge or the line's
+// end, at a forced-break character, and the last break point it passed.
+struct line_scan {
+  std::size_t p = 0;          // where the scan stopped
+  long candidate = -1;        // last break position found, -1: none
+  bool forced = false;        // a forced-break character ends the line
+  std::size_t forced_at = 0;  // where that character stands
+};
+
+// The break search of one line, bytes[0 .. n), from start, its leading
+// spaces behind it, in a column of cell_width: steps unit by unit up to the
+// column's edge (a unit across the edge waits for the next line) and notes
+// the forced break that ends the line and, unless the cell is cut, the last
+// blank or overflow-break character. With fast_path, runs of plain units are
+// stepped over by the lookup of their first byte.
+line_scan find_line_end(const unsigned char* bytes, std::size_t n, std::size_t start, i16 cell_width, bool cut,
+                        const break_lookup_record& lookup, bool fast_path)
+{
+  line_scan scan;
+  std::size_t& p = scan.p;
+  p = start;
+  if (cell_width <= 0)
+    return scan;
+  const std::size_t width = static_cast<std::size_t>(cell_width);
+  if (start >= width) {
+    // Leading spaces fill the column: the line is cut at its edge.
+    p = width;
+    return scan;
+  }
+  constexpr unsigned char may_break = blank_first | force_alone | force_first | overflow_alone | overflow_first;
+  // Plain units are stepped over by their first byte alone while they end
+  // before the column's edge and the text's last byte; the unit where that
+  // stops goes the general way below.
+  const std::size_t run_limit = std::min(width, n);
+  while (p < n) {
+    if (fast_path) {
+      // Two units a step where both are plain: the steps of the bytes at
+      // p + 1 and p + 2 are looked up beside the one at p, the second unit
+      // starting where the first one's step says, so that the lookups do not
+      // wait for one another. The bytes read lie before run_limit.
+      p = skip_plain_pairs(lookup, bytes, p, run_limit);
+      while (p + 2 < run_limit) {
+        const std::size_t first = lookup.plain_step[bytes[p]];
+        const std::size_t after_one = lookup.plain_step[bytes[p + 1]];
+        const std::size_t after_two = lookup.plain_step[bytes[p + 2]];
+        const std::size_t next = p + first + (first == 2 ? after_two : after_one);
+        if (next >= run_limit)
+          break;
+        p = next;
+      }
+      while (p + lookup.plain_step[bytes[p]] < run_limit)
+        p += lookup.plain_step[bytes[p]];
+    }
+    const unsigned char bits = lookup.first[bytes[p]];
+    if ((bits & may_break) != 0) {
+      if (may_match(lookup, bytes, p, n, force_alone, force_first, force_second)) {
+        std::size_t forced_length = match_break(settings.forced_breaks, bytes, p, n);
+        if (forced_length > 0) {
+          scan.forced = true;
+          scan.forced_at = p;
+          p += forced_length;
+          break;
+        }
+      }
+      if (!cut) {
+        if ((bits & blank_first) != 0 && is_blank_at(bytes, p, n))
+          scan.candidate = static_cast<long>(p);
+        if (may_match(lookup, bytes, p, n, overflow_alone, overflow_first, overflow_second)) {
+          std::size_t overflow_length = match_break(settings.overflow_breaks, bytes, p, n);
+          if (overflow_length > 0)
+            scan.candidate = static_cast<long>(p + overflow_length);
+        }
+      }
+    }
+    // The unit: a lead byte and the byte after it, a half-width kana with
+    // its voicing mark, or one byte. A lead byte that ends the text is a
+    // unit of one byte.
+    std::size_t next = p + 1;
+    if (p + 1 < n &&
+        ((bits & lead_unit) != 0 || ((bits & kana_unit) != 0 && (bytes[p + 1] == 0xDE || bytes[p + 1] == 0xDF))))
+      next = p + 2;
+    if (next >= width) {
+      // A two-byte unit across the column's edge waits for the next line.
+      p = next == width + 1 ? width - 1 : next;
+      break;
+    }
+    p = next;
+  }
+  return scan;
+}
+
 // Splits text[0 .. n) into the lines of cell f, line after line: the general
 // path of wrap_cell. The line in hand starts at offset; the rest of a split
 // item stays where it is, and an indent is written into the bytes in front
@@ -325,83 +416,14 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
     if (start == n)
       start = 0;
 
-    long candidate = -1;       // last break position found, -1: none
-    bool forced = false;       // a forced-break character ends the line
-    std::size_t forced_at = 0; // where that character stands
-    std::size_t p = start;
     if (fast_path && fits_as_it_stands(n, cell_width)) {
       // The rest is the cell's last line, as the scan would find.
       store_item_line(cell_lines->line[static_cast<std::size_t>(line)][f], text, offset, n);
       return static_cast<i16>(line + 1);
     }
-    if (cell_width > 0) {
-      const std::size_t width = static_cast<std::size_t>(cell_width);
-      if (start >= width) {
-        // Leading spaces fill the column: the line is cut at its edge.
-        p = width;
-      } else {
-        constexpr unsigned char may_break = blank_first | force_alone | force_first | overflow_alone | overflow_first;
-        // Plain units are stepped over by their first byte alone while
-        // they end before the column's edge and the text's last byte; the
-        // unit where that stops goes the general way below.
-        const std::size_t run_limit = std::min(width, n);
-        while (p < n) {
-          if (fast_path) {
-            // Two units a step where both are plain: the steps of the
-            // bytes at p + 1 and p + 2 are looked up beside the one at p,
-            // the second unit starting where the first one's step says, so
-            // that the lookups do not wait for one another. The bytes read
-            // lie before run_limit.
-            p = skip_plain_pairs(lookup, bytes, p, run_limit);
-            while (p + 2 < run_limit) {
-              const std::size_t first = lookup.plain_step[bytes[p]];
-              const std::size_t after_one = lookup.plain_step[bytes[p + 1]];
-              const std::size_t after_two = lookup.plain_step[bytes[p + 2]];
-              const std::size_t next = p + first + (first == 2 ? after_two : after_one);
-              if (next >= run_limit)
-                break;
-              p = next;
-            }
-            while (p + lookup.plain_step[bytes[p]] < run_limit)
-              p += lookup.plain_step[bytes[p]];
-          }
-          const unsigned char bits = lookup.first[bytes[p]];
-          if ((bits & may_break) != 0) {
-            if (may_match(lookup, bytes, p, n, force_alone, force_first, force_second)) {
-              std::size_t forced_length = match_break(settings.forced_breaks, bytes, p, n);
-              if (forced_length > 0) {
-                forced = true;
-                forced_at = p;
-                p += forced_length;
-                break;
-              }
-            }
-            if (!cut) {
-              if ((bits & blank_first) != 0 && is_blank_at(bytes, p, n))
-                candidate = static_cast<long>(p);
-              if (may_match(lookup, bytes, p, n, overflow_alone, overflow_first, overflow_second)) {
-                std::size_t overflow_length = match_break(settings.overflow_breaks, bytes, p, n);
-                if (overflow_length > 0)
-                  candidate = static_cast<long>(p + overflow_length);
-              }
-            }
-          }
-          // The unit: a lead byte and the byte after it, a half-width kana
-          // with its voicing mark, or one byte. A lead byte that ends the
-          // text is a unit of one byte.
-          std::size_t next = p + 1;
-          if (p + 1 < n &&
-              ((bits & lead_unit) != 0 || ((bits & kana_unit) != 0 && (bytes[p + 1] == 0xDE || bytes[p + 1] == 0xDF))))
-            next = p + 2;
-          if (next >= width) {
-            // A two-byte unit across the column's edge waits for the next line.
-            p = next == width + 1 ? width - 1 : next;
-            break;
-          }
-          p = next;
-        }
-      }
-    }
+    const line_scan scan = find_line_end(bytes, n, start, cell_width, cut, lookup, fast_path);
+    const bool forced = scan.forced;
+    std::size_t p = scan.p;
 
     // A column of width 1 cannot hold a two-byte unit: there the cell ends.
     const bool goes_on = !cut && cell_width > 0 && (cell_width != 1 || p == 1 || forced) &&
@@ -410,9 +432,9 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
     if (cell_width <= 0) {
       line_end = 0;
     } else if (forced) {
-      line_end = forced_at;
-    } else if (goes_on && candidate >= 0) {
-      line_end = static_cast<std::size_t>(candidate);
+      line_end = scan.forced_at;
+    } else if (goes_on && scan.candidate >= 0) {
+      line_end = static_cast<std::size_t>(scan.candidate);
       p = line_end;
     } else {
       line_end = p;
