@@ -252,12 +252,18 @@ bool may_match(const break_lookup_record& lookup, const unsigned char* text, std
   return (bits & alone) != 0 || ((bits & first) != 0 && pos + 1 < n && (lookup.second[text[pos + 1]] & second) != 0);
 }
 
+// Whether a text of n bytes (at most an item buffer) fits a column of width.
+bool fits_its_column(std::size_t n, long width)
+{
+  return width > 0 && static_cast<long>(n) <= width;
+}
+
 // Whether a text of n bytes is a cell line as it stands: it fits the
 // column, and no forced-break character is set. The scan of such a text
 // goes to its end without a forced break, and the text does not go on.
 bool fits_as_it_stands(std::size_t n, i16 cell_width)
 {
-  return cell_width > 0 && n <= static_cast<std::size_t>(cell_width) && settings.forced_breaks.count <= 0;
+  return fits_its_column(n, cell_width) && settings.forced_breaks.count <= 0;
 }
 
 // The start of the first unit at or after p (a unit's start) that is not a
@@ -560,40 +566,104 @@ i16 wrap_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::s
   return split_text(text, n, cell_width, cut, f, *lookup, true);
 }
 
+// What a field asks of its cell, from the field table and the settings as
+// they stand: the plan of the field. The grid makes it field by field; the
+// row put together straight keeps one for every field, made once a run.
+struct field_plan {
+  bool literal = false;      // a literal field
+  const char* text = "";     // literal: its text
+  std::size_t length = 0;    // literal: its bytes
+  bool text_room = false;    // literal: its text has room for its chunks
+  bool right = false;        // data: right-aligned
+  long width = 0;            // data: the cell's width (the magnitude for right alignment)
+  i16 cell_width = 0;        // data: the same within 16 bits, as the wrap takes it
+  i16 level = 0;             // data: its reduction level
+  bool cut = false;          // data: a cut cell
+  bool show_text = false;    // data: its text shown in a debug line (level 2) before it is laid out
+  bool takes_spill = false;  // data, /M: its width less the bytes the cell before ran over
+  bool may_spill = false;    // data, /M, not the last field: a text past its width widens the cell
+  std::size_t fill = 0;      // the bytes its cell is filled to
+};
+
+// The plan of field f of a table of fields fields.
+field_plan plan_of_field(std::size_t f, std::size_t fields)
+{
+  const field& spec = field_table.fields[f];
+  field_plan plan;
+  plan.fill = fill_of(spec.width);
+  plan.literal = spec.is_literal;
+  if (spec.is_literal) {
+    plan.text = spec.literal_text.data();
+    plan.length = spec.literal_text.size();
+    return plan;
+  }
+  plan.right = spec.width < 0;
+  plan.width = plan.right ? -static_cast<long>(spec.width) : spec.width;
+  plan.cell_width = held_in_range(plan.width);
+  plan.level = spec.reduction_level;
+  plan.cut = spec.kind_letter == 'C';
+  plan.show_text = debug_level() >= 2;
+  plan.takes_spill = settings.carry_over;
+  plan.may_spill = settings.carry_over && f + 1 != fields;
+  return plan;
+}
+
 // A data cell's text made ready for its wrap: right-aligned, reduced, and
 // under /M widened to hold the whole text, the bytes it runs over taken from
 // the next field's width (spill).
 struct ready_text {
   std::size_t length;  // bytes of the text
   i16 width;           // the cell's width
-  bool cut;            // a cut cell
 };
 
-// Inlined into both row loops: a call per data field costs more than its body.
-[[gnu::always_inline]] inline ready_text prepare_cell(const field& spec, item_buffer& text, i16 data_index,
-                                                      bool last_field)
+// Whether the settings ask more of a row than its plan's widths, alignments
+// and reductions: debug lines of the texts (level 2), carry-over (/M) or
+// forced breaks. The row loops are made twice from one text: general for
+// such settings, and without the tests of these for every other run.
+bool general_settings()
 {
-  std::size_t length = item_text_length(text);  // kept up to date through every step
-  if (debug_level() >= 2)
-    debug_print(2, texts::tag_term, data_index, std::string_view(text.data(), length));
-  long cell_width;
-  if (spec.width < 0) {
-    cell_width = -static_cast<long>(spec.width) - spill;
-    length = align_right(text, length, cell_width);
-  } else {
-    cell_width = spec.width - spill;
-  }
-  spill = 0;
+  return debug_level() >= 2 || settings.carry_over || settings.forced_breaks.count > 0;
+}
+
+// The text of a data cell (length bytes) right-aligned within width and
+// reduced toward it as plan says; cell_width is width within 16 bits.
+// Returns its length afterwards.
+[[gnu::always_inline]] inline std::size_t align_and_reduce(const field_plan& plan, item_buffer& text,
+                                                           std::size_t length, long width, i16 cell_width)
+{
+  if (plan.right)
+    length = align_right(text, length, width);
   // A text that fits its cell is left as it is by the reduction, which is
   // then not called.
-  if (spec.reduction_level != 0 && static_cast<long>(length) > cell_width) {
-    length = shrink_item_text(text.data(), length, spec.reduction_level, held_in_range(cell_width));
+  if (plan.level != 0 && static_cast<long>(length) > width)
+    length = shrink_item_text(text.data(), length, plan.level, cell_width);
+  return length;
+}
+
+// Makes the text of data item data_index (length bytes) ready for the cell
+// that plan describes. Without general, the settings are known to ask none
+// of debug lines, carry-over and forced breaks (general_settings), and the
+// cell's width is the plan's. Inlined into both row loops: a call per data
+// field costs more than its body.
+template <bool general>
+[[gnu::always_inline]] inline ready_text prepare_cell(const field_plan& plan, item_buffer& text, std::size_t length,
+                                                      i16 data_index)
+{
+  if constexpr (!general)
+    return {align_and_reduce(plan, text, length, plan.width, plan.cell_width), plan.cell_width};
+  if (plan.show_text)
+    debug_print(2, texts::tag_term, data_index, std::string_view(text.data(), length));
+  long width = plan.width;
+  if (plan.takes_spill) {
+    width -= spill;
+    spill = 0;
   }
-  if (settings.carry_over && !last_field && static_cast<long>(length) > cell_width) {
-    spill = static_cast<long>(length) - cell_width;
-    cell_width = static_cast<long>(length);
+  length = align_and_reduce(plan, text, length, width, held_in_range(width));
+  if (plan.may_spill && static_cast<long>(length) > width) {
+    spill = static_cast<long>(length) - width;
+    width = static_cast<long>(length);
   }
-  return {length, held_in_range(cell_width), spec.kind_letter == 'C'};
+  return {length, held_in_range(width)};
 }
 
 // Lays out the cells of fields first to the last into the grid; data_index
@@ -604,18 +674,18 @@ i16 lay_out_into_grid(i16 first, i16 data_index, i16 row_lines, const break_look
   const i16 fields = std::clamp<i16>(field_table.field_count, 0, static_cast<i16>(field_count_max));
   for (i16 fi = first; fi < fields; ++fi) {
     const std::size_t f = static_cast<std::size_t>(fi);
-    const field& spec = field_table.fields[f];
-    if (spec.is_literal) {
-      store_line(cell_lines->line[0][f], spec.literal_text.data(), spec.literal_text.size());
+    const field_plan plan = plan_of_field(f, static_cast<std::size_t>(fields));
+    if (plan.literal) {
+      store_line(cell_lines->line[0][f], plan.text, plan.length);
       cell_line_count[f] = 1;
     } else if (static_cast<std::size_t>(data_index) >= item_count) {
       store_line(cell_lines->line[0][f], "", 0);
       cell_line_count[f] = 1;
     } else {
       item_buffer& text = item_bufs[data_index];
-      const ready_text ready = prepare_cell(spec, text, data_index, fi == fields - 1);
+      const ready_text ready = prepare_cell<true>(plan, text, item_text_length(text), data_index);
       ++data_index;
-      cell_line_count[f] = wrap_text(text, ready.length, ready.width, ready.cut, f, lookup);
+      cell_line_count[f] = wrap_text(text, ready.length, ready.width, plan.cut, f, lookup);
     }
     row_lines = std::max(row_lines, cell_line_count[f]);
   }
@@ -684,62 +754,16 @@ i16 go_on_in_grid(std::size_t f, i16 data_index, i16 count, bool in_grid, const 
   return lay_out_into_grid(static_cast<i16>(f + 1), data_index, std::max(lines_before, count), lookup);
 }
 
-// Lays out the row's first line straight, and the lines below it of its
-// tall cells into the grid, while the first line has room; from the first
-// cell that has not, the row goes on in the grid. lookup: the break lookup
-// when it is known, else found at the first cell that is split.
-i16 lay_out_straight(const break_lookup_record* lookup)
-{
-  const i16 fields = std::clamp<i16>(field_table.field_count, 0, static_cast<i16>(field_count_max));
-  start_straight_row();
-  straight_row.lines = fields > 0 ? 1 : 0;
-  i16 data_index = 0;
-  for (i16 fi = 0; fi < fields; ++fi) {
-    const std::size_t f = static_cast<std::size_t>(fi);
-    const field& spec = field_table.fields[f];
-    straight_cell cell;
-    if (spec.is_literal) {
-      cell.text = spec.literal_text.data();
-      cell.length = spec.literal_text.size();
-    } else if (static_cast<std::size_t>(data_index) < item_count) {
-      item_buffer& text = item_bufs[data_index];
-      const ready_text ready = prepare_cell(spec, text, data_index, fi == fields - 1);
-      ++data_index;
-      const bool fits = fits_as_it_stands(ready.length, ready.width);
-      if (!fits && lookup == nullptr)
-        lookup = &current_lookup();
-      cell = data_cell(text, ready.length, fits, ready.width, ready.cut, f, lookup);
-    }
-    if (!append_straight(f, cell, fill_of(spec.width)))
-      return go_on_in_grid(f, data_index, cell.count, cell.in_grid, cell.text, cell.length, lookup);
-  }
-  return straight_row.lines;
-}
-
 // The break lookup of the run's settings while the record loop runs
 // (prepare_row_layout), nullptr otherwise.
 const break_lookup_record* run_lookup = nullptr;
 
-// What every field of the table asks of its cell, worked out once a run
-// where no carry-over, no forced break and no debug output of the terms
-// can change it from field to field: the record loop's rows are then laid
-// out from it (lay_out_planned), as lay_out_straight lays them out.
-struct field_plan {
-  bool literal = false;     // a literal field
-  const char* text = "";    // literal: its text
-  std::size_t length = 0;   // literal: its bytes
-  bool text_room = false;   // literal: its text has room for its chunks
-  bool right = false;       // data: right-aligned
-  long width = 0;           // data: the cell's width (the magnitude for right alignment)
-  i16 cell_width = 0;       // data: the same within 16 bits, as the wrap takes it
-  i16 level = 0;            // data: its reduction level
-  bool cut = false;         // data: a cut cell
-  std::size_t fill = 0;     // the bytes its cell is filled to
-};
-// The literal texts of the plan, each with room for its chunks.
+// The plan of every field of the table, and the literal texts it holds,
+// each with room for its chunks.
 constexpr std::size_t plan_text_max = straight_row_max;
 struct row_plan_record {
-  bool ready = false;                                  // the record loop lays out from the plan
+  bool ready = false;                                  // made for the run (prepare_row_layout)
+  bool general = false;                                // general_settings() when it was made
   std::size_t fields = 0;                              // entries of field in use
   std::array<field_plan, field_count_max> field{};     // the plan of each field
   std::array<char, plan_text_max + copy_chunk_size> texts{};  // the literal texts
@@ -747,46 +771,32 @@ struct row_plan_record {
 };
 row_plan_record row_plan;
 
-// Makes the plan of the table and the settings as they stand, where they
-// allow one.
+// Makes the plan of the table and the settings as they stand.
 void make_row_plan()
 {
-  row_plan.ready = false;
-  if (settings.carry_over || debug_level() >= 2 || settings.forced_breaks.count > 0)
-    return;
   row_plan.fields = static_cast<std::size_t>(std::clamp<i16>(field_table.field_count, 0, static_cast<i16>(field_count_max)));
   row_plan.texts_used = 0;
+  row_plan.general = general_settings();
   for (std::size_t f = 0; f < row_plan.fields; ++f) {
-    const field& spec = field_table.fields[f];
     field_plan& plan = row_plan.field[f];
-    plan = field_plan{};
-    plan.fill = fill_of(spec.width);
-    plan.literal = spec.is_literal;
-    if (spec.is_literal) {
-      plan.text = spec.literal_text.data();
-      plan.length = spec.literal_text.size();
-      if (plan.length <= plan_text_max - row_plan.texts_used) {
-        char* kept = row_plan.texts.data() + row_plan.texts_used;
-        std::memcpy(kept, plan.text, plan.length);
-        plan.text = kept;
-        plan.text_room = true;
-        row_plan.texts_used += chunked_size(plan.length);
-        row_plan.texts_used = std::min(row_plan.texts_used, plan_text_max);
-      }
-      continue;
+    plan = plan_of_field(f, row_plan.fields);
+    if (plan.literal && plan.length <= plan_text_max - row_plan.texts_used) {
+      char* kept = row_plan.texts.data() + row_plan.texts_used;
+      std::memcpy(kept, plan.text, plan.length);
+      plan.text = kept;
+      plan.text_room = true;
+      row_plan.texts_used += chunked_size(plan.length);
+      row_plan.texts_used = std::min(row_plan.texts_used, plan_text_max);
     }
-    plan.right = spec.width < 0;
-    plan.width = plan.right ? -static_cast<long>(spec.width) : spec.width;
-    plan.cell_width = held_in_range(plan.width);
-    plan.level = spec.reduction_level;
-    plan.cut = spec.kind_letter == 'C';
   }
-  row_plan.ready = true;
 }
 
-// lay_out_straight from the plan: the same cells, without the tests of
-// carry-over, forced breaks and debug output at every field.
-i16 lay_out_planned(const break_lookup_record& lookup)
+// Lays out the row's first line straight, and the lines below it of its
+// tall cells into the grid, while the first line has room; from the first
+// cell that has not, the row goes on in the grid. The cells as the row plan
+// says; general as the plan's.
+template <bool general>
+i16 lay_out_straight(const break_lookup_record& lookup)
 {
   start_straight_row();
   const std::size_t fields = row_plan.fields;
@@ -801,19 +811,29 @@ i16 lay_out_planned(const break_lookup_record& lookup)
       cell.chunk_room = plan.text_room;
     } else if (static_cast<std::size_t>(data_index) < item_count) {
       item_buffer& text = item_bufs[data_index];
+      const ready_text ready = prepare_cell<general>(plan, text, item_text_length(text), data_index);
       ++data_index;
-      std::size_t length = item_text_length(text);
-      if (plan.right)
-        length = align_right(text, length, plan.width);
-      if (plan.level != 0 && static_cast<long>(length) > plan.width)
-        length = shrink_item_text(text.data(), length, plan.level, plan.cell_width);
-      const bool fits = plan.width > 0 && static_cast<long>(length) <= plan.width;
-      cell = data_cell(text, length, fits, plan.cell_width, plan.cut, f, &lookup);
+      // Without general settings no forced-break character is set, and the
+      // cell's width is the plan's.
+      const bool fits =
+          general ? fits_as_it_stands(ready.length, ready.width) : fits_its_column(ready.length, plan.width);
+      cell = data_cell(text, ready.length, fits, ready.width, plan.cut, f, &lookup);
     }
     if (!append_straight(f, cell, plan.fill))
       return go_on_in_grid(f, data_index, cell.count, cell.in_grid, cell.text, cell.length, &lookup);
   }
   return straight_row.lines;
+}
+
+// lay_out_straight from the plan of the run, or outside the record loop
+// from a plan of the table and the settings as they stand, made for the row.
+// lookup: the break lookup of the run, nullptr outside the record loop.
+i16 lay_out_straight_from_plan(const break_lookup_record* lookup)
+{
+  if (!row_plan.ready)
+    make_row_plan();
+  const break_lookup_record& row_lookup = lookup != nullptr ? *lookup : current_lookup();
+  return row_plan.general ? lay_out_straight<true>(row_lookup) : lay_out_straight<false>(row_lookup);
 }
 
 // Whether the row before was put together straight, or had one line: the
@@ -893,6 +913,7 @@ void prepare_row_layout()
 {
   run_lookup = &current_lookup();
   make_row_plan();
+  row_plan.ready = true;
 }
 
 void finish_row_layout()
@@ -916,13 +937,8 @@ i16 lay_out_row()
   drop_straight_row();
   if (cell_lines == nullptr || item_bufs == nullptr)
     return 0;
-  i16 row_lines;
-  if (!last_row_straight)
-    row_lines = lay_out_into_grid(0, 0, 0, run_lookup);
-  else if (row_plan.ready && run_lookup != nullptr)
-    row_lines = lay_out_planned(*run_lookup);
-  else
-    row_lines = lay_out_straight(run_lookup);
+  const i16 row_lines =
+      last_row_straight ? lay_out_straight_from_plan(run_lookup) : lay_out_into_grid(0, 0, 0, run_lookup);
   last_row_straight = straight_row.active || row_lines == 1;
   return row_lines;
 }
