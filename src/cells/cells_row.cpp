@@ -21,6 +21,8 @@ i16 fields_in_use() { return std::clamp<i16>(field_table.field_count, 0, static_
 // written; the last printed one is written as trimmed.
 std::array<i16, row_line_count> printed_fields{};
 
+}  // namespace
+
 // The row's printed lines as they are put together, cell texts, fills and
 // the newlines between the lines, and written with one put_bytes when the
 // row is complete or the room runs out. Room behind work_max for a chunk.
@@ -29,23 +31,20 @@ struct row_work_record {
   std::array<char, work_max + copy_chunk_size> bytes;  // the bytes not yet written
   std::size_t used = 0;                                // bytes of bytes in use
 };
+
 row_work_record row_work;
 
-void write_row_work()
+inline void write_row_work()
 {
   // The work area has room for a chunk behind work_max.
   put_bytes_in_room(std::string_view(row_work.bytes.data(), row_work.used));
   row_work.used = 0;
 }
 
-}  // namespace
-
 void reset_row_work() { row_work.used = 0; }
 
-namespace {
-
 // Appends a cell's text. A text longer than the room goes out by itself.
-void add_text(const cell_line& line)
+inline void add_text(const cell_line& line)
 {
   const std::size_t n = static_cast<std::size_t>(line.length);
   if (n > work_max - row_work.used) {
@@ -61,7 +60,7 @@ void add_text(const cell_line& line)
   row_work.used += n;
 }
 
-void add_blanks(std::size_t count)
+inline void add_blanks(std::size_t count)
 {
   while (count > 0) {
     if (row_work.used == work_max)
@@ -74,15 +73,19 @@ void add_blanks(std::size_t count)
   }
 }
 
-void add_newline()
+inline void add_newline()
 {
   if (row_work.used == work_max)
     write_row_work();
   row_work.bytes[row_work.used++] = '\n';
 }
 
+namespace {
+
 // The fill width of every field, as assemble_row found them for the row.
 std::array<std::size_t, field_count_max> fill_widths{};
+
+}  // namespace
 
 // The length line keeps once trailing spaces and full-width spaces are
 // removed. The line is read by characters from its start, so the bytes
@@ -235,8 +238,6 @@ void print_straight_row()
   }
   write_row_work();
 }
-
-}  // namespace
 
 i16 assemble_row(i16 row_lines)
 {

@@ -21,6 +21,7 @@ namespace gridlay {
 
 cell_grid* cell_lines = nullptr;
 std::array<i16, field_count_max> cell_line_count{};
+
 straight_row_record straight_row;
 
 namespace {
@@ -30,9 +31,13 @@ namespace {
 // the item. Never more than an item buffer holds.
 std::array<char, item_buf_size> carry_buf{};
 
+}  // namespace
+
 // Bytes by which the last data field's text ran past its cell width (/M).
 // Kept wider than 16 bits: over many long items the carry-over adds up.
 long spill = 0;
+
+namespace {
 
 constexpr unsigned char full_space_lead = 0x81;   // first byte of the full-width space
 constexpr unsigned char full_space_trail = 0x40;  // its second byte
@@ -58,7 +63,9 @@ bool is_blank_at(const unsigned char* text, std::size_t pos, std::size_t n)
   return text[pos] == ' ' || (text[pos] == full_space_lead && pos + 1 < n && text[pos + 1] == full_space_trail);
 }
 
-void store_line(cell_line& line, const char* text, std::size_t length)
+}  // namespace
+
+inline void store_line(cell_line& line, const char* text, std::size_t length)
 {
   length = std::min(length, cell_line_max);
   // memmove: a memcpy of a bounded length is made a "rep movs" by the
@@ -70,7 +77,7 @@ void store_line(cell_line& line, const char* text, std::size_t length)
 
 // store_line for a text that starts at offset in an item buffer: copied in
 // chunks where the item buffer and the cell line both have room for them.
-void store_item_line(cell_line& line, const item_buffer& text, std::size_t offset, std::size_t length)
+inline void store_item_line(cell_line& line, const item_buffer& text, std::size_t offset, std::size_t length)
 {
   length = std::min(length, cell_line_max);
   if (offset + chunked_size(length) <= text.size() && chunked_size(length) <= line.bytes.size()) {
@@ -113,6 +120,8 @@ std::size_t align_right(item_buffer& text, std::size_t n, long width)
   return n + shift;
 }
 
+namespace {
+
 // What a byte value may be at the start of a unit, for the scan of a line:
 // looked up once per unit, so that the break lists are searched only where
 // an entry may match.
@@ -136,6 +145,8 @@ enum : unsigned char {
 constexpr std::uint16_t look_closer = 0x4000;
 static_assert(look_closer > item_buf_size);
 
+}  // namespace
+
 // The lookup of the break lists, with the lists it was made from: made anew
 // whenever the settings hold other lists.
 struct break_lookup_record {
@@ -157,6 +168,9 @@ struct break_lookup_record {
   std::array<std::array<unsigned char, 16>, 2> plain_lead_first{};
   std::array<std::array<unsigned char, 16>, 2> plain_lead_span{};
 };
+
+namespace {
+
 break_lookup_record break_lookup;
 
 // Whether two break lists hold the same entries in use.
@@ -215,6 +229,8 @@ void find_plain_leads()
   }
 }
 
+}  // namespace
+
 // The lookup for the break lists of the settings as they stand.
 const break_lookup_record& current_lookup()
 {
@@ -241,6 +257,8 @@ const break_lookup_record& current_lookup()
   return break_lookup;
 }
 
+namespace {
+
 // Whether an entry of a list may match at pos, as the lookup tells: a
 // one-byte entry of the byte there, or a two-byte entry of its first byte
 // where the next byte is the second byte of such an entry. Never false where
@@ -252,8 +270,10 @@ bool may_match(const break_lookup_record& lookup, const unsigned char* text, std
   return (bits & alone) != 0 || ((bits & first) != 0 && pos + 1 < n && (lookup.second[text[pos + 1]] & second) != 0);
 }
 
+}  // namespace
+
 // Whether a text of n bytes (at most an item buffer) fits a column of width.
-bool fits_its_column(std::size_t n, long width)
+inline bool fits_its_column(std::size_t n, long width)
 {
   return width > 0 && static_cast<long>(n) <= width;
 }
@@ -261,10 +281,12 @@ bool fits_its_column(std::size_t n, long width)
 // Whether a text of n bytes is a cell line as it stands: it fits the
 // column, and no forced-break character is set. The scan of such a text
 // goes to its end without a forced break, and the text does not go on.
-bool fits_as_it_stands(std::size_t n, i16 cell_width)
+inline bool fits_as_it_stands(std::size_t n, i16 cell_width)
 {
   return fits_its_column(n, cell_width) && settings.forced_breaks.count <= 0;
 }
+
+namespace {
 
 // The start of the first unit at or after p (a unit's start) that is not a
 // two-byte unit with a lead byte of the plain ranges, or that ends at or
@@ -396,6 +418,8 @@ line_scan find_line_end(const unsigned char* bytes, std::size_t n, std::size_t s
   return scan;
 }
 
+}  // namespace
+
 // Splits text[0 .. n) into the lines of cell f, line after line: the general
 // path of wrap_cell. The line in hand starts at offset; the rest of a split
 // item stays where it is, and an indent is written into the bytes in front
@@ -478,6 +502,8 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
   return line;
 }
 
+namespace {
+
 // Starts a row put together straight.
 void start_straight_row()
 {
@@ -489,6 +515,8 @@ void start_straight_row()
   straight_row.lines = 0;
 }
 
+}  // namespace
+
 // Ends any straight row without printing it: the row in hand is in the grid.
 void drop_straight_row()
 {
@@ -496,6 +524,8 @@ void drop_straight_row()
   straight_row.fields = 0;
   straight_row.used = 0;
 }
+
+namespace {
 
 // Appends the one-line cell of field f, the next field of the row (its text
 // of length bytes; chunk_room: the text's buffer goes on to the end of its
@@ -549,6 +579,8 @@ void move_straight_row_to_grid(std::size_t before)
   }
   drop_straight_row();
 }
+
+}  // namespace
 
 // wrap_cell for a text of n bytes. A text that fits its column, where no
 // forced-break character is set, is its cell's one line as it stands; that
@@ -692,6 +724,8 @@ i16 lay_out_into_grid(i16 first, i16 data_index, i16 row_lines, const break_look
   return row_lines;
 }
 
+namespace {
+
 // A cell's first line for the row put together straight: its text, whether
 // its buffer has room for the text's chunks, whether the grid holds it
 // already, and the cell's line count.
@@ -758,6 +792,8 @@ i16 go_on_in_grid(std::size_t f, i16 data_index, i16 count, bool in_grid, const 
 // (prepare_row_layout), nullptr otherwise.
 const break_lookup_record* run_lookup = nullptr;
 
+}  // namespace
+
 // The plan of every field of the table, and the literal texts it holds,
 // each with room for its chunks.
 constexpr std::size_t plan_text_max = straight_row_max;
@@ -769,6 +805,7 @@ struct row_plan_record {
   std::array<char, plan_text_max + copy_chunk_size> texts{};  // the literal texts
   std::size_t texts_used = 0;                          // bytes of texts in use
 };
+
 row_plan_record row_plan;
 
 // Makes the plan of the table and the settings as they stand.
@@ -790,6 +827,8 @@ void make_row_plan()
     }
   }
 }
+
+namespace {
 
 // Lays out the row's first line straight, and the lines below it of its
 // tall cells into the grid, while the first line has room; from the first
@@ -825,6 +864,8 @@ i16 lay_out_straight(const break_lookup_record& lookup)
   return straight_row.lines;
 }
 
+}  // namespace
+
 // lay_out_straight from the plan of the run, or outside the record loop
 // from a plan of the table and the settings as they stand, made for the row.
 // lookup: the break lookup of the run, nullptr outside the record loop.
@@ -840,6 +881,8 @@ i16 lay_out_straight_from_plan(const break_lookup_record* lookup)
 // next row is then tried so (a row runs out of room only where cells run
 // over their columns, under /M).
 bool last_row_straight = true;
+
+namespace {
 
 // The length of buf's text from n on, byte by byte, n being no part of the
 // text; a buffer without a zero byte is ended at its last byte.
