@@ -15,8 +15,11 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
+#include <string_view>
 
 #include "cells/cells.hpp"
+#include "stream/report.hpp"
 
 namespace gridlay {
 
@@ -29,6 +32,30 @@ constexpr std::array<char, copy_chunk_size> chunk_of_spaces = {' ', ' ', ' ', ' 
 [[gnu::always_inline]] inline std::size_t fill_of(i16 width)
 {
   return std::min(static_cast<std::size_t>(width < 0 ? -width : width), cell_line_max);
+}
+
+inline void store_line(cell_line& line, const char* text, std::size_t length)
+{
+  length = std::min(length, cell_line_max);
+  // memmove: a memcpy of a bounded length is made a "rep movs" by the
+  // compiler, which starts slowly; the library's copy is quicker for lines.
+  std::memmove(line.bytes.data(), text, length);
+  line.bytes[length] = '\0';
+  line.length = static_cast<i16>(length);
+}
+
+// store_line for a text that starts at offset in an item buffer: copied in
+// chunks where the item buffer and the cell line both have room for them.
+inline void store_item_line(cell_line& line, const item_buffer& text, std::size_t offset, std::size_t length)
+{
+  length = std::min(length, cell_line_max);
+  if (offset + chunked_size(length) <= text.size() && chunked_size(length) <= line.bytes.size()) {
+    copy_in_chunks(line.bytes.data(), text.data() + offset, length);
+    line.bytes[length] = '\0';
+    line.length = static_cast<i16>(length);
+  } else {
+    store_line(line, text.data() + offset, length);
+  }
 }
 
 // ---- The wrap (cells_wrap.cpp) ----
@@ -47,15 +74,96 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
 i16 wrap_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::size_t f,
               const break_lookup_record*& lookup);
 
+// Whether a text of n bytes (at most an item buffer) fits a column of width.
+inline bool fits_its_column(std::size_t n, long width)
+{
+  return width > 0 && static_cast<long>(n) <= width;
+}
+
+// Whether a text of n bytes is a cell line as it stands: it fits the
+// column, and no forced-break character is set. The scan of such a text
+// goes to its end without a forced break, and the text does not go on.
+inline bool fits_as_it_stands(std::size_t n, i16 cell_width)
+{
+  return fits_its_column(n, cell_width) && settings.forced_breaks.count <= 0;
+}
+
 // ---- The cell layout of a record (cells_layout.cpp) ----
 
 extern long spill;
 // Moves text right within width bytes and fills the front with spaces; n is
 // the text's length; returns its length afterwards.
 std::size_t align_right(item_buffer& text, std::size_t n, long width);
-struct field_plan;
+// What a field asks of its cell, from the field table and the settings as
+// they stand: the plan of the field. The grid makes it field by field; the
+// row put together straight keeps one for every field, made once a run.
+struct field_plan {
+  bool literal = false;      // a literal field
+  const char* text = "";     // literal: its text
+  std::size_t length = 0;    // literal: its bytes
+  bool text_room = false;    // literal: its text has room for its chunks
+  bool right = false;        // data: right-aligned
+  long width = 0;            // data: the cell's width (the magnitude for right alignment)
+  i16 cell_width = 0;        // data: the same within 16 bits, as the wrap takes it
+  i16 level = 0;             // data: its reduction level
+  bool cut = false;          // data: a cut cell
+  bool show_text = false;    // data: its text shown in a debug line (level 2) before it is laid out
+  bool takes_spill = false;  // data, /M: its width less the bytes the cell before ran over
+  bool may_spill = false;    // data, /M, not the last field: a text past its width widens the cell
+  std::size_t fill = 0;      // the bytes its cell is filled to
+};
 field_plan plan_of_field(std::size_t f, std::size_t fields);
 bool general_settings();
+
+
+// A data cell's text made ready for its wrap: right-aligned, reduced, and
+// under /M widened to hold the whole text, the bytes it runs over taken from
+// the next field's width (spill).
+struct ready_text {
+  std::size_t length;  // bytes of the text
+  i16 width;           // the cell's width
+};
+
+// The text of a data cell (length bytes) right-aligned within width and
+// reduced toward it as plan says; cell_width is width within 16 bits.
+// Returns its length afterwards.
+[[gnu::always_inline]] inline std::size_t align_and_reduce(const field_plan& plan, item_buffer& text,
+                                                           std::size_t length, long width, i16 cell_width)
+{
+  if (plan.right)
+    length = align_right(text, length, width);
+  // A text that fits its cell is left as it is by the reduction, which is
+  // then not called.
+  if (plan.level != 0 && static_cast<long>(length) > width)
+    length = shrink_item_text(text.data(), length, plan.level, cell_width);
+  return length;
+}
+
+// Makes the text of data item data_index (length bytes) ready for the cell
+// that plan describes. Without general, the settings are known to ask none
+// of debug lines, carry-over and forced breaks (general_settings), and the
+// cell's width is the plan's. Inlined into both row loops: a call per data
+// field costs more than its body.
+template <bool general>
+[[gnu::always_inline]] inline ready_text prepare_cell(const field_plan& plan, item_buffer& text, std::size_t length,
+                                                      i16 data_index)
+{
+  if constexpr (!general)
+    return {align_and_reduce(plan, text, length, plan.width, plan.cell_width), plan.cell_width};
+  if (plan.show_text)
+    debug_print(2, texts::tag_term, data_index, std::string_view(text.data(), length));
+  long width = plan.width;
+  if (plan.takes_spill) {
+    width -= spill;
+    spill = 0;
+  }
+  length = align_and_reduce(plan, text, length, width, held_in_range(width));
+  if (plan.may_spill && static_cast<long>(length) > width) {
+    spill = static_cast<long>(length) - width;
+    width = static_cast<long>(length);
+  }
+  return {length, held_in_range(width)};
+}
 // Lays out the cells of fields first to the last into the grid; returns the
 // row's line count.
 i16 lay_out_into_grid(i16 first, i16 data_index, i16 row_lines, const break_lookup_record* lookup);
@@ -63,7 +171,17 @@ i16 lay_out_into_grid(i16 first, i16 data_index, i16 row_lines, const break_look
 // ---- The row put together straight (cells_straight.cpp) ----
 
 void drop_straight_row();
-struct row_plan_record;
+// The plan of every field of the table, and the literal texts it holds,
+// each with room for its chunks.
+constexpr std::size_t plan_text_max = straight_row_max;
+struct row_plan_record {
+  bool ready = false;                                  // made for the run (prepare_row_layout)
+  bool general = false;                                // general_settings() when it was made
+  std::size_t fields = 0;                              // entries of field in use
+  std::array<field_plan, field_count_max> field{};     // the plan of each field
+  std::array<char, plan_text_max + copy_chunk_size> texts{};  // the literal texts
+  std::size_t texts_used = 0;                          // bytes of texts in use
+};
 extern row_plan_record row_plan;
 void make_row_plan();
 i16 lay_out_straight_from_plan(const break_lookup_record* lookup);
@@ -73,8 +191,6 @@ void print_straight_row();
 
 // ---- Assembly and printing of a row (cells_row.cpp) ----
 
-struct row_work_record;
-extern row_work_record row_work;
 std::size_t trimmed_length(const char* text, std::size_t n);
 std::size_t trimmed_length(const cell_line& line);
 

@@ -1,0 +1,73 @@
+// The row work area of src/cells/: the printed lines of a row put together
+// and written through the output stream at once. Included by the two files
+// that print rows, cells_row.cpp and cells_straight.cpp, alone: the rest of
+// the cell layout does not see the output stream.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+#include "cells/cells_internal.hpp"
+#include "stream/stream.hpp"
+
+namespace gridlay {
+
+// The row's printed lines as they are put together, cell texts, fills and
+// the newlines between the lines, and written with one put_bytes when the
+// row is complete or the room runs out. Room behind work_max for a chunk.
+constexpr std::size_t work_max = 1024;
+struct row_work_record {
+  std::array<char, work_max + copy_chunk_size> bytes;  // the bytes not yet written
+  std::size_t used = 0;                                // bytes of bytes in use
+};
+extern row_work_record row_work;
+
+
+inline void write_row_work()
+{
+  // The work area has room for a chunk behind work_max.
+  put_bytes_in_room(std::string_view(row_work.bytes.data(), row_work.used));
+  row_work.used = 0;
+}
+
+// Appends a cell's text. A text longer than the room goes out by itself.
+inline void add_text(const cell_line& line)
+{
+  const std::size_t n = static_cast<std::size_t>(line.length);
+  if (n > work_max - row_work.used) {
+    write_row_work();
+    if (n > work_max) {
+      put_bytes(line.view());
+      return;
+    }
+  }
+  // n is at most work_max here, so the cell line has room for its chunks.
+  static_assert(chunked_size(work_max) <= sizeof(cell_line::bytes));
+  copy_in_chunks(row_work.bytes.data() + row_work.used, line.bytes.data(), n);
+  row_work.used += n;
+}
+
+inline void add_blanks(std::size_t count)
+{
+  while (count > 0) {
+    if (row_work.used == work_max)
+      write_row_work();
+    const std::size_t now = std::min(count, work_max - row_work.used);
+    for (std::size_t i = 0; i < now; i += copy_chunk_size)
+      std::memcpy(row_work.bytes.data() + row_work.used + i, chunk_of_spaces.data(), copy_chunk_size);
+    row_work.used += now;
+    count -= now;
+  }
+}
+
+inline void add_newline()
+{
+  if (row_work.used == work_max)
+    write_row_work();
+  row_work.bytes[row_work.used++] = '\n';
+}
+
+}  // namespace gridlay

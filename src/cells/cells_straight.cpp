@@ -1,0 +1,356 @@
+// The row put together straight: the record loop's fast path. The grid
+// path (lay_out_row_in_grid in cells_layout.cpp, assemble_row and print_row
+// in cells_row.cpp) is the reference, and this file must give the same
+// bytes and the same line counts, faster; fuzz_rows and
+// cells.fast_path_test compare the two.
+//
+// A row's first line goes together in straight_row from the plan of the
+// fields, made once a run: every cell's text straight from its item buffer
+// (or its first line from the grid, where it wraps), filled to its width;
+// only the lines below the first are in the grid. A first line that runs
+// out of room (texts over their columns under /M) goes on in the grid.
+#include <algorithm>
+#include <cstring>
+
+#include "cells/cells.hpp"
+#include "cells/cells_internal.hpp"
+#include "cells/cells_row_work.hpp"
+#include "stream/stream.hpp"
+
+namespace gridlay {
+
+straight_row_record straight_row;
+
+namespace {
+
+// Starts a row put together straight.
+void start_straight_row()
+{
+  straight_row.active = true;
+  straight_row.fields = 0;
+  straight_row.used = 0;
+  straight_row.fills_before[0] = 0;
+  straight_row.tall_count = 0;
+  straight_row.lines = 0;
+}
+
+}  // namespace
+
+// Ends any straight row without printing it: the row in hand is in the grid.
+void drop_straight_row()
+{
+  straight_row.active = false;
+  straight_row.fields = 0;
+  straight_row.used = 0;
+}
+
+namespace {
+
+// Appends the one-line cell of field f, the next field of the row (its text
+// of length bytes; chunk_room: the text's buffer goes on to the end of its
+// last 16-byte chunk, and for one chunk at least, as item buffers, cell
+// lines and the plan's texts do), filled to fill bytes. False, with nothing
+// appended, when the room runs out.
+// Inlined into both straight row loops: a call per field costs more than its body.
+[[gnu::always_inline]] inline bool add_straight_cell(std::size_t f, const char* text, std::size_t length,
+                                                     bool chunk_room, std::size_t fill)
+{
+  // used is at most straight_row_max: every append keeps it so.
+  const std::size_t at = straight_row.used;
+  const std::size_t room = straight_row_max - at;
+  if (length > room || fill > room)
+    return false;
+  const std::size_t span = length > fill ? length : fill;
+  // The chunks behind the text and the fill end within copy_chunk_size of
+  // straight_row_max, which the row holds.
+  char* to = straight_row.bytes.data() + at;
+  if (chunk_room) {
+    // The first chunk whatever the length: most cells hold no more.
+    std::memcpy(to, text, copy_chunk_size);
+    for (std::size_t i = copy_chunk_size; i < length; i += copy_chunk_size)
+      std::memcpy(to + i, text + i, copy_chunk_size);
+  } else {
+    std::memcpy(to, text, std::min(length, room));  // length itself, as tested above
+  }
+  for (std::size_t i = length; i < fill; i += copy_chunk_size)
+    std::memcpy(to + i, chunk_of_spaces.data(), copy_chunk_size);
+  straight_row.at[f] = at;
+  straight_row.length[f] = length;
+  straight_row.fills_before[f + 1] = straight_row.fills_before[f] + fill;
+  straight_row.fields = f + 1;
+  straight_row.used = at + span;
+  return true;
+}
+
+// Stores the cells appended so far, fields 0 to before - 1, in line 0 of
+// the grid: the row goes on in the grid.
+void move_straight_row_to_grid(std::size_t before)
+{
+  // Every cell's text and its chunks lie within the row's bytes, and the
+  // text is no longer than the row: its chunks fit a cell line.
+  static_assert(chunked_size(straight_row_max) <= sizeof(cell_line::bytes));
+  for (std::size_t f = 0; f < std::min(before, straight_row.fields); ++f) {
+    cell_line& line = cell_lines->line[0][f];
+    const std::size_t length = std::min(straight_row.length[f], straight_row_max);
+    copy_in_chunks(line.bytes.data(), straight_row.bytes.data() + straight_row.at[f], length);
+    line.bytes[length] = '\0';
+    line.length = static_cast<i16>(length);
+  }
+  drop_straight_row();
+}
+
+// A cell's first line for the row put together straight: its text, whether
+// its buffer has room for the text's chunks, whether the grid holds it
+// already, and the cell's line count.
+struct straight_cell {
+  const char* text = "";
+  std::size_t length = 0;
+  bool chunk_room = false;
+  bool in_grid = false;
+  i16 count = 1;
+};
+
+// The cell of a data field whose text (length bytes, ready to be laid out)
+// is text: the text itself where it fits its column as it stands, else split
+// into the grid, its first line taken from there.
+[[gnu::always_inline]] inline straight_cell data_cell(item_buffer& text, std::size_t length, bool fits, i16 width,
+                                                      bool cut, std::size_t f, const break_lookup_record* lookup)
+{
+  straight_cell cell;
+  if (fits) {
+    // As wrap_text finds it: the text is the cell's line.
+    cell.text = text.data();
+    cell.length = length;
+    cell.chunk_room = chunked_size(length) <= text.size();
+  } else {
+    cell.count = split_text(text, length, width, cut, f, *lookup, true);
+    const cell_line& line = cell_lines->line[0][f];
+    cell.text = line.bytes.data();
+    cell.length = static_cast<std::size_t>(line.length);
+    cell.chunk_room = chunked_size(cell.length) <= line.bytes.size();
+    cell.in_grid = true;
+  }
+  return cell;
+}
+
+// Appends field f's cell, filled to fill, to the row put together straight;
+// false when the row has no room for it.
+[[gnu::always_inline]] inline bool append_straight(std::size_t f, const straight_cell& cell, std::size_t fill)
+{
+  cell_line_count[f] = cell.count;
+  if (!add_straight_cell(f, cell.text, cell.length, cell.chunk_room, fill))
+    return false;
+  if (cell.count > 1) {
+    straight_row.tall[straight_row.tall_count++] = static_cast<i16>(f);
+    straight_row.lines = std::max(straight_row.lines, cell.count);
+  }
+  return true;
+}
+
+// The row put together straight so far goes on in the grid from field f,
+// whose cell (count lines; its first line_text, in the grid already where
+// in_grid says) the row had no room for; data_index is the item of the
+// next data field. Returns the row's line count.
+i16 go_on_in_grid(std::size_t f, i16 data_index, i16 count, bool in_grid, const char* line_text,
+                  std::size_t line_length, const break_lookup_record* lookup)
+{
+  const i16 lines_before = straight_row.lines;
+  move_straight_row_to_grid(f);
+  if (!in_grid)
+    store_line(cell_lines->line[0][f], line_text, line_length);
+  return lay_out_into_grid(static_cast<i16>(f + 1), data_index, std::max(lines_before, count), lookup);
+}
+
+}  // namespace
+
+row_plan_record row_plan;
+
+// Makes the plan of the table and the settings as they stand.
+void make_row_plan()
+{
+  row_plan.fields = static_cast<std::size_t>(std::clamp<i16>(field_table.field_count, 0, static_cast<i16>(field_count_max)));
+  row_plan.texts_used = 0;
+  row_plan.general = general_settings();
+  for (std::size_t f = 0; f < row_plan.fields; ++f) {
+    field_plan& plan = row_plan.field[f];
+    plan = plan_of_field(f, row_plan.fields);
+    if (plan.literal && plan.length <= plan_text_max - row_plan.texts_used) {
+      char* kept = row_plan.texts.data() + row_plan.texts_used;
+      std::memcpy(kept, plan.text, plan.length);
+      plan.text = kept;
+      plan.text_room = true;
+      row_plan.texts_used += chunked_size(plan.length);
+      row_plan.texts_used = std::min(row_plan.texts_used, plan_text_max);
+    }
+  }
+}
+
+namespace {
+
+// Lays out the row's first line straight, and the lines below it of its
+// tall cells into the grid, while the first line has room; from the first
+// cell that has not, the row goes on in the grid. The cells as the row plan
+// says; general as the plan's.
+template <bool general>
+i16 lay_out_straight(const break_lookup_record& lookup)
+{
+  start_straight_row();
+  const std::size_t fields = row_plan.fields;
+  straight_row.lines = fields > 0 ? 1 : 0;
+  i16 data_index = 0;
+  for (std::size_t f = 0; f < fields; ++f) {
+    const field_plan& plan = row_plan.field[f];
+    straight_cell cell;
+    if (plan.literal) {
+      cell.text = plan.text;
+      cell.length = plan.length;
+      cell.chunk_room = plan.text_room;
+    } else if (static_cast<std::size_t>(data_index) < item_count) {
+      item_buffer& text = item_bufs[data_index];
+      const ready_text ready = prepare_cell<general>(plan, text, item_text_length(text), data_index);
+      ++data_index;
+      // Without general settings no forced-break character is set, and the
+      // cell's width is the plan's.
+      const bool fits =
+          general ? fits_as_it_stands(ready.length, ready.width) : fits_its_column(ready.length, plan.width);
+      cell = data_cell(text, ready.length, fits, ready.width, plan.cut, f, &lookup);
+    }
+    if (!append_straight(f, cell, plan.fill))
+      return go_on_in_grid(f, data_index, cell.count, cell.in_grid, cell.text, cell.length, &lookup);
+  }
+  return straight_row.lines;
+}
+
+}  // namespace
+
+// lay_out_straight from the plan of the run, or outside the record loop
+// from a plan of the table and the settings as they stand, made for the row.
+// lookup: the break lookup of the run, nullptr outside the record loop.
+i16 lay_out_straight_from_plan(const break_lookup_record* lookup)
+{
+  if (!row_plan.ready)
+    make_row_plan();
+  const break_lookup_record& row_lookup = lookup != nullptr ? *lookup : current_lookup();
+  return row_plan.general ? lay_out_straight<true>(row_lookup) : lay_out_straight<false>(row_lookup);
+}
+
+// Whether the row before was put together straight, or had one line: the
+// next row is then tried so (a row runs out of room only where cells run
+// over their columns, under /M).
+bool last_row_straight = true;
+
+// assemble_row for a straight row: the bytes of its first line that print,
+// as the trim (or, under /N, the fill) of the grid's path would leave them,
+// and the fields that print on each line below it, where only the tall
+// cells have text. Returns the number of printed lines.
+i16 assemble_straight_row()
+{
+  straight_row_record& row = straight_row;
+  const std::size_t fields = row.fields;
+  bool printed = false;
+  std::size_t end = 0;  // bytes of the first line that print
+  if (settings.no_trim) {
+    for (std::size_t f = 0; f < fields && !printed; ++f)
+      printed = row.length[f] > 0 || (f != fields - 1 && row.fills_before[f + 1] > row.fills_before[f]);
+    if (printed)
+      end = row.at[fields - 1] + row.length[fields - 1];
+  } else {
+    for (std::size_t f = fields; f > 0 && !printed; --f) {
+      const std::size_t keep = trimmed_length(row.bytes.data() + row.at[f - 1], row.length[f - 1]);
+      if (keep > 0) {
+        printed = true;
+        end = row.at[f - 1] + keep;
+      }
+    }
+  }
+  row.used = end;
+  row.first_printed = printed;
+  i16 printed_lines = printed ? 1 : 0;
+  if (row.lines <= 1)
+    return printed_lines;
+  const std::size_t lines = static_cast<std::size_t>(std::clamp<i16>(row.lines, 0, static_cast<i16>(row_line_count)));
+  const bool some_fill = fields > 0 && row.fills_before[fields - 1] > 0;  // a fill but the last field's
+  for (std::size_t li = 1; li < lines; ++li) {
+    auto& grid_line = cell_lines->line[li];
+    std::size_t count = 0;  // fields of the line that print
+    if (settings.no_trim) {
+      // Untrimmed, the line prints when a cell holds a byte once filled.
+      count = some_fill ? fields : 0;
+      for (std::size_t i = 0; i < row.tall_count && count == 0; ++i) {
+        const auto f = static_cast<std::size_t>(row.tall[i]);
+        if (cell_line_count[f] > static_cast<i16>(li) && grid_line[f].length > 0)
+          count = fields;
+      }
+    } else {
+      // Trimmed from its right end until a tall cell keeps some text.
+      for (std::size_t i = row.tall_count; i > 0 && count == 0; --i) {
+        const auto f = static_cast<std::size_t>(row.tall[i - 1]);
+        if (cell_line_count[f] <= static_cast<i16>(li))
+          continue;
+        cell_line& line = grid_line[f];
+        const std::size_t keep = trimmed_length(line);
+        line.length = static_cast<i16>(keep);
+        line.bytes[keep] = '\0';
+        if (keep > 0)
+          count = f + 1;
+      }
+    }
+    row.printed_fields[li] = static_cast<i16>(count);
+    if (count > 0)
+      ++printed_lines;
+  }
+  return printed_lines;
+}
+
+// print_row for a straight row: its first line as it stands, the lines
+// below it put together from the tall cells, the fill of every other cell
+// before the last printed one in one stretch of blanks.
+void print_straight_row()
+{
+  straight_row_record& row = straight_row;
+  row.active = false;
+  bool first = true;
+  if (row.first_printed) {
+    // The row has room for a chunk behind straight_row_max.
+    put_bytes_in_room(std::string_view(row.bytes.data(), row.used));
+    first = false;
+  }
+  if (row.lines <= 1)
+    return;
+  const std::size_t lines = static_cast<std::size_t>(std::clamp<i16>(row.lines, 0, static_cast<i16>(row_line_count)));
+  for (std::size_t li = 1; li < lines; ++li) {
+    const std::size_t count = static_cast<std::size_t>(std::max<i16>(row.printed_fields[li], 0));
+    if (count == 0)
+      continue;
+    if (!first)
+      add_newline();
+    first = false;
+    const auto& grid_line = cell_lines->line[li];
+    std::size_t blanks = 0;
+    std::size_t next = 0;  // the first field whose fill is not yet counted
+    for (std::size_t i = 0; i < row.tall_count; ++i) {
+      const auto f = static_cast<std::size_t>(row.tall[i]);
+      if (f >= count)
+        break;
+      if (cell_line_count[f] <= static_cast<i16>(li))
+        continue;
+      blanks += row.fills_before[f] - row.fills_before[next];
+      next = f + 1;
+      const std::size_t length = static_cast<std::size_t>(grid_line[f].length);
+      const std::size_t fill = row.fills_before[f + 1] - row.fills_before[f];
+      if (length > 0) {
+        add_blanks(blanks);
+        blanks = 0;
+        add_text(grid_line[f]);
+      }
+      if (f != count - 1 && length < fill)
+        blanks += fill - length;
+    }
+    if (next + 1 < count)
+      blanks += row.fills_before[count - 1] - row.fills_before[next];
+    add_blanks(blanks);
+  }
+  write_row_work();
+}
+
+}  // namespace gridlay
