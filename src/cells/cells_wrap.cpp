@@ -1,8 +1,10 @@
-// Cell wrapping: lay_out_row, lay_out_row_in_grid and wrap_cell.
+// The wrap: a cell's text split into the lines of its cell (wrap_cell,
+// split_text), by the lookup of the break lists made from the settings.
 //
-// A data cell's text is its item buffer. Right alignment and reduction
-// rewrite it in place; the rest of a split item stays where it is, its indent
-// written in front of it; each line found is copied into the cell grid.
+// A data cell's text is its item buffer, which the cell layout has aligned
+// and reduced in place. The rest of a split item stays where it is, its
+// indent written in front of it; each line found is copied into the cell
+// grid.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -15,7 +17,6 @@
 
 #include "cells/cells.hpp"
 #include "cells/cells_internal.hpp"
-#include "stream/report.hpp"
 
 namespace gridlay {
 
