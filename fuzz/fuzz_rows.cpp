@@ -67,21 +67,6 @@ row_result print_one(std::string_view record, way w)
   return result;
 }
 
-// A row of empty items through the record loop's way, its bytes dropped:
-// every cell of it has one line, so the row after it is tried straight,
-// whatever the row before this input left.
-void start_straight(way w)
-{
-  if (w == grid_way)
-    return;
-  store_record({});
-  i16 row_lines = lay_out_row();
-  assemble_row(row_lines);
-  print_row(row_lines);
-  flush_output();
-  output.clear();
-}
-
 // Shows a row that differs, its bytes escaped, before the finding.
 void show_difference(std::size_t record, std::size_t w)
 {
@@ -141,15 +126,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::array<std::string_view, record_count_max> records;
   const std::size_t record_count = split_records(sections[1], records);
   for (std::size_t w = 0; w < way_count; ++w) {
+    reset_cells();  // as a run starts: the first row is tried straight
     if (w == planned_way)
       prepare_row_layout();
-    start_straight(static_cast<way>(w));
     for (std::size_t r = 0; r < record_count; ++r)
       results[w][r] = print_one(records[r], static_cast<way>(w));
     if (w == planned_way)
       finish_row_layout();
   }
   item_bufs = nullptr;
+  reset_cells();
   for (std::size_t w = straight_way; w < way_count; ++w) {
     for (std::size_t r = 0; r < record_count; ++r) {
       const row_result& reference = results[grid_way][r];

@@ -3,22 +3,26 @@
 // lay_out_row writes every field's cell (right alignment, carry-over under
 // /M, reduction through shrink_text, wrapping or cutting); assemble_row
 // fills, trims and counts the printable lines; print_row writes them through
-// the output stream.
+// the output stream. The record loop's rows are put together straight
+// (cells_straight.cpp) where they can be; the grid path, lay_out_row_in_grid
+// with assemble_row and print_row, is the reference they must print as.
+// cells_internal.hpp says which file holds what.
 //
 // Run state (reset by reset_cells, from start_run):
-// - straight_row: the row in hand when it was put together straight;
+// - straight_row, row_plan and last_row_straight: the row in hand when it
+//   was put together straight, the plan of every field made once a run by
+//   prepare_row_layout, whether the next row is tried straight
+//   (cells_straight.cpp);
 // - spill: what the last data field ran past its cell under /M (also
-//   cleared at every row);
-// - last_row_straight: whether the next row is tried straight;
-// - run_lookup and row_plan: the break lookup and the plan of every field,
-//   made once a run by prepare_row_layout (cells_wrap.cpp);
+//   cleared at every row), and run_lookup, the break lookup of the run
+//   (cells_layout.cpp);
 // - row_work: the row's printed lines not yet written (cells_row.cpp,
 //   reset_row_work);
 // - cell_lines: the cell grid (25 lines by 60 fields), allocated and
 //   released by the run driver.
-// Scratch of one row or one call, written before it is read: cell_line_count,
-// carry_buf (cells_wrap.cpp), printed_fields, fill_widths (cells_row.cpp),
-// the reduction's scratch (cells_shrink.cpp).
+// Scratch of one row or one call, written before it is read: cell_line_count
+// (cells_layout.cpp), carry_buf (cells_wrap.cpp), printed_fields,
+// fill_widths (cells_row.cpp), the reduction's scratch (cells_shrink.cpp).
 // Process caches (keyed by content, kept across runs on purpose):
 // - break_lookup: the unit and break tests of every byte value, keyed by the
 //   two break lists it was made from (cells_wrap.cpp).
