@@ -108,6 +108,80 @@ const char* take_quoted(const char* p, scan_bounds& text, char*& out)
   return p;
 }
 
+// The short items. Most items end inside the 32 bytes at their start
+// (behind the opening quote, when quoted): such an item is taken with the
+// two vectors that find its end, copied to its buffer as they stand, the
+// bytes behind it along (an item buffer holds both vectors). Each of the
+// two returns where the scan goes on, behind the item's comma or LF (the
+// terminator where the line ends), with the item's length; or nullptr where
+// the item is no short one, and nothing is stored. Without vectors every
+// item goes the general way.
+
+// A quoted item, open the byte behind its opening quote: no quote inside,
+// and the closing quote, within the 32 bytes at open, starts a character
+// and is followed by a comma, the line's LF or the terminator.
+const char* take_short_quoted(const char* open, const scan_bounds& line, char* item, std::size_t& length)
+{
+#if defined(__SSE2__)
+  if (line.room - open < static_cast<std::ptrdiff_t>(2 * scan_vector_size))
+    return nullptr;
+  const scan_vector first = load_scan_vector(open);
+  const scan_vector second = load_scan_vector(open + scan_vector_size);
+  const char* close = open + first_bit(bits_equal(first, '"') | bits_equal(second, '"') << scan_vector_size |
+                                       scan_bits{1} << 2 * scan_vector_size);
+  if (close >= open + 2 * scan_vector_size || close >= line.lf || is_second_byte(open, close) ||
+      !(close[1] == ',' || close[1] == '\n' || close + 1 == line.end))
+    return nullptr;
+  store_scan_vector(item, first);
+  store_scan_vector(item + scan_vector_size, second);
+  length = static_cast<std::size_t>(close - open);
+  item[length] = '\0';
+  return close + 1 == line.end ? line.end : close + 2;
+#else
+  (void)open;
+  (void)line;
+  (void)item;
+  (void)length;
+  return nullptr;
+#endif
+}
+
+// An unquoted item that ends, at a comma or the line's LF that starts a
+// character or at the terminator, within the 32 bytes at start. Where no
+// comma stands in those bytes, from is moved behind them: the general way
+// goes on from there.
+const char* take_short_unquoted(const char* start, const scan_bounds& line, char* item, std::size_t& length,
+                                const char*& from)
+{
+#if defined(__SSE2__)
+  if (line.lf < start || line.room - start < static_cast<std::ptrdiff_t>(2 * scan_vector_size))
+    return nullptr;
+  const scan_vector first = load_scan_vector(start);
+  const scan_vector second = load_scan_vector(start + scan_vector_size);
+  const char* stop = start + first_bit(bits_equal(first, ',') | bits_equal(second, ',') << scan_vector_size |
+                                       scan_bits{1} << 2 * scan_vector_size);
+  if (stop > line.lf)
+    stop = line.lf;
+  if (stop < start + 2 * scan_vector_size && (stop == line.end || !is_second_byte(start, stop))) {
+    store_scan_vector(item, first);
+    store_scan_vector(item + scan_vector_size, second);
+    length = static_cast<std::size_t>(stop - start);
+    item[length] = '\0';
+    return stop == line.end ? stop : stop + 1;
+  }
+  if (stop == start + 2 * scan_vector_size)
+    from = stop;
+  return nullptr;
+#else
+  (void)start;
+  (void)line;
+  (void)item;
+  (void)length;
+  (void)from;
+  return nullptr;
+#endif
+}
+
 // A quoted item's text once its quotes are taken away: it may be as long as
 // the line in hand, longer than an item buffer.
 std::array<char, line_buf_size> quoted_work;
@@ -206,35 +280,22 @@ i16 read_record(text_file& file, i16 n)
 
     const bool quoted = *cursor == '"';
     char* item = items[i].data();
-    // Most items are short: one that ends inside the 32 bytes at its start
-    // (behind its opening quote, when quoted) is taken with the two vectors
-    // that find its end, copied to its buffer as they stand, the bytes behind
-    // it along. Any other item goes the general way: an unquoted item is a
-    // stretch of the line as it stands, so its text is taken from there; a
-    // quoted one is rebuilt in the work area.
+    // A short item is stored as it is found (take_short_quoted,
+    // take_short_unquoted). Any other item goes the general way: an unquoted
+    // item is a stretch of the line as it stands, so its text is taken from
+    // there; a quoted one is rebuilt in the work area.
+    const char* from = cursor;  // unquoted: no comma stands between cursor and here
+    std::size_t length = 0;
+    const char* next = quoted ? take_short_quoted(cursor + 1, {end, lf, room}, item, length)
+                              : take_short_unquoted(cursor, {end, lf, room}, item, length, from);
+    if (next != nullptr) {
+      cursor = next;
+      if (cursor == end)
+        line_in_hand = false;
+      continue;
+    }
     std::string_view text;
     if (quoted) {
-#if defined(__SSE2__)
-      // Quoted: no quote inside, the closing quote starts a character and a
-      // comma, the line's end or the terminator follows it.
-      const char* open = cursor + 1;
-      if (room - open >= static_cast<std::ptrdiff_t>(2 * scan_vector_size)) {
-        scan_vector first = load_scan_vector(open);
-        scan_vector second = load_scan_vector(open + scan_vector_size);
-        const char* close = open + first_bit(bits_equal(first, '"') | bits_equal(second, '"') << scan_vector_size |
-                                             scan_bits{1} << 2 * scan_vector_size);
-        if (close < open + 2 * scan_vector_size && close < lf && !is_second_byte(open, close) &&
-            (close[1] == ',' || close[1] == '\n' || close + 1 == end)) {
-          store_scan_vector(item, first);
-          store_scan_vector(item + scan_vector_size, second);
-          item[close - open] = '\0';
-          cursor = close + 1 == end ? end : close + 2;  // behind its comma or LF
-          if (cursor == end)
-            line_in_hand = false;
-          continue;
-        }
-      }
-#endif
       scan_bounds piece{end, lf, room};
       char* out = quoted_work.data();
       cursor = take_quoted(cursor, piece, out);
@@ -243,30 +304,6 @@ i16 read_record(text_file& file, i16 n)
       text = std::string_view(quoted_work.data(), static_cast<std::size_t>(out - quoted_work.data()));
     } else {
       const char* start = cursor;
-      const char* from = start;  // no comma stands between start and here
-#if defined(__SSE2__)
-      // Unquoted: it ends at a comma or the line's end that starts a
-      // character, or at the terminator.
-      if (lf >= start && room - start >= static_cast<std::ptrdiff_t>(2 * scan_vector_size)) {
-        scan_vector first = load_scan_vector(start);
-        scan_vector second = load_scan_vector(start + scan_vector_size);
-        const char* stop = start + first_bit(bits_equal(first, ',') | bits_equal(second, ',') << scan_vector_size |
-                                             scan_bits{1} << 2 * scan_vector_size);
-        if (stop > lf)
-          stop = lf;
-        if (stop < start + 2 * scan_vector_size && (stop == end || !is_second_byte(start, stop))) {
-          store_scan_vector(item, first);
-          store_scan_vector(item + scan_vector_size, second);
-          item[stop - start] = '\0';
-          cursor = stop == end ? stop : stop + 1;  // behind its comma or LF
-          if (cursor == end)
-            line_in_hand = false;
-          continue;
-        }
-        if (stop == start + 2 * scan_vector_size)
-          from = stop;
-      }
-#endif
       // Mostly the first comma ends the item, unless it is a second byte.
       // Anything else is the full scan's.
       cursor = find_byte(from, lf, room, ',');
