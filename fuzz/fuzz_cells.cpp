@@ -29,7 +29,7 @@ void store_record(std::string_view record)
 {
   for (i16 k = 0; k < field_table.data_count; ++k) {
     std::size_t end = record.find('\n');
-    store_item(record.substr(0, end), item_bufs[k]);
+    item_lengths[static_cast<std::size_t>(k)] = store_item(record.substr(0, end), item_bufs[k]);
     record = end == std::string_view::npos ? std::string_view() : record.substr(end + 1);
   }
 }

@@ -5,8 +5,9 @@
 // read until the file ends or the run ends.
 //
 // Promises checked: every record takes at least one byte of the file (so
-// the loop ends), every item ends within its buffer's item_max bytes, the
-// scan position stays within the line in hand, and an item that is too long
+// the loop ends), every item ends within its buffer's item_max bytes and
+// its length in item_lengths is its text's, the scan position stays within
+// the line in hand, and an item that is too long
 // ends the run with an error report. (At the end of the file the line
 // buffer is emptied and the scan position left behind is of no use.)
 #include <cstring>
@@ -58,8 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while ((reading.mode == reading_mode::standard ? read_record_standard(data_file, n) : read_record(data_file, n)) == 0) {
       ++records;
       fuzz::require(records <= bytes.size(), "every record takes at least one byte of the file");
-      for (i16 i = 0; i < n; ++i)
+      for (i16 i = 0; i < n; ++i) {
         fuzz::require(fuzz::is_terminated_within(item_bufs[i].data(), item_max), "an item ends within item_max bytes");
+        fuzz::require(item_lengths[static_cast<std::size_t>(i)] == std::strlen(item_bufs[i].data()),
+                      "an item's length is written with it");
+      }
       fuzz::require(cursor_within_line(), "the scan position stays within the line");
     }
     flush_output();

@@ -58,7 +58,7 @@ void split_arguments(std::string_view section, argument_list& list)
   }
 }
 
-void store_item(std::string_view text, item_buffer& buffer)
+std::size_t store_item(std::string_view text, item_buffer& buffer)
 {
   std::size_t length = 0;
   for (char c : text) {
@@ -69,6 +69,7 @@ void store_item(std::string_view text, item_buffer& buffer)
     buffer[length++] = c;
   }
   buffer[length] = '\0';
+  return length;
 }
 
 void capture_output(std::string& capture)

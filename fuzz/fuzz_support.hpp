@@ -53,7 +53,8 @@ void split_arguments(std::string_view section, argument_list& list);
 
 // An item as the record reader can hand it over: no NUL, CR, LF or 0x1A
 // byte, at most item_max bytes, written zero-terminated into buffer.
-void store_item(std::string_view text, item_buffer& buffer);
+// Returns its length.
+std::size_t store_item(std::string_view text, item_buffer& buffer);
 
 // Starts the output stream of one call with an empty capture.
 void capture_output(std::string& capture);

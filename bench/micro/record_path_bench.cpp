@@ -42,14 +42,6 @@ const prepared_layout* prepared(benchmark::State& state, std::string_view layout
   return nullptr;
 }
 
-// Copies text into an item buffer with its terminator, as the record reader leaves it.
-void put_item(item_buffer& buffer, const std::string& text)
-{
-  std::size_t length = text.size() < item_max ? text.size() : item_max;
-  std::memcpy(buffer.data(), text.data(), length);
-  buffer[length] = '\0';
-}
-
 // read_record over the whole sample, one record per iteration, the file
 // opened again at its end. The number of items is the field table's, or,
 // before the field table is built, the layout's count of data fields.
@@ -103,7 +95,7 @@ void bm_wrap_cell(benchmark::State& state, const char* layout_name, int width, b
   for (auto _ : state) {
     const std::string& memo = records[next].items[item_memo];
     next = next + 1 == records.size() ? 0 : next + 1;
-    put_item(item_bufs[0], memo);
+    put_item(0, memo);
     lines += wrap_cell(item_bufs[0], static_cast<i16>(width), cut, 0);
     bytes += memo.size();
     benchmark::ClobberMemory();
@@ -125,7 +117,7 @@ void bm_shrink_text(benchmark::State& state, std::size_t item, int level, int wi
   for (auto _ : state) {
     const std::string& text = records[next].items[item];
     next = next + 1 == records.size() ? 0 : next + 1;
-    put_item(item_bufs[0], text);
+    put_item(0, text);
     shrink_text(item_bufs[0].data(), static_cast<i16>(level), static_cast<i16>(width));
     bytes += text.size();
     benchmark::ClobberMemory();
@@ -215,7 +207,7 @@ void bm_row_path(benchmark::State& state, const char* layout_name)
       const sample_record& record = records[next];
       next = next + 1 == records.size() ? 0 : next + 1;
       for (std::size_t i = 0; i < n && i < record.items.size(); ++i)
-        put_item(item_bufs[i], record.items[i]);
+        put_item(i, record.items[i]);
       i16 row_lines = lay_out_row_in_grid();
       lines += assemble_row(row_lines);
       print_row(row_lines);
@@ -243,7 +235,7 @@ void bm_row_items_only(benchmark::State& state, const char* layout_name)
     const sample_record& record = records[next];
     next = next + 1 == records.size() ? 0 : next + 1;
     for (std::size_t i = 0; i < n && i < record.items.size(); ++i)
-      put_item(item_bufs[i], record.items[i]);
+      put_item(i, record.items[i]);
     benchmark::ClobberMemory();
   }
 }

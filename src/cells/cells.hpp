@@ -59,13 +59,6 @@ struct cell_grid {
 extern cell_grid* cell_lines;
 extern std::array<i16, field_count_max> cell_line_count;  // lines of each field's cell, 1 to 25
 
-// Length of the text in an item buffer: the bytes before its first zero
-// byte; a buffer without one gets one in its last byte. Sixteen bytes a step
-// where the machine has vectors (SSE2).
-std::size_t item_text_length(item_buffer& buf);
-// The same a word at a time: the way of other machines, and the tests'
-// measure for the vector way.
-std::size_t item_text_length_portable(item_buffer& buf);
 // Lays out the current record for the record loop; returns the row's line
 // count. The row's first line is put together at once in straight_row, every
 // cell filled to its width, and the grid gets only the lines below it; a row

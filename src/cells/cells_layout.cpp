@@ -99,7 +99,7 @@ i16 lay_out_into_grid(i16 first, i16 data_index, i16 row_lines, const break_look
       cell_line_count[f] = 1;
     } else {
       item_buffer& text = item_bufs[data_index];
-      const ready_text ready = prepare_cell<true>(plan, text, item_text_length(text), data_index);
+      const ready_text ready = prepare_cell<true>(plan, text, item_lengths[static_cast<std::size_t>(data_index)], data_index);
       ++data_index;
       cell_line_count[f] = wrap_text(text, ready.length, ready.width, plan.cut, f, lookup);
     }

@@ -207,7 +207,7 @@ i16 lay_out_straight(const break_lookup_record& lookup)
       cell.chunk_room = plan.text_room;
     } else if (static_cast<std::size_t>(data_index) < item_count) {
       item_buffer& text = item_bufs[data_index];
-      const ready_text ready = prepare_cell<general>(plan, text, item_text_length(text), data_index);
+      const ready_text ready = prepare_cell<general>(plan, text, item_lengths[static_cast<std::size_t>(data_index)], data_index);
       ++data_index;
       // Without general settings no forced-break character is set, and the
       // cell's width is the plan's.

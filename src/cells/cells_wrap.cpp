@@ -431,63 +431,34 @@ i16 wrap_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::s
 
 namespace {
 
-// The length of buf's text from n on, byte by byte, n being no part of the
-// text; a buffer without a zero byte is ended at its last byte.
-std::size_t text_length_from(item_buffer& buf, std::size_t n)
+// The length of a text handed to wrap_cell in its item buffer alone: the
+// bytes before its first zero byte; a buffer without one is ended at its
+// last byte. The record loop's items come with their lengths (item_lengths).
+std::size_t text_length(item_buffer& text)
 {
-  while (n < buf.size() && buf[n] != '\0')
-    ++n;
-  if (n == buf.size()) {
-    n = buf.size() - 1;
-    buf[n] = '\0';
+  const void* zero = std::memchr(text.data(), '\0', text.size());
+  if (zero == nullptr) {
+    text.back() = '\0';
+    return text.size() - 1;
   }
-  return n;
+  return static_cast<std::size_t>(static_cast<const char*>(zero) - text.data());
 }
 
 }  // namespace
-
-std::size_t item_text_length_portable(item_buffer& buf)
-{
-  std::size_t n = 0;
-  while (buf.size() - n >= scan_word_size) {
-    scan_word marks = marks_below(load_scan_word(buf.data() + n), 1);
-    if (marks != 0)
-      return n + first_mark(marks);
-    n += scan_word_size;
-  }
-  return text_length_from(buf, n);
-}
-
-std::size_t item_text_length(item_buffer& buf)
-{
-#if defined(__SSE2__)
-  // Sixteen bytes a load while the buffer goes on that far.
-  std::size_t n = 0;
-  while (buf.size() - n >= scan_vector_size) {
-    scan_bits zeros = bits_equal(load_scan_vector(buf.data() + n), 0);
-    if (zeros != 0)
-      return n + first_bit(zeros);
-    n += scan_vector_size;
-  }
-  return text_length_from(buf, n);
-#else
-  return item_text_length_portable(buf);
-#endif
-}
 
 i16 wrap_cell(item_buffer& text, i16 cell_width, bool cut, i16 field)
 {
   if (cell_lines == nullptr || field < 0 || static_cast<std::size_t>(field) >= field_count_max)
     return 1;
   const break_lookup_record* lookup = nullptr;
-  return wrap_text(text, item_text_length(text), cell_width, cut, static_cast<std::size_t>(field), lookup);
+  return wrap_text(text, text_length(text), cell_width, cut, static_cast<std::size_t>(field), lookup);
 }
 
 i16 wrap_cell_general(item_buffer& text, i16 cell_width, bool cut, i16 field)
 {
   if (cell_lines == nullptr || field < 0 || static_cast<std::size_t>(field) >= field_count_max)
     return 1;
-  return split_text(text, item_text_length(text), cell_width, cut, static_cast<std::size_t>(field), current_lookup(), false);
+  return split_text(text, text_length(text), cell_width, cut, static_cast<std::size_t>(field), current_lookup(), false);
 }
 
 }  // namespace gridlay

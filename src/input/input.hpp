@@ -20,10 +20,10 @@
 // - reading: the reading of the run (classic or standard, the separator,
 //   the line count of standard reading), and standard reading's piece in
 //   hand (input_standard.cpp; reset by reset_reading, from reset_input).
-// Scratch, written before it is read: quoted_work (a quoted item as it is
-// rebuilt), item_work (standard reading's item as it is read), utf8_name
-// (the UTF-8 form of a file name being opened); each text_file carries its
-// own blocks.
+// Scratch, written before it is read: item_lengths (written with every
+// item), quoted_work (a quoted item as it is rebuilt), item_work (standard
+// reading's item as it is read), utf8_name (the UTF-8 form of a file name
+// being opened); each text_file carries its own blocks.
 // Process caches: none.
 #pragma once
 
@@ -146,12 +146,25 @@ using item_buffer = std::array<char, item_buf_size>;
 // The line buffer and the scan position (record_input): input/scan.hpp.
 // The item buffers, allocated once per run by the run driver: item_count of them.
 extern item_buffer* item_bufs;
+// The length of each item's text (the bytes before its zero byte, at most
+// item_max), written by read_record with the item. Whoever reads an item
+// takes its length from here and never measures it again; the cell layout,
+// which rewrites the texts in place, keeps their lengths from there on.
+extern std::array<std::size_t, item_count> item_lengths;
+// The text of item k as read: its bytes, as many as item_lengths says.
+inline std::string_view item_text(std::size_t k) { return {item_bufs[k].data(), item_lengths[k]}; }
+// Stores text as item k as read_record leaves an item: its bytes (at most
+// item_max, the rest cut), a zero byte, its length in item_lengths. For
+// whoever lays out items without reading them from a file: tests, fuzz
+// targets, micro-benchmarks.
+void put_item(std::size_t k, std::string_view text);
 
 // The scanning primitives skip_blanks and scan_quoted: input/scan.hpp.
 
 // ---- Record reader ----
 
-// Reads the next record's n items into item_bufs[0 .. n-1]. Returns 0 when the
+// Reads the next record's n items into item_bufs[0 .. n-1], their lengths
+// into item_lengths[0 .. n-1]. Returns 0 when the
 // record was read whole, -1 when the file ended before it was complete.
 // A read error ends the run through fatal; an item over item_max bytes too.
 i16 read_record(text_file& file, i16 n);

@@ -9,6 +9,7 @@
 // without vectors), reading whole vectors only inside the buffer that holds
 // the text: a lead byte matters only where a delimiter is found right
 // behind it.
+#include <algorithm>
 #include <cstring>
 
 #include "input/input.hpp"
@@ -20,6 +21,7 @@ namespace gridlay {
 
 record_input_record record_input;
 item_buffer* item_bufs = nullptr;
+std::array<std::size_t, item_count> item_lengths{};
 
 namespace {
 
@@ -224,6 +226,16 @@ void scan_quoted(char* out, i16& len)
   len = static_cast<i16>(end - out);
 }
 
+void put_item(std::size_t k, std::string_view text)
+{
+  if (item_bufs == nullptr || k >= item_count)
+    return;
+  const std::size_t length = std::min(text.size(), item_max);
+  std::memcpy(item_bufs[k].data(), text.data(), length);
+  item_bufs[k][length] = '\0';
+  item_lengths[k] = length;
+}
+
 i16 read_record(text_file& file, i16 n)
 {
   char* const line = record_input.line_buf.data();
@@ -289,6 +301,7 @@ i16 read_record(text_file& file, i16 n)
     const char* next = quoted ? take_short_quoted(cursor + 1, {end, lf, room}, item, length)
                               : take_short_unquoted(cursor, {end, lf, room}, item, length, from);
     if (next != nullptr) {
+      item_lengths[static_cast<std::size_t>(i)] = length;
       cursor = next;
       if (cursor == end)
         line_in_hand = false;
@@ -326,6 +339,7 @@ i16 read_record(text_file& file, i16 n)
     else
       std::memcpy(item, text.data(), text.size());
     item[text.size()] = '\0';
+    item_lengths[static_cast<std::size_t>(i)] = text.size();
 
     if (cursor < end && (*cursor == ',' || *cursor == '\n'))
       ++cursor;

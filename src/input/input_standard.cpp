@@ -257,6 +257,7 @@ void store_item(i16 i, std::string_view text)
   char* item = item_bufs[i].data();
   std::memcpy(item, text.data(), text.size());
   item[text.size()] = '\0';
+  item_lengths[static_cast<std::size_t>(i)] = text.size();
 }
 
 // ---- The classic reading of one line's items ----
@@ -342,8 +343,10 @@ long read_line_items(text_file& file, i16 capacity)
     // A separator last on a piece: the next item begins in the next piece,
     // or is the empty item at the end of the file.
     if (piece.cursor == piece.end && !next_piece(file, count)) {
-      if (count < capacity)
+      if (count < capacity) {
         item_bufs[count][0] = '\0';
+        item_lengths[static_cast<std::size_t>(count)] = 0;
+      }
       return count + 1;
     }
   }

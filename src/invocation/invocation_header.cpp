@@ -22,7 +22,7 @@ void take_header_line(text_file& file, i16 capacity)
     return;
   header_names.count = std::min(static_cast<std::size_t>(count), static_cast<std::size_t>(capacity));
   for (std::size_t i = 0; i < header_names.count; ++i) {
-    std::string_view item(item_bufs[i].data());
+    std::string_view item = item_text(i);
     char* text = header_names.texts[i].data();
     header_names.names[i] = std::string_view(text, copy_as_one_line(item, text));
   }

@@ -288,7 +288,7 @@ void measure_line(long count)
   made_layout.column_count = std::max(made_layout.column_count, static_cast<std::size_t>(count));
   std::size_t measured = std::min(static_cast<std::size_t>(count), item_count);
   for (std::size_t i = 0; i < measured; ++i) {
-    std::string_view item(item_bufs[i].data());
+    std::string_view item = item_text(i);
     if (item.empty())
       continue;
     column_figures& figures = made_layout.columns[i];

@@ -250,15 +250,8 @@ bool next_record()
   }
 }
 
-// The text of data field field's item as read: the bytes before its zero
-// byte, at most a whole item.
-std::string_view item_text(i16 field)
-{
-  const char* text = item_bufs[field].data();
-  const void* end = std::memchr(text, '\0', group_value_max);
-  return std::string_view(text, end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - text)
-                                               : group_value_max);
-}
+// The text of data field field's item as read.
+std::string_view data_item(i16 field) { return item_text(static_cast<std::size_t>(field)); }
 
 // One pass of the record loop; false when the data file has ended.
 template <reading_mode mode>
@@ -268,9 +261,9 @@ bool record_loop_pass()
     return false;
   if (debug_level() >= 1) {
     for (i16 i = 0; i < field_table.data_count; ++i)
-      debug_print(1, texts::tag_after_input, i, item_bufs[i].data());
+      debug_print(1, texts::tag_after_input, i, data_item(i));
   }
-  page_before_row(item_text);
+  page_before_row(data_item);
   const i16 row_lines = lay_out_row();
   page_around_row(assemble_row(row_lines), print_row, row_lines);
   return true;

@@ -51,10 +51,8 @@ TEST(allocation_test, rows_allocate_nothing)
 
   counting = true;
   for (int i = 0; i < 200; ++i) {
-    for (std::size_t k = 0; k < record.size(); ++k) {
-      std::memcpy(fixture.items[k].data(), record[k].data(), record[k].size());
-      fixture.items[k][record[k].size()] = '\0';
-    }
+    for (std::size_t k = 0; k < record.size(); ++k)
+      put_item(k, record[k]);
     // Every other row the record loop's way, put together straight.
     i16 row_lines = i % 2 == 0 ? lay_out_row_in_grid() : lay_out_row();
     assemble_row(row_lines);

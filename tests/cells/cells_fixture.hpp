@@ -113,12 +113,8 @@ struct cells_fixture {
   // Puts the items of one record into item buffers 0, 1, ...
   void set_items(const std::vector<std::string>& values)
   {
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      item_buffer& buf = items[i];
-      std::size_t n = std::min(values[i].size(), item_max);
-      std::memcpy(buf.data(), values[i].data(), n);
-      buf[n] = '\0';
-    }
+    for (std::size_t i = 0; i < values.size(); ++i)
+      put_item(i, values[i]);
   }
 
   std::string line(std::size_t line_no, std::size_t field_no) const

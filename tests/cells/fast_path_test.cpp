@@ -140,37 +140,6 @@ TEST(fast_path_test, runs_of_pairs_give_the_lines_of_the_general_path)
   }
 }
 
-// The length of an item's text, the vector way against the word-at-a-time
-// way: the zero byte at every place of the first blocks and of the last
-// ones, behind lead bytes and behind plain bytes, and a buffer without one.
-TEST(fast_path_test, item_length_of_both_ways)
-{
-  std::vector<std::size_t> places;
-  for (std::size_t at = 0; at <= 40; ++at)
-    places.push_back(at);
-  for (std::size_t at = item_buf_size - 40; at < item_buf_size; ++at)
-    places.push_back(at);
-  auto buffers = std::make_unique<item_buffer[]>(2);
-  for (const char filler : {'x', '\x81'}) {
-    for (const std::size_t at : places) {
-      SCOPED_TRACE("zero at " + std::to_string(at) + (filler == 'x' ? " behind plain bytes" : " behind lead bytes"));
-      for (std::size_t way = 0; way < 2; ++way) {
-        buffers[way].fill(filler);
-        buffers[way][at] = '\0';
-      }
-      EXPECT_EQ(item_text_length(buffers[0]), at);
-      EXPECT_EQ(item_text_length_portable(buffers[1]), at);
-    }
-    SCOPED_TRACE("no zero byte");
-    for (std::size_t way = 0; way < 2; ++way)
-      buffers[way].fill(filler);
-    EXPECT_EQ(item_text_length(buffers[0]), item_room);
-    EXPECT_EQ(item_text_length_portable(buffers[1]), item_room);
-    EXPECT_EQ(buffers[0][item_room], '\0');
-    EXPECT_EQ(buffers[1][item_room], '\0');
-  }
-}
-
 // A row through the record loop's layout (lay_out_row, which puts a row of
 // one line together straight) against the grid (lay_out_row_in_grid): the
 // same printed line count and the same bytes.

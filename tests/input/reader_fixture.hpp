@@ -55,8 +55,10 @@ struct reader_fixture {
     std::vector<record> all;
     while (next_record(n) == 0) {
       record items;
-      for (i16 i = 0; i < n; ++i)
+      for (i16 i = 0; i < n; ++i) {
         items.emplace_back(item_bufs[i].data());
+        EXPECT_EQ(item_lengths[static_cast<std::size_t>(i)], items.back().size()) << "the length of item " << i;
+      }
       all.push_back(items);
       if (all.size() > 100)
         break;
@@ -71,8 +73,10 @@ struct reader_fixture {
     std::vector<record> all;
     for (long count; (count = read_line_items(*file, capacity)) >= 0;) {
       record items{std::to_string(count)};
-      for (long i = 0; i < count && i < capacity; ++i)
+      for (long i = 0; i < count && i < capacity; ++i) {
         items.emplace_back(item_bufs[i].data());
+        EXPECT_EQ(item_lengths[static_cast<std::size_t>(i)], items.back().size()) << "the length of item " << i;
+      }
       all.push_back(items);
       if (all.size() > 100)
         break;
