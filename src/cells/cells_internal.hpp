@@ -5,10 +5,13 @@
 //   cells_wrap.cpp      the wrap: the break lookup, the split of a text into
 //                       its cell's lines, wrap_cell
 //   cells_layout.cpp    the cell layout of a record: the plan of a field,
-//                       right alignment, the grid loop, the entry points
+//                       the grid loop, the entry points (prepare_cell and
+//                       align_right, which both row loops inline, are here)
 //   cells_straight.cpp  the row put together straight, the record loop's
 //                       fast path, which must print as the grid does
-//   cells_row.cpp       assembly and printing of a row of the grid
+//   cells_row.cpp       assembly and printing of a row of the grid; the
+//                       row work area both printers use is in
+//                       cells_row_work.hpp
 //   cells_shrink.cpp    the character reduction
 #pragma once
 
@@ -34,6 +37,9 @@ constexpr std::array<char, copy_chunk_size> chunk_of_spaces = {' ', ' ', ' ', ' 
   return std::min(static_cast<std::size_t>(width < 0 ? -width : width), cell_line_max);
 }
 
+// ---- Cell lines ----
+
+// Stores length bytes of text (at most a cell line) as line.
 inline void store_line(cell_line& line, const char* text, std::size_t length)
 {
   length = std::min(length, cell_line_max);
@@ -90,10 +96,9 @@ inline bool fits_as_it_stands(std::size_t n, i16 cell_width)
 
 // ---- The cell layout of a record (cells_layout.cpp) ----
 
+// Bytes by which the last data field's text ran past its cell width (/M).
 extern long spill;
-// Moves text right within width bytes and fills the front with spaces; n is
-// the text's length; returns its length afterwards.
-std::size_t align_right(item_buffer& text, std::size_t n, long width);
+
 // What a field asks of its cell, from the field table and the settings as
 // they stand: the plan of the field. The grid makes it field by field; the
 // row put together straight keeps one for every field, made once a run.
@@ -112,9 +117,43 @@ struct field_plan {
   bool may_spill = false;    // data, /M, not the last field: a text past its width widens the cell
   std::size_t fill = 0;      // the bytes its cell is filled to
 };
+
+// The plan of field f of a table of fields fields, as the settings stand.
 field_plan plan_of_field(std::size_t f, std::size_t fields);
+// Whether the settings ask more of a row than its plan's widths, alignments
+// and reductions: debug lines of the texts, carry-over or forced breaks.
 bool general_settings();
 
+// A text shorter than short_text_size bytes in a column of at most
+// short_width_max is aligned without a call to the library.
+constexpr std::size_t short_text_size = copy_chunk_size;
+constexpr std::size_t short_width_max = 64;
+
+// Moves text right within width bytes and fills the front with spaces; a
+// text already as long as width, or a width of 0 or less, stays as it is.
+// n is the text's length; returns its length afterwards.
+[[gnu::always_inline]] inline std::size_t align_right(item_buffer& text, std::size_t n, long width)
+{
+  if (width <= 0 || static_cast<std::size_t>(width) <= n || static_cast<std::size_t>(width) > item_room)
+    return n;
+  std::size_t shift = static_cast<std::size_t>(width) - n;
+  if (n < short_text_size && static_cast<std::size_t>(width) <= short_width_max) {
+    // A short text in a narrow column, the usual case: the text taken into
+    // a chunk of its own, the front blanked a chunk at a time, the text put
+    // back behind the blanks; the item buffer goes on past both.
+    static_assert(short_width_max + copy_chunk_size <= item_buf_size);
+    std::array<char, short_text_size> held;
+    std::memcpy(held.data(), text.data(), short_text_size);
+    for (std::size_t i = 0; i < shift; i += copy_chunk_size)
+      std::memcpy(text.data() + i, chunk_of_spaces.data(), copy_chunk_size);
+    std::memcpy(text.data() + shift, held.data(), short_text_size);
+    text[static_cast<std::size_t>(width)] = '\0';
+    return n + shift;
+  }
+  std::memmove(text.data() + shift, text.data(), n + 1);
+  std::memset(text.data(), ' ', shift);
+  return n + shift;
+}
 
 // A data cell's text made ready for its wrap: right-aligned, reduced, and
 // under /M widened to hold the whole text, the bytes it runs over taken from
@@ -164,13 +203,22 @@ template <bool general>
   }
   return {length, held_in_range(width)};
 }
-// Lays out the cells of fields first to the last into the grid; returns the
-// row's line count.
+
+// Lays out the cells of fields first to the last into the grid; data_index
+// is the item of the first data field among them, row_lines the line count
+// of the cells before. Returns the row's line count.
 i16 lay_out_into_grid(i16 first, i16 data_index, i16 row_lines, const break_lookup_record* lookup);
 
 // ---- The row put together straight (cells_straight.cpp) ----
 
-void drop_straight_row();
+// Ends any straight row without printing it: the row in hand is in the grid.
+inline void drop_straight_row()
+{
+  straight_row.active = false;
+  straight_row.fields = 0;
+  straight_row.used = 0;
+}
+
 // The plan of every field of the table, and the literal texts it holds,
 // each with room for its chunks.
 constexpr std::size_t plan_text_max = straight_row_max;
@@ -183,15 +231,55 @@ struct row_plan_record {
   std::size_t texts_used = 0;                          // bytes of texts in use
 };
 extern row_plan_record row_plan;
+// Makes the plan of the table and the settings as they stand.
 void make_row_plan();
+// Lays out the row in hand straight from the plan (of the run, or made for
+// the row outside the record loop); lookup: the run's, or nullptr.
 i16 lay_out_straight_from_plan(const break_lookup_record* lookup);
+// Whether the row before was put together straight, or had one line.
 extern bool last_row_straight;
+// assemble_row and print_row for a row put together straight.
 i16 assemble_straight_row();
 void print_straight_row();
 
-// ---- Assembly and printing of a row (cells_row.cpp) ----
+// ---- Assembly of a row (cells_row.cpp) ----
 
-std::size_t trimmed_length(const char* text, std::size_t n);
-std::size_t trimmed_length(const cell_line& line);
+// The length line keeps once trailing spaces and full-width spaces are
+// removed. The line is read by characters from its start, so the bytes
+// 0x81 0x40 count as a full-width space only where a character starts; a
+// space byte is removed wherever it stands, also as the second byte of a
+// two-byte character. Spaces appended to a line (its fill) never change
+// what it keeps, so the trim of a filled cell is the trim of its text.
+inline std::size_t trimmed_length(const char* text, std::size_t n)
+{
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  // A last byte that is neither a space nor 0x40 ends a character that stays.
+  if (n == 0 || (bytes[n - 1] != ' ' && bytes[n - 1] != 0x40))
+    return n;
+  std::size_t keep = 0;  // end of the last byte that stays
+  std::size_t pos = 0;
+  while (pos < n) {
+    if (is_lead_byte(bytes[pos]) && pos + 1 < n) {
+      if (bytes[pos] == 0x81 && bytes[pos + 1] == 0x40) {
+        // a full-width space
+      } else if (bytes[pos + 1] == ' ') {
+        keep = pos + 1;
+      } else {
+        keep = pos + 2;
+      }
+      pos += 2;
+    } else {
+      if (bytes[pos] != ' ')
+        keep = pos + 1;
+      pos += 1;
+    }
+  }
+  return keep;
+}
+
+inline std::size_t trimmed_length(const cell_line& line)
+{
+  return trimmed_length(line.bytes.data(), static_cast<std::size_t>(line.length));
+}
 
 }  // namespace gridlay

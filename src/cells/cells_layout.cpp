@@ -19,37 +19,6 @@ std::array<i16, field_count_max> cell_line_count{};
 // Kept wider than 16 bits: over many long items the carry-over adds up.
 long spill = 0;
 
-// A text shorter than short_text_size bytes in a column of at most
-// short_width_max is aligned without a call to the library.
-constexpr std::size_t short_text_size = copy_chunk_size;
-constexpr std::size_t short_width_max = 64;
-
-// Moves text right within width bytes and fills the front with spaces; a
-// text already as long as width, or a width of 0 or less, stays as it is.
-// n is the text's length; returns its length afterwards.
-std::size_t align_right(item_buffer& text, std::size_t n, long width)
-{
-  if (width <= 0 || static_cast<std::size_t>(width) <= n || static_cast<std::size_t>(width) > item_room)
-    return n;
-  std::size_t shift = static_cast<std::size_t>(width) - n;
-  if (n < short_text_size && static_cast<std::size_t>(width) <= short_width_max) {
-    // A short text in a narrow column, the usual case: the text taken into
-    // a chunk of its own, the front blanked a chunk at a time, the text put
-    // back behind the blanks; the item buffer goes on past both.
-    static_assert(short_width_max + copy_chunk_size <= item_buf_size);
-    std::array<char, short_text_size> held;
-    std::memcpy(held.data(), text.data(), short_text_size);
-    for (std::size_t i = 0; i < shift; i += copy_chunk_size)
-      std::memcpy(text.data() + i, chunk_of_spaces.data(), copy_chunk_size);
-    std::memcpy(text.data() + shift, held.data(), short_text_size);
-    text[static_cast<std::size_t>(width)] = '\0';
-    return n + shift;
-  }
-  std::memmove(text.data() + shift, text.data(), n + 1);
-  std::memset(text.data(), ' ', shift);
-  return n + shift;
-}
-
 // The plan of field f of a table of fields fields.
 field_plan plan_of_field(std::size_t f, std::size_t fields)
 {

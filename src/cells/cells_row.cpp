@@ -35,44 +35,6 @@ std::array<std::size_t, field_count_max> fill_widths{};
 
 }  // namespace
 
-// The length line keeps once trailing spaces and full-width spaces are
-// removed. The line is read by characters from its start, so the bytes
-// 0x81 0x40 count as a full-width space only where a character starts; a
-// space byte is removed wherever it stands, also as the second byte of a
-// two-byte character. Spaces appended to a line (its fill) never change
-// what it keeps, so the trim of a filled cell is the trim of its text.
-std::size_t trimmed_length(const char* text, std::size_t n)
-{
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  // A last byte that is neither a space nor 0x40 ends a character that stays.
-  if (n == 0 || (bytes[n - 1] != ' ' && bytes[n - 1] != 0x40))
-    return n;
-  std::size_t keep = 0;  // end of the last byte that stays
-  std::size_t pos = 0;
-  while (pos < n) {
-    if (is_lead_byte(bytes[pos]) && pos + 1 < n) {
-      if (bytes[pos] == 0x81 && bytes[pos + 1] == 0x40) {
-        // a full-width space
-      } else if (bytes[pos + 1] == ' ') {
-        keep = pos + 1;
-      } else {
-        keep = pos + 2;
-      }
-      pos += 2;
-    } else {
-      if (bytes[pos] != ' ')
-        keep = pos + 1;
-      pos += 1;
-    }
-  }
-  return keep;
-}
-
-std::size_t trimmed_length(const cell_line& line)
-{
-  return trimmed_length(line.bytes.data(), static_cast<std::size_t>(line.length));
-}
-
 i16 assemble_row(i16 row_lines)
 {
   if (cell_lines == nullptr)

@@ -25,7 +25,7 @@ struct row_work_record {
 };
 extern row_work_record row_work;
 
-
+// Writes the bytes put together so far.
 inline void write_row_work()
 {
   // The work area has room for a chunk behind work_max.
@@ -50,6 +50,7 @@ inline void add_text(const cell_line& line)
   row_work.used += n;
 }
 
+// Appends count blanks.
 inline void add_blanks(std::size_t count)
 {
   while (count > 0) {
@@ -63,6 +64,7 @@ inline void add_blanks(std::size_t count)
   }
 }
 
+// Appends the newline between two printed lines.
 inline void add_newline()
 {
   if (row_work.used == work_max)

@@ -36,14 +36,6 @@ void start_straight_row()
 
 }  // namespace
 
-// Ends any straight row without printing it: the row in hand is in the grid.
-void drop_straight_row()
-{
-  straight_row.active = false;
-  straight_row.fields = 0;
-  straight_row.used = 0;
-}
-
 namespace {
 
 // Appends the one-line cell of field f, the next field of the row (its text
