@@ -229,6 +229,10 @@ constexpr code_range ambiguous_ranges[] = {
 
 constexpr bool is_ambiguous_code_point(char32_t code_point)
 {
+  // Kana, kanji and Hangul, the most of the pairs, lie in the gap between
+  // the ranges: told at once, so that the table below is made in few steps.
+  if (code_point > 0x324F && code_point < 0xFE00)
+    return false;
   std::size_t low = 0;
   std::size_t high = std::size(ambiguous_ranges);
   while (low < high) {
@@ -260,10 +264,15 @@ using pair_bits = std::array<std::uint64_t, code_count / 64>;
 constexpr pair_bits make_ambiguous_pairs()
 {
   pair_bits bits{};
-  for (std::size_t code = 0x8100; code < code_count; ++code) {
-    const utf8_form& form = utf8_tables.from_sjis[code];
-    if (form.length > 1 && is_ambiguous_code_point(code_point_of(form)))
-      bits[code / 64] |= std::uint64_t{1} << (code % 64);
+  for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!is_sjis_lead(static_cast<unsigned char>(lead)))
+      continue;
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+      const std::size_t code = lead << 8 | trail;
+      const utf8_form& form = utf8_tables.from_sjis[code];
+      if (form.length > 1 && is_ambiguous_code_point(code_point_of(form)))
+        bits[code / 64] |= std::uint64_t{1} << (code % 64);
+    }
   }
   return bits;
 }
