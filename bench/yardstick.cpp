@@ -57,7 +57,7 @@ using u8 = unsigned char;
 
 constexpr std::size_t block_size = 64 * 1024;      // bytes read at once
 constexpr std::size_t carry_max = 8 * 1024;        // an unfinished line moved to the next block
-constexpr std::size_t slack = 128;                 // room behind a buffer for whole-vector copies
+constexpr std::size_t slack = 192;                 // room behind a buffer for whole-vector copies
 constexpr std::size_t in_size = carry_max + block_size;
 constexpr std::size_t words_max = in_size / 64 + 2;
 constexpr std::size_t piece_max = 4095;            // a line piece, as gridlay reads lines
@@ -68,11 +68,22 @@ constexpr std::size_t row_max = 64 * 1024;         // a row, its rule and line e
 constexpr std::size_t lines_max = in_size + 1;     // line ends of one block, at most one a byte
 
 struct field {
-  bool literal = false;
-  int width = 0;                 // magnitude
+  std::size_t width = 0;         // magnitude
   bool right = false;            // right-aligned
+  bool fill = true;              // filled to its width (all but the table's last field)
   std::vector<u8> before;        // the literals between the previous data field and this one, filled
   std::ptrdiff_t before_keep = -1;  // the end of the last text of `before` that a trim keeps, or -1
+};
+
+// A data field as the row is made: the literals before it in a buffer of
+// their own.
+struct field_plan {
+  std::size_t width = 0;
+  bool right = false;
+  bool fill = true;
+  std::size_t before_length = 0;
+  std::ptrdiff_t before_keep = -1;
+  const u8* before = nullptr;
 };
 
 // ---- The layout ----
@@ -81,10 +92,11 @@ struct layout {
   std::vector<field> data;       // one per data field, in order
   std::vector<u8> tail;          // the literals behind the last data field (the last one unfilled)
   std::ptrdiff_t tail_keep = -1;
-  bool last_is_data = true;      // the last field of the table is a data field (it gets no fill)
   int total_width = 0;
   bool rule = false;
 } lay;
+std::size_t data_count = 0;
+std::array<field_plan, fields_max> plan;  // lay.data where the row is made
 
 int spec_number(const char* s) {
   long v = std::strtol(s, nullptr, 10);
@@ -136,29 +148,32 @@ bool build_layout(std::span<char*> specs) {
       field d;
       int w = spec_number(fields[f]);
       d.right = w < 0;
-      d.width = w < 0 ? -w : w;
+      d.width = static_cast<std::size_t>(w < 0 ? -w : w);
+      d.fill = !last;
       d.before = pending;
       d.before_keep = pending_keep;
       pending.clear();
       pending_keep = -1;
       lay.data.push_back(d);
-      lay.total_width += d.width;
-      lay.last_is_data = last;
+      lay.total_width += static_cast<int>(d.width);
     } else {
       add_literal(pending, pending_keep, s, !last);
       lay.total_width += static_cast<int>(s.size());
-      lay.last_is_data = false;
     }
   }
   lay.tail = pending;
   lay.tail_keep = pending_keep;
-  return !lay.data.empty() && lay.total_width <= 256;
+  data_count = lay.data.size();
+  for (std::size_t i = 0; i < data_count; ++i) {
+    const field& d = lay.data[i];
+    plan[i] = {d.width, d.right, d.fill, d.before.size(), d.before_keep, d.before.data()};
+  }
+  return data_count > 0 && lay.total_width <= 256;
 }
 
 // ---- Output ----
 
 alignas(64) std::array<u8, out_flush + row_max + slack> out_buf;
-u8* out = out_buf.data();
 std::array<u8, 256 + 4> rule_line;  // CR LF, the rule, CR LF
 std::size_t rule_length = 0;
 
@@ -175,17 +190,22 @@ void write_all(const u8* p, std::size_t n) {
   }
 }
 
-void flush_out() {
+void flush_out(u8*& out) {
   write_all(out_buf.data(), static_cast<std::size_t>(out - out_buf.data()));
   out = out_buf.data();
 }
 
 // ---- The row in hand ----
 
-std::size_t item_no = 0;       // items of the record taken so far
-bool row_has_lf = false;       // an item of the row holds an LF (a lead byte took it)
-u8* row_start = out;
-u8* row_keep = out;            // the end of what trimming keeps of the row so far
+// Kept in locals while a block's lines are taken (stores through the bytes
+// of the row could otherwise be stores to any of them).
+struct row_state {
+  u8* out;                 // the end of the output so far
+  u8* start;               // where the row in hand starts
+  u8* keep;                // the end of what trimming keeps of the row so far
+  std::size_t item = 0;    // items of the record taken so far
+  bool has_lf = false;     // an item of the row holds an LF (a lead byte took it)
+} row{out_buf.data(), out_buf.data(), out_buf.data()};
 
 inline void copy_short(u8* to, const u8* from, std::size_t n) {
   // The sources and the output have `slack` bytes behind them.
@@ -250,18 +270,18 @@ struct seconds_from_start {
   bool operator()(std::size_t i) const { return second[i]; }
 };
 
-// Item number item_no of the record, its text text[0, n), goes into the row.
+// Item number r.item of the record, its text text[0, n), goes into the row.
 // `second` answers for the bytes of the text up to its cut.
 template <class second_fn>
-inline void put_item(const u8* text, std::size_t n, second_fn second) {
-  const field& d = lay.data[item_no];
-  if (!d.before.empty()) {
-    std::memcpy(out, d.before.data(), d.before.size());
-    if (d.before_keep >= 0) row_keep = out + d.before_keep;
-    out += d.before.size();
+inline void put_item(row_state& r, const u8* text, std::size_t n, second_fn second) {
+  const field_plan& d = plan[r.item];
+  u8*& out = r.out;
+  if (d.before_length != 0) {
+    std::memcpy(out, d.before, d.before_length);
+    if (d.before_keep >= 0) r.keep = out + d.before_keep;
+    out += d.before_length;
   }
-  std::size_t w = static_cast<std::size_t>(d.width);
-  bool fill = item_no + 1 < lay.data.size() || !lay.last_is_data;
+  const std::size_t w = d.width;
   u8* cell = out;
   std::size_t shown;
   if (n <= w) {
@@ -280,34 +300,35 @@ inline void put_item(const u8* text, std::size_t n, second_fn second) {
   if (shown > 0) {
     u8 last = cell[shown - 1];
     if (last != ' ' && last != 0x40) {
-      row_keep = cell + shown;
+      r.keep = cell + shown;
     } else {
       std::ptrdiff_t k = kept_end(cell, shown);
-      if (k > 0) row_keep = cell + k;
+      if (k > 0) r.keep = cell + k;
     }
   }
-  if (fill && shown < w) {
+  if (d.fill && shown < w) {
     spaces(cell + shown, w - shown);
     out = cell + w;
   } else {
     out = cell + shown;
   }
-  ++item_no;
+  ++r.item;
 }
 
 // The record has all its items: the row is trimmed and ended, or dropped when
 // nothing of it is left after the trim.
-inline void end_record() {
+inline void end_record(row_state& r) {
+  u8*& out = r.out;
   if (!lay.tail.empty()) {
     std::memcpy(out, lay.tail.data(), lay.tail.size());
-    if (lay.tail_keep >= 0) row_keep = out + lay.tail_keep;
+    if (lay.tail_keep >= 0) r.keep = out + lay.tail_keep;
   }
-  if (row_keep == row_start) {
-    out = row_start;
+  if (r.keep == r.start) {
+    out = r.start;
   } else {
-    out = row_keep;
-    if (row_has_lf) {  // every LF is written as CR LF
-      std::size_t lfs = static_cast<std::size_t>(std::count(row_start, out, '\n'));
+    out = r.keep;
+    if (r.has_lf) {  // every LF is written as CR LF
+      std::size_t lfs = static_cast<std::size_t>(std::count(r.start, out, '\n'));
       for (u8 *from = out, *to = out + lfs; from != to;) {
         *--to = *--from;
         if (*from == '\n') *--to = '\r';
@@ -322,11 +343,11 @@ inline void end_record() {
       out[1] = '\n';
       out += 2;
     }
-    if (static_cast<std::size_t>(out - out_buf.data()) >= out_flush) flush_out();
+    if (static_cast<std::size_t>(out - out_buf.data()) >= out_flush) flush_out(out);
   }
-  item_no = 0;
-  row_has_lf = false;
-  row_start = row_keep = out;
+  r.item = 0;
+  r.has_lf = false;
+  r.start = r.keep = out;
 }
 
 // ---- The careful way: one line piece, byte by byte ----
@@ -337,8 +358,8 @@ std::array<u8, piece_max + 1 + slack> work;
 bool data_ended = false;
 
 [[noreturn]] void item_too_long() {
-  out = row_start;  // the rows before it stay written
-  flush_out();
+  row.out = row.start;  // the rows before it stay written
+  flush_out(row.out);
   std::fputs("yardstick: an item is longer than 2048 bytes\n", stderr);
   std::exit(1);
 }
@@ -347,7 +368,7 @@ void take_piece() {
   const u8* p = piece.data();
   std::size_t end = piece_length, c = 0;
   auto pair_at = [&](std::size_t i) { return is_lead(p[i]) && i + 1 < end; };
-  while (item_no < lay.data.size()) {
+  while (row.item < data_count) {
     std::size_t n = 0;
     if (c < end && p[c] == '"') {
       while (c < end && p[c] == '"') {
@@ -368,12 +389,12 @@ void take_piece() {
       }
     }
     if (n > item_max) item_too_long();
-    if (n > 0 && work[n - 1] == '\n') row_has_lf = true;
+    if (n > 0 && work[n - 1] == '\n') row.has_lf = true;
     std::size_t shown_max = std::min<std::size_t>(n, 257);
-    put_item(work.data(), n, seconds_from_start(work.data(), shown_max - (shown_max > 0 ? 1 : 0)));
+    put_item(row, work.data(), n, seconds_from_start(work.data(), shown_max - (shown_max > 0 ? 1 : 0)));
     if (c < end && (p[c] == ',' || p[c] == '\n')) ++c;
-    if (item_no == lay.data.size()) {
-      end_record();
+    if (row.item == data_count) {
+      end_record(row);
       break;
     }
     if (c >= end) break;
@@ -411,70 +432,80 @@ std::array<std::uint32_t, lines_max> rare_at;                   // CR, NUL, 0x1A
 std::size_t line_count = 0, rare_count = 0;
 
 struct masks64 {
-  std::uint64_t comma, lf, lead, rare;
+  std::uint64_t comma, lf, cr, lead, odd;  // odd: NUL and 0x1A
 };
 
 inline masks64 classify(const u8* p) {
+  masks64 m;
 #if defined(__AVX2__)
-  masks64 m{};
-  for (int h = 0; h < 2; ++h) {
-    __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
-    auto bits = [](__m256i x) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(x))); };
-    __m256i flipped = _mm256_xor_si256(v, _mm256_set1_epi8(0x40));  // lead bytes become -96 to -33
-    __m256i lead = _mm256_and_si256(_mm256_cmpgt_epi8(flipped, _mm256_set1_epi8(-97)),
-                                    _mm256_cmpgt_epi8(_mm256_set1_epi8(-32), flipped));
-    __m256i rare = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')),
-                                                   _mm256_cmpeq_epi8(v, _mm256_setzero_si256())),
-                                   _mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x1A)));
-    unsigned s = 32 * static_cast<unsigned>(h);
-    m.comma |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(','))) << s;
-    m.lf |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))) << s;
-    m.lead |= bits(lead) << s;
-    m.rare |= bits(rare) << s;
-  }
-  return m;
+  const __m256i v0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i v1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32));
+  auto bits = [](__m256i lo, __m256i hi) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(lo))) |
+           static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))) << 32;
+  };
+  auto eq = [&](char c) {
+    const __m256i k = _mm256_set1_epi8(c);
+    return bits(_mm256_cmpeq_epi8(v0, k), _mm256_cmpeq_epi8(v1, k));
+  };
+  // Lead bytes (0x80 to 0x9F, 0xE0 to 0xFF) flipped by 0x40 are -96 to -33.
+  auto lead = [](__m256i v) {
+    const __m256i f = _mm256_xor_si256(v, _mm256_set1_epi8(0x40));
+    return _mm256_and_si256(_mm256_cmpgt_epi8(f, _mm256_set1_epi8(-97)), _mm256_cmpgt_epi8(_mm256_set1_epi8(-32), f));
+  };
+  // NUL and 0x1A by their low half: a byte equals its entry only there.
+  const __m256i odd_table = _mm256_setr_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0x1A, -1, -1, -1, -1, -1,
+                                             0, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0x1A, -1, -1, -1, -1, -1);
+  auto odd = [&](__m256i v) { return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(odd_table, v), v); };
+  m.comma = eq(',');
+  m.lf = eq('\n');
+  m.cr = eq('\r');
+  m.lead = bits(lead(v0), lead(v1));
+  m.odd = bits(odd(v0), odd(v1));
 #elif defined(__SSE2__)
-  masks64 m{};
-  for (int q = 0; q < 4; ++q) {
-    __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
+  m = {};
+  for (unsigned q = 0; q < 4; ++q) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
     auto bits = [](__m128i x) { return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(x))); };
-    __m128i flipped = _mm_xor_si128(v, _mm_set1_epi8(0x40));
-    __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(flipped, _mm_set1_epi8(-97)), _mm_cmplt_epi8(flipped, _mm_set1_epi8(-32)));
-    __m128i rare = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_setzero_si128())),
-                                _mm_cmpeq_epi8(v, _mm_set1_epi8(0x1A)));
-    unsigned s = 16 * static_cast<unsigned>(q);
-    m.comma |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(','))) << s;
-    m.lf |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))) << s;
-    m.lead |= bits(lead) << s;
-    m.rare |= bits(rare) << s;
+    const __m128i f = _mm_xor_si128(v, _mm_set1_epi8(0x40));
+    const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(f, _mm_set1_epi8(-97)), _mm_cmplt_epi8(f, _mm_set1_epi8(-32)));
+    const __m128i odd = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x1A)));
+    const unsigned shift = 16 * q;
+    m.comma |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(','))) << shift;
+    m.lf |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))) << shift;
+    m.cr |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))) << shift;
+    m.lead |= bits(lead) << shift;
+    m.odd |= bits(odd) << shift;
   }
-  return m;
 #else
-  masks64 m{};
+  m = {};
   for (unsigned i = 0; i < 64; ++i) {
-    std::uint64_t bit = std::uint64_t{1} << i;
-    u8 b = p[i];
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    const u8 b = p[i];
     if (b == ',') m.comma |= bit;
     if (b == '\n') m.lf |= bit;
+    if (b == '\r') m.cr |= bit;
     if (is_lead(b)) m.lead |= bit;
-    if (b == '\r' || b == 0 || b == 0x1A) m.rare |= bit;
+    if (b == 0 || b == 0x1A) m.odd |= bit;
   }
-  return m;
 #endif
+  return m;
 }
 
 // Masks of in_buf[0, valid); in_buf[0] starts a character.
 void make_masks(std::size_t valid) {
   std::size_t words = (valid + 63) / 64;
-  std::memset(in_buf.data() + valid, 0, words * 64 - valid);  // the tail of the last word is no data
+  std::memset(in_buf.data() + valid, 0, words * 64 + 64 - valid);  // what follows the data is no data
   constexpr std::uint64_t even_bits = 0x5555555555555555ULL;
   std::uint64_t carried_second = 0;  // the next word's first byte is a second byte
   line_count = rare_count = 0;
+  masks64 next = classify(in_buf.data());
   for (std::size_t w = 0; w < words; ++w) {
-    masks64 m = classify(in_buf.data() + 64 * w);
+    masks64 m = next;
+    next = classify(in_buf.data() + 64 * (w + 1));
     if (w + 1 == words && valid % 64 != 0) {
       std::uint64_t in_data = (std::uint64_t{1} << (valid % 64)) - 1;
-      m.rare &= in_data;
+      m.odd &= in_data;
       m.lead &= in_data;
     }
     // Second bytes: in each run of lead bytes that starts a character, every
@@ -490,11 +521,14 @@ void make_masks(std::size_t valid) {
     carried_second = carry ? 1 : 0;
     second_mask[w] = second;
     sep_mask[w] = (m.comma | m.lf) & ~second;
-    std::uint64_t rare = m.rare | (m.lf & second);
+    // Rare: NUL, 0x1A, a CR but right before an LF, a CR or LF that a lead
+    // byte takes.
+    std::uint64_t before_lf = (m.lf >> 1) | (next.lf << 63);
+    std::uint64_t rare = m.odd | (m.cr & ~before_lf) | ((m.cr | m.lf) & second);
     for (std::uint64_t b = m.lf; b != 0; b &= b - 1)
       line_ends[line_count++] = static_cast<std::uint32_t>(64 * w + static_cast<unsigned>(__builtin_ctzll(b)));
-    for (std::uint64_t b = rare; b != 0; b &= b - 1)
-      rare_at[rare_count++] = static_cast<std::uint32_t>(64 * w + static_cast<unsigned>(__builtin_ctzll(b)));
+    for (; rare != 0; rare &= rare - 1)
+      rare_at[rare_count++] = static_cast<std::uint32_t>(64 * w + static_cast<unsigned>(__builtin_ctzll(rare)));
   }
   sep_mask[words] = ~std::uint64_t{0};
   rare_at[rare_count] = UINT32_MAX;
@@ -512,7 +546,7 @@ inline bool second_at(std::size_t i) { return (second_mask[i / 64] >> (i % 64)) 
 // A line in_buf[s, lf] with its LF, no longer than a piece, without rare
 // bytes but for a CR right before the LF (cr_before), which is dropped: the
 // line's LF then stands, for the items, at lf - 1.
-inline void take_line(std::size_t s, std::size_t lf, bool cr_before) {
+inline void take_line(row_state& r, std::size_t s, std::size_t lf, bool cr_before) {
   const u8* p = in_buf.data();
   const std::size_t le = cr_before ? lf - 1 : lf;
   std::size_t c = s;
@@ -521,7 +555,7 @@ inline void take_line(std::size_t s, std::size_t lf, bool cr_before) {
     if (p[c] != '"') {
       std::size_t e = std::min(next_sep(c), le);
       if (e - c > item_max) item_too_long();
-      put_item(p + c, e - c, [c](std::size_t i) { return second_at(c + i); });
+      put_item(r, p + c, e - c, [c](std::size_t i) { return second_at(c + i); });
       next = e;
     } else {
       // A quoted text, read in place unless it holds a doubled quote. No
@@ -558,16 +592,16 @@ inline void take_line(std::size_t s, std::size_t lf, bool cr_before) {
       if (in_place) {
         std::size_t text_end = line_done ? le : q - 1;
         if (text_end - from > item_max) item_too_long();
-        put_item(p + from, text_end - from, [from](std::size_t i) { return second_at(from + i); });
+        put_item(r, p + from, text_end - from, [from](std::size_t i) { return second_at(from + i); });
       } else {
         if (n > item_max) item_too_long();
         std::size_t shown_max = std::min<std::size_t>(n, 257);
-        put_item(work.data(), n, seconds_from_start(work.data(), shown_max - (shown_max > 0 ? 1 : 0)));
+        put_item(r, work.data(), n, seconds_from_start(work.data(), shown_max - (shown_max > 0 ? 1 : 0)));
       }
       next = line_done ? le : std::min(next_sep(q), le);
     }
-    if (item_no == lay.data.size()) {
-      end_record();
+    if (r.item == data_count) {
+      end_record(r);
       return;
     }
     if (next >= le) return;  // past the LF: the record goes on with the next line
@@ -578,28 +612,30 @@ inline void take_line(std::size_t s, std::size_t lf, bool cr_before) {
 // Takes every whole line of in_buf[0, valid); returns where the rest begins.
 std::size_t take_block(std::size_t valid, std::size_t start) {
   make_masks(valid);
-  std::size_t s = start, r = 0;
+  row_state r = row;
+  std::size_t s = start, rare = 0;
   for (std::size_t l = 0; l < line_count; ++l) {
     std::size_t lf = line_ends[l];
     if (lf < s) continue;
-    while (rare_at[r] < s) ++r;
-    bool cr_before = false;
-    bool careful = false;
-    if (rare_at[r] <= lf) {
-      if (rare_at[r] == lf - 1 && lf > s && in_buf[lf - 1] == '\r' && !second_at(lf - 1) && rare_at[r + 1] > lf)
-        cr_before = true;
-      else careful = true;
-    }
+    while (rare_at[rare] < s) ++rare;
+    bool careful = rare_at[rare] <= lf;
+    bool cr_before = lf > s && in_buf[lf - 1] == '\r';
     std::size_t length = lf - s + 1 - (cr_before ? 1 : 0);
     if (careful || length > piece_max) {
+      row = r;
       std::size_t taken = feed_carefully(in_buf.data() + s, lf + 1 - s);
-      if (data_ended) return valid;
+      r = row;
+      if (data_ended) {
+        row = r;
+        return valid;
+      }
       s += taken;
       continue;
     }
-    take_line(s, lf, cr_before);
+    take_line(r, s, lf, cr_before);
     s = lf + 1;
   }
+  row = r;
   return s;
 }
 
@@ -638,8 +674,8 @@ void run(int fd) {
   }
   if (!data_ended && carried > 0) feed_carefully(in_buf.data(), carried);
   if (piece_length > 0) take_piece();
-  out = row_start;  // a record the data ended in prints nothing
-  flush_out();
+  row.out = row.start;  // a record the data ended in prints nothing
+  flush_out(row.out);
 }
 
 }  // namespace
