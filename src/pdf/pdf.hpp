@@ -112,6 +112,7 @@ struct pdf_sink {
 enum class pdf_status : unsigned char {
   ok,
   unsupported,    // this build has no PDF output
+  no_module,      // the module that draws PDFs (gridlay-pdf.so) is not installed
   no_font,        // none of the fonts looked for is installed
   cannot_create,  // the file cannot be created
   write_failed,   // a write to the sink failed

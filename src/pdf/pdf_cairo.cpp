@@ -101,7 +101,14 @@ void fill_band(double left, double right, double middle, double thickness)
 
 }  // namespace
 
-namespace pdf_surface {
+// The surface's functions, under a name of their own: the program's
+// pdf_surface functions hand each call on to these (pdf_module.cpp).
+namespace pdf_cairo {
+
+using pdf_surface::rule_kind;
+using pdf_surface::text_cell;
+
+void drop();
 
 pdf_status start(const pdf_options& options, pdf_sink sink)
 {
@@ -270,8 +277,16 @@ void drop()
   drawing = surface_record{};
 }
 
-}  // namespace pdf_surface
-
-bool pdf_supported() { return true; }
+}  // namespace pdf_cairo
 
 }  // namespace gridlay
+
+extern "C" __attribute__((visibility("default"))) const gridlay::pdf_surface::surface_table*
+gridlay_pdf_surface_table()
+{
+  namespace cairo = gridlay::pdf_cairo;
+  static constexpr gridlay::pdf_surface::surface_table table{
+      cairo::start,     cairo::start_sheet, cairo::draw_rule,    cairo::draw_text,
+      cairo::end_sheet, cairo::finish,      cairo::write_failed, cairo::drop};
+  return &table;
+}

@@ -1,7 +1,9 @@
 // The drawing surface of the PDF output, inside the subsystem: a document of
 // sheets on which the grid places lines, marks and runs of text. Made with
-// cairo and pango where the build has them (pdf_cairo.cpp), else a surface
-// that is never there (pdf_none.cpp).
+// cairo and pango where the build has them (pdf_cairo.cpp, built as a module
+// of its own that pdf_module.cpp loads when a run asks for a PDF, so that a
+// run that prints text loads none of those libraries), else a surface that is
+// never there (pdf_none.cpp).
 #pragma once
 
 #include <span>
@@ -45,4 +47,22 @@ bool write_failed();
 // Drops the document without finishing it.
 void drop();
 
+// The surface's functions as the module hands them over.
+struct surface_table {
+  pdf_status (*start)(const pdf_options& options, pdf_sink sink);
+  void (*start_sheet)(double sheet_width, double sheet_height, double size);
+  void (*draw_rule)(rule_kind kind, double left, double right, double top, long marks);
+  void (*draw_text)(std::string_view utf8, std::span<const text_cell> cells, double top);
+  void (*end_sheet)();
+  pdf_status (*finish)();
+  bool (*write_failed)();
+  void (*drop)();
+};
+
 }  // namespace gridlay::pdf_surface
+
+// The module's one entry (pdf_cairo.cpp): its surface. Linked in directly
+// where a program has the surface built in (the tests), else found in the
+// module by this name.
+extern "C" const gridlay::pdf_surface::surface_table* gridlay_pdf_surface_table();
+inline constexpr const char* pdf_surface_table_symbol = "gridlay_pdf_surface_table";

@@ -225,6 +225,9 @@ void draw_output_as_pdf(const pdf_options& options, std::string_view path)
   case pdf_status::unsupported:
     write_error_line({"gridlay: this build has no PDF output (it was built without cairo and pango)"});
     break;
+  case pdf_status::no_module:
+    write_error_line({"gridlay: no PDF output: its module gridlay-pdf.so is not installed with the program"});
+    break;
   case pdf_status::no_font:
     if (!options.font.empty()) {
       write_error_line({"gridlay: no font for the PDF: looked for ", options.font});

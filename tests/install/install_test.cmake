@@ -1,9 +1,11 @@
 # Installs the build tree into a fresh prefix and checks what a user finds
 # there: the program, which runs and shows its help screen, the bash
 # completion, the manual page, which renders without a single warning when a
-# roff renderer is at hand, and the documents, whose links work there.
+# roff renderer is at hand, the documents, whose links work there, and with
+# PDF output the module that draws the PDFs.
 #
-#   cmake -DBUILD_DIR=<build tree> -DPREFIX=<scratch prefix> [-DEMULATOR=<command>] -P install_test.cmake
+#   cmake -DBUILD_DIR=<build tree> -DPREFIX=<scratch prefix> [-DEMULATOR=<command>] [-DPDF_OUTPUT=TRUE]
+#         -P install_test.cmake
 #
 # EMULATOR (a list) runs the program of a cross build.
 
@@ -40,6 +42,19 @@ string(FIND "${help_output}" "${help_rule}\n" rule_position)
 if(NOT help_status EQUAL 0 OR NOT rule_position EQUAL 0 OR NOT help_errors STREQUAL "")
   message(FATAL_ERROR "the installed program gave no help screen (status ${help_status}):\n"
                       "${help_output}${help_errors}")
+endif()
+
+# With PDF output the installed program finds its drawing module where it was
+# installed, relative to itself, and draws a PDF with it.
+if(PDF_OUTPUT)
+  file(WRITE "${PREFIX}/pdf_test.csv" "1,2\n")
+  execute_process(
+    COMMAND ${EMULATOR} "${program}" --pdf=- pdf_test.csv 3 4 WORKING_DIRECTORY "${PREFIX}"
+    RESULT_VARIABLE pdf_status OUTPUT_VARIABLE pdf_output ERROR_VARIABLE pdf_errors)
+  string(FIND "${pdf_output}" "%PDF-" pdf_position)
+  if(NOT pdf_status EQUAL 0 OR NOT pdf_position EQUAL 0)
+    message(FATAL_ERROR "the installed program drew no PDF (status ${pdf_status}):\n${pdf_errors}")
+  endif()
 endif()
 
 # The manual page renders cleanly: every warning counts as a failure.
