@@ -42,28 +42,6 @@ const char* next_lf(const char* p, const char* end)
   return lf != nullptr ? static_cast<const char*>(lf) : end;
 }
 
-// Whether the byte at p is the second byte of a two-byte character, the text
-// being read by characters from start: it is when an odd number of lead
-// bytes stands right before it (the first of them starts a character, as
-// the byte before them ends one, and each takes the next along).
-// The lead bytes as a table: one load a byte where the run is counted.
-constexpr std::array<bool, 256> lead_bytes = [] {
-  std::array<bool, 256> table{};
-  for (std::size_t b = 0; b < table.size(); ++b)
-    table[b] = is_lead_byte(static_cast<unsigned char>(b));
-  return table;
-}();
-
-bool is_second_byte(const char* start, const char* p)
-{
-  std::size_t leads = 0;
-  while (p > start && lead_bytes[static_cast<unsigned char>(p[-1])]) {
-    --p;
-    ++leads;
-  }
-  return leads % 2 == 1;
-}
-
 // The first delimiter or LF at or after p that starts a character, or the
 // text's end, the text being read by characters from p. A lead byte takes
 // the byte after it along, whatever that byte is; the end of the text is no

@@ -1,12 +1,14 @@
 // The byte scans of the input path: the run of plain bytes of a line piece,
 // copied out of the block as it is scanned (or only measured, for a UTF-8
 // line read as it stands), the bytes of a UTF-8 line that hold its first
-// items, and the search for one byte that may end an item. Each comes in two
+// items, the search for one byte that may end an item, and whether a byte is
+// the second byte of a two-byte character. The scans come in two
 // forms that give the same result: eight bytes (or one) at a time on every
 // machine, and sixteen bytes at a time with SSE2. The plain forms without a
 // suffix are the ones the input path uses.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 
@@ -253,6 +255,30 @@ inline std::size_t utf8_items_length(const char* text, std::size_t size, std::si
 #else
   return utf8_items_length_by_bytes(text, size, count);
 #endif
+}
+
+// ---- Where two-byte characters stand ----
+
+// The lead bytes as a table: one load a byte where a run of them is counted.
+inline constexpr std::array<bool, 256> lead_bytes = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t b = 0; b < table.size(); ++b)
+    table[b] = is_lead_byte(static_cast<unsigned char>(b));
+  return table;
+}();
+
+// Whether the byte at p is the second byte of a two-byte character, the text
+// being read by characters from start: it is when an odd number of lead
+// bytes stands right before it (the first of them starts a character, as
+// the byte before them ends one, and each takes the next along).
+inline bool is_second_byte(const char* start, const char* p)
+{
+  std::size_t leads = 0;
+  while (p > start && lead_bytes[static_cast<unsigned char>(p[-1])]) {
+    --p;
+    ++leads;
+  }
+  return leads % 2 == 1;
 }
 
 // ---- The first byte b in [p, end), or end ----

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "input/input.hpp"
+#include "input/input_scan.hpp"
 #include "stream/report.hpp"
 
 namespace gridlay {
@@ -76,20 +77,6 @@ bool next_piece(text_file& file, long index)
   texts::line_word.copy(context.data() + length, texts::line_word.size());
   length += texts::line_word.size();
   fatal(message::quote_left_open, std::string_view(context.data(), length));
-}
-
-// Whether the byte at p is the second byte of a two-byte character, the
-// text being read by characters from start: when an odd number of lead
-// bytes stands right before it (the byte before them ends a character,
-// whether it is one of its own or a second byte).
-bool is_second_byte(const char* start, const char* p)
-{
-  std::size_t leads = 0;
-  while (p > start && is_lead_byte(static_cast<unsigned char>(p[-1]))) {
-    --p;
-    ++leads;
-  }
-  return leads % 2 == 1;
 }
 
 // The first byte c in [p, end) that starts a character, the text being read
