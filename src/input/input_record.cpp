@@ -97,6 +97,18 @@ const char* take_quoted(const char* p, scan_bounds& text, char*& out)
 // the item is no short one, and nothing is stored. Without vectors every
 // item goes the general way.
 
+#if defined(__SSE2__)
+// is_second_byte(start, p) for a p within the two vectors loaded at start:
+// mostly the byte before p is no lead byte; else the run of lead bytes
+// before it is counted from the vectors' lead bits, not walked back.
+inline bool second_in(scan_vector first, scan_vector second, const char* start, const char* p)
+{
+  if (p == start || !lead_bytes[static_cast<unsigned char>(p[-1])])
+    return false;
+  return second_byte_at(bits_lead(first) | bits_lead(second) << scan_vector_size, static_cast<std::size_t>(p - start));
+}
+#endif
+
 // A quoted item, open the byte behind its opening quote: no quote inside,
 // and the closing quote, within the 32 bytes at open, starts a character
 // and is followed by a comma, the line's LF or the terminator.
@@ -109,7 +121,7 @@ const char* take_short_quoted(const char* open, const scan_bounds& line, char* i
   const scan_vector second = load_scan_vector(open + scan_vector_size);
   const char* close = open + first_bit(bits_equal(first, '"') | bits_equal(second, '"') << scan_vector_size |
                                        scan_bits{1} << 2 * scan_vector_size);
-  if (close >= open + 2 * scan_vector_size || close >= line.lf || is_second_byte(open, close) ||
+  if (close >= open + 2 * scan_vector_size || close >= line.lf || second_in(first, second, open, close) ||
       !(close[1] == ',' || close[1] == '\n' || close + 1 == line.end))
     return nullptr;
   store_scan_vector(item, first);
@@ -142,7 +154,7 @@ const char* take_short_unquoted(const char* start, const scan_bounds& line, char
                                        scan_bits{1} << 2 * scan_vector_size);
   if (stop > line.lf)
     stop = line.lf;
-  if (stop < start + 2 * scan_vector_size && (stop == line.end || !is_second_byte(start, stop))) {
+  if (stop < start + 2 * scan_vector_size && (stop == line.end || !second_in(first, second, start, stop))) {
     store_scan_vector(item, first);
     store_scan_vector(item + scan_vector_size, second);
     length = static_cast<std::size_t>(stop - start);

@@ -85,10 +85,28 @@ inline scan_bits bits_equal(scan_vector vector, unsigned char b)
   scan_vector same = _mm_cmpeq_epi8(vector, _mm_set1_epi8(static_cast<char>(b)));
   return static_cast<scan_bits>(static_cast<unsigned>(_mm_movemask_epi8(same)));
 }
+// Bits of the lead bytes of vector (0x80 to 0x9F, 0xE0 to 0xFF): flipped by
+// 0x40 they are the signed bytes from -96 to -33, and no other byte is.
+inline scan_bits bits_lead(scan_vector vector)
+{
+  scan_vector flipped = _mm_xor_si128(vector, _mm_set1_epi8(0x40));
+  scan_vector lead = _mm_and_si128(_mm_cmpgt_epi8(flipped, _mm_set1_epi8(-97)), _mm_cmplt_epi8(flipped, _mm_set1_epi8(-32)));
+  return static_cast<scan_bits>(static_cast<unsigned>(_mm_movemask_epi8(lead)));
+}
 #endif
 
 // Position of the first set bit (bits not 0).
 constexpr std::size_t first_bit(scan_bits bits) { return static_cast<std::size_t>(std::countr_zero(bits)); }
+
+// Whether byte at of a text is the second byte of a two-byte character, the
+// text read by characters from its first byte, from the bits of its lead
+// bytes (leads, the first byte lowest; at most 64 bytes): it is when an odd
+// number of lead bytes stands right before it, as the first of them starts a
+// character.
+constexpr bool second_byte_at(scan_bits leads, std::size_t at)
+{
+  return at > 0 && std::countl_one(leads << (64 - at)) % 2 == 1;
+}
 
 // ---- Copying short texts in chunks ----
 // Lines and items are short, and a library copy costs more to call than to

@@ -7,6 +7,7 @@
 
 #include "support/exact_block.hpp"
 #include "support/run_capture.hpp"
+#include "text/chars.hpp"
 #include "text/scan.hpp"
 
 namespace gridlay {
@@ -40,6 +41,45 @@ TEST(scan_test, chunked_copies_write_whole_chunks_and_no_more)
     copy_in_chunks(ones.get(), source.get(), n);
     EXPECT_EQ(difference(std::string_view(zeros.get(), size), text), "");
     EXPECT_EQ(difference(std::string_view(ones.get(), size), text), "");
+  }
+}
+
+}  // namespace
+}  // namespace gridlay
+
+namespace gridlay {
+namespace {
+
+// The second bytes told from lead bits are those a reading by characters
+// finds, at every byte of texts of 64 bytes: the first twelve in every
+// pattern of lead and other bytes, the rest lead bytes behind a pattern that
+// ends in one (runs up to the whole text), else a mix. The lead bits come
+// from bits_lead as well where there are vectors.
+TEST(scan_test, second_bytes_from_lead_bits_match_a_reading_by_characters)
+{
+  const unsigned char leads[] = {0x80, 0x81, 0x9F, 0xE0, 0xEA, 0xFC, 0xFF};
+  const unsigned char others[] = {0x00, 0x2C, 0x40, 0x7F, 0xA0, 0xDF};
+  for (unsigned pattern = 0; pattern < 4096; ++pattern) {
+    std::string text(64, '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const bool lead = i < 12 ? (pattern >> i & 1) != 0 : (pattern >> 11 & 1) != 0 || (i * 7 + pattern) % 5 == 0;
+      text[i] = static_cast<char>(lead ? leads[(i + pattern) % sizeof leads] : others[(i + pattern) % sizeof others]);
+    }
+    scan_bits bits = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (is_lead_byte(static_cast<unsigned char>(text[i])))
+        bits |= scan_bits{1} << i;
+#if defined(__SSE2__)
+    scan_bits vector_bits = 0;
+    for (std::size_t v = 0; v < 4; ++v)
+      vector_bits |= bits_lead(load_scan_vector(text.data() + 16 * v)) << 16 * v;
+    ASSERT_EQ(vector_bits, bits) << "pattern " << pattern;
+#endif
+    bool second = false;  // byte i is a second byte, reading from byte 0
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      ASSERT_EQ(second_byte_at(bits, i), second) << "pattern " << pattern << ", byte " << i;
+      second = !second && is_lead_byte(static_cast<unsigned char>(text[i]));
+    }
   }
 }
 
