@@ -17,7 +17,9 @@ namespace {
 // option without a value, a std::string_view for its value), one line here
 // naming it, the field and its help line, and its use where the run starts
 // (run_gridlay). Nothing else reads the arguments of the run. The help lines
-// are shown by --help in this order.
+// are shown by --help in this order; they are Shift-JIS text like every
+// system text, converted where the output is UTF-8, so a character beyond
+// ASCII is written as its Shift-JIS bytes.
 using record = long_option_record;
 constexpr long_option_entry entries[] = {
     {"utf8", &record::utf8, nullptr, "", "read and write UTF-8 (both encodings below utf8)"},
@@ -26,7 +28,8 @@ constexpr long_option_entry entries[] = {
     {"output-encoding", nullptr, &record::output_encoding, "ENC",
      "write the table and the reports in ENC: sjis (the default) or utf8"},
     {"ambiguous-narrow", &record::ambiguous_narrow, nullptr, "",
-     "UTF-8 output: a blank after each of ※ ○ ① Α ─ and the like (README: which you need)"},
+     "UTF-8 output: a blank after each of \x81\xA6 \x81\x9B \x87\x40 \x83\x9F \x84\x9F and the like (README: which you "
+     "need)"},
     {"pdf", nullptr, &record::pdf_file, "FILE", "draw the output as a PDF in FILE (- for standard output)"},
     {"paper", nullptr, &record::paper_name, "SIZE", "the PDF's paper: A4 (the default), A3, B4, B5 or letter"},
     {"landscape", &record::landscape, nullptr, "", "the PDF's sheets turned (else chosen by the table's width)"},

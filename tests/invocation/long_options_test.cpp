@@ -126,6 +126,28 @@ TEST(long_options_test, help_lists_every_long_option)
   EXPECT_NE(help.errors.find("\nInvocation forms:\n"), std::string::npos);
 }
 
+// The help lines that name characters beyond ASCII show them in the help's
+// encoding: the marks of --ambiguous-narrow are read on the terminal that
+// asked, in either encoding.
+TEST(long_options_test, help_lines_in_the_help_encoding)
+{
+  struct row {
+    const char* encoding_option;
+    std::string marks;
+  };
+  const row rows[] = {
+      {"--output-encoding=utf8", "\xE2\x80\xBB \xE2\x97\x8B \xE2\x91\xA0 \xCE\x91 \xE2\x94\x80"},
+      {"--output-encoding=sjis", "\x81\xA6 \x81\x9B \x87\x40 \x83\x9F \x84\x9F"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.encoding_option);
+    testing::captured_run help = testing::run_captured({"gridlay", r.encoding_option, "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.errors.find("a blank after each of " + r.marks + " and the like"), std::string::npos)
+        << testing::escaped(help.errors);
+  }
+}
+
 TEST(long_options_test, locale_character_set)
 {
   struct row {
