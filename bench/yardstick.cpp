@@ -97,6 +97,9 @@ struct layout {
 } lay;
 std::size_t data_count = 0;
 std::array<field_plan, fields_max> plan;  // lay.data where the row is made
+// The literals before the data fields, one after the other (their widths add
+// up to 256 at most), with room behind for whole-vector copies.
+std::array<u8, 256 + 192> literal_pool;
 
 int spec_number(const char* s) {
   long v = std::strtol(s, nullptr, 10);
@@ -164,11 +167,15 @@ bool build_layout(std::span<char*> specs) {
   lay.tail = pending;
   lay.tail_keep = pending_keep;
   data_count = lay.data.size();
+  if (data_count == 0 || lay.total_width > 256) return false;
+  std::size_t pooled = 0;
   for (std::size_t i = 0; i < data_count; ++i) {
     const field& d = lay.data[i];
-    plan[i] = {d.width, d.right, d.fill, d.before.size(), d.before_keep, d.before.data()};
+    std::copy(d.before.begin(), d.before.end(), literal_pool.begin() + static_cast<std::ptrdiff_t>(pooled));
+    plan[i] = {d.width, d.right, d.fill, d.before.size(), d.before_keep, literal_pool.data() + pooled};
+    pooled += d.before.size();
   }
-  return data_count > 0 && lay.total_width <= 256;
+  return true;
 }
 
 // ---- Output ----
@@ -277,7 +284,7 @@ inline void put_item(row_state& r, const u8* text, std::size_t n, second_fn seco
   const field_plan& d = plan[r.item];
   u8*& out = r.out;
   if (d.before_length != 0) {
-    std::memcpy(out, d.before, d.before_length);
+    copy_short(out, d.before, d.before_length);
     if (d.before_keep >= 0) r.keep = out + d.before_keep;
     out += d.before_length;
   }
@@ -432,7 +439,7 @@ std::array<std::uint32_t, lines_max> rare_at;                   // CR, NUL, 0x1A
 std::size_t line_count = 0, rare_count = 0;
 
 struct masks64 {
-  std::uint64_t comma, lf, cr, lead, odd;  // odd: NUL and 0x1A
+  std::uint64_t sep, lf, odd, lead;  // sep: commas and LFs; odd: CR, NUL, 0x1A
 };
 
 inline masks64 classify(const u8* p) {
@@ -441,25 +448,22 @@ inline masks64 classify(const u8* p) {
   const __m256i v0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i v1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32));
   auto bits = [](__m256i lo, __m256i hi) {
-    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(lo))) |
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(lo)) |
            static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))) << 32;
   };
-  auto eq = [&](char c) {
-    const __m256i k = _mm256_set1_epi8(c);
-    return bits(_mm256_cmpeq_epi8(v0, k), _mm256_cmpeq_epi8(v1, k));
-  };
+  const __m256i comma = _mm256_set1_epi8(','), lf = _mm256_set1_epi8('\n');
+  const __m256i lf0 = _mm256_cmpeq_epi8(v0, lf), lf1 = _mm256_cmpeq_epi8(v1, lf);
   // Lead bytes (0x80 to 0x9F, 0xE0 to 0xFF) flipped by 0x40 are -96 to -33.
   auto lead = [](__m256i v) {
     const __m256i f = _mm256_xor_si256(v, _mm256_set1_epi8(0x40));
     return _mm256_and_si256(_mm256_cmpgt_epi8(f, _mm256_set1_epi8(-97)), _mm256_cmpgt_epi8(_mm256_set1_epi8(-32), f));
   };
-  // NUL and 0x1A by their low half: a byte equals its entry only there.
-  const __m256i odd_table = _mm256_setr_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0x1A, -1, -1, -1, -1, -1,
-                                             0, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0x1A, -1, -1, -1, -1, -1);
+  // CR, NUL and 0x1A by their low half: a byte equals its entry only there.
+  const __m256i odd_table = _mm256_setr_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0x1A, -1, -1, 0x0D, -1, -1,
+                                             0, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0x1A, -1, -1, 0x0D, -1, -1);
   auto odd = [&](__m256i v) { return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(odd_table, v), v); };
-  m.comma = eq(',');
-  m.lf = eq('\n');
-  m.cr = eq('\r');
+  m.sep = bits(_mm256_or_si256(_mm256_cmpeq_epi8(v0, comma), lf0), _mm256_or_si256(_mm256_cmpeq_epi8(v1, comma), lf1));
+  m.lf = bits(lf0, lf1);
   m.lead = bits(lead(v0), lead(v1));
   m.odd = bits(odd(v0), odd(v1));
 #elif defined(__SSE2__)
@@ -469,11 +473,12 @@ inline masks64 classify(const u8* p) {
     auto bits = [](__m128i x) { return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(x))); };
     const __m128i f = _mm_xor_si128(v, _mm_set1_epi8(0x40));
     const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(f, _mm_set1_epi8(-97)), _mm_cmplt_epi8(f, _mm_set1_epi8(-32)));
-    const __m128i odd = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x1A)));
+    const __m128i odd = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x1A))),
+                                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+    const __m128i lf = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
     const unsigned shift = 16 * q;
-    m.comma |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(','))) << shift;
-    m.lf |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))) << shift;
-    m.cr |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))) << shift;
+    m.sep |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), lf)) << shift;
+    m.lf |= bits(lf) << shift;
     m.lead |= bits(lead) << shift;
     m.odd |= bits(odd) << shift;
   }
@@ -482,11 +487,10 @@ inline masks64 classify(const u8* p) {
   for (unsigned i = 0; i < 64; ++i) {
     const std::uint64_t bit = std::uint64_t{1} << i;
     const u8 b = p[i];
-    if (b == ',') m.comma |= bit;
+    if (b == ',' || b == '\n') m.sep |= bit;
     if (b == '\n') m.lf |= bit;
-    if (b == '\r') m.cr |= bit;
     if (is_lead(b)) m.lead |= bit;
-    if (b == 0 || b == 0x1A) m.odd |= bit;
+    if (b == 0 || b == 0x1A || b == '\r') m.odd |= bit;
   }
 #endif
   return m;
@@ -494,44 +498,42 @@ inline masks64 classify(const u8* p) {
 
 // Masks of in_buf[0, valid); in_buf[0] starts a character.
 void make_masks(std::size_t valid) {
-  std::size_t words = (valid + 63) / 64;
+  const std::size_t words = (valid + 63) / 64;
   std::memset(in_buf.data() + valid, 0, words * 64 + 64 - valid);  // what follows the data is no data
   constexpr std::uint64_t even_bits = 0x5555555555555555ULL;
   std::uint64_t carried_second = 0;  // the next word's first byte is a second byte
-  line_count = rare_count = 0;
+  std::size_t lines = 0, rares = 0;
   masks64 next = classify(in_buf.data());
   for (std::size_t w = 0; w < words; ++w) {
     masks64 m = next;
     next = classify(in_buf.data() + 64 * (w + 1));
-    if (w + 1 == words && valid % 64 != 0) {
-      std::uint64_t in_data = (std::uint64_t{1} << (valid % 64)) - 1;
-      m.odd &= in_data;
-      m.lead &= in_data;
-    }
     // Second bytes: in each run of lead bytes that starts a character, every
     // byte at an odd distance from the run's start, and the byte after a run
     // of odd length. A run starting on an odd bit, added to the run, carries
     // to the run's end; the carries tell the runs by the parity of their start.
-    std::uint64_t lead = m.lead & ~carried_second;
-    std::uint64_t follows_lead = (lead << 1) | carried_second;
-    std::uint64_t odd_starts = lead & ~even_bits & ~follows_lead;
+    const std::uint64_t lead = m.lead & ~carried_second;
+    const std::uint64_t follows_lead = (lead << 1) | carried_second;
+    const std::uint64_t odd_starts = lead & ~even_bits & ~follows_lead;
     std::uint64_t even_runs;
-    bool carry = __builtin_add_overflow(odd_starts, lead, &even_runs);
-    std::uint64_t second = (even_bits ^ (even_runs << 1)) & follows_lead;
-    carried_second = carry ? 1 : 0;
+    carried_second = __builtin_add_overflow(odd_starts, lead, &even_runs) ? 1 : 0;
+    const std::uint64_t second = (even_bits ^ (even_runs << 1)) & follows_lead;
     second_mask[w] = second;
-    sep_mask[w] = (m.comma | m.lf) & ~second;
+    sep_mask[w] = m.sep & ~second;
     // Rare: NUL, 0x1A, a CR but right before an LF, a CR or LF that a lead
-    // byte takes.
-    std::uint64_t before_lf = (m.lf >> 1) | (next.lf << 63);
-    std::uint64_t rare = m.odd | (m.cr & ~before_lf) | ((m.cr | m.lf) & second);
+    // byte takes. (A NUL or 0x1A right before an LF is found by the line.)
+    const std::uint64_t before_lf = (m.lf >> 1) | (next.lf << 63);
+    std::uint64_t rare = (m.odd & ~before_lf) | ((m.odd | m.lf) & second);
     for (std::uint64_t b = m.lf; b != 0; b &= b - 1)
-      line_ends[line_count++] = static_cast<std::uint32_t>(64 * w + static_cast<unsigned>(__builtin_ctzll(b)));
+      line_ends[lines++] = static_cast<std::uint32_t>(64 * w + static_cast<unsigned>(__builtin_ctzll(b)));
     for (; rare != 0; rare &= rare - 1)
-      rare_at[rare_count++] = static_cast<std::uint32_t>(64 * w + static_cast<unsigned>(__builtin_ctzll(rare)));
+      rare_at[rares++] = static_cast<std::uint32_t>(64 * w + static_cast<unsigned>(__builtin_ctzll(rare)));
   }
+  // The zeros behind the data are no NUL bytes of it.
+  while (rares > 0 && rare_at[rares - 1] >= valid) --rares;
   sep_mask[words] = ~std::uint64_t{0};
-  rare_at[rare_count] = UINT32_MAX;
+  rare_at[rares] = UINT32_MAX;
+  line_count = lines;
+  rare_count = rares;
 }
 
 inline std::size_t next_sep(std::size_t from) {
@@ -618,8 +620,9 @@ std::size_t take_block(std::size_t valid, std::size_t start) {
     std::size_t lf = line_ends[l];
     if (lf < s) continue;
     while (rare_at[rare] < s) ++rare;
-    bool careful = rare_at[rare] <= lf;
-    bool cr_before = lf > s && in_buf[lf - 1] == '\r';
+    const u8 before = lf > s ? in_buf[lf - 1] : 0xFF;
+    bool careful = rare_at[rare] <= lf || before == 0 || before == 0x1A;
+    bool cr_before = before == '\r';
     std::size_t length = lf - s + 1 - (cr_before ? 1 : 0);
     if (careful || length > piece_max) {
       row = r;
