@@ -102,11 +102,37 @@ struct straight_cell {
   i16 count = 1;
 };
 
+// Where a cut at width (1 or more, less than the length of the text) ends
+// the text, no forced-break character being set: at width, unless a unit of
+// two bytes starts at width - 1 (a two-byte character, or a half-width kana
+// with its voicing mark), which goes with the rest. As the wrap's scan of
+// the units finds it: leading spaces are units of one byte like any other.
+inline std::size_t cut_length(const char* text, std::size_t width)
+{
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  // The byte at i is a second byte: an odd run of lead bytes right before it.
+  auto second = [bytes](std::size_t i) {
+    std::size_t leads = 0;
+    while (i > leads && is_lead_byte(bytes[i - leads - 1]))
+      ++leads;
+    return leads % 2 == 1;
+  };
+  if (second(width))
+    return width - 1;
+  const unsigned char last = bytes[width - 1];
+  const unsigned char after = bytes[width];
+  if (last >= 0xB6 && last <= 0xCE && (after == 0xDE || after == 0xDF) && !second(width - 1))
+    return width - 1;
+  return width;
+}
+
 // The cell of a data field whose text (length bytes, ready to be laid out)
-// is text: the text itself where it fits its column as it stands, else split
-// into the grid, its first line taken from there.
+// is text: the text itself where it fits its column as it stands, or its
+// start where a cut cell without forced breaks (plain_cut) cuts it, else
+// split into the grid, its first line taken from there.
 [[gnu::always_inline]] inline straight_cell data_cell(item_buffer& text, std::size_t length, bool fits, i16 width,
-                                                      bool cut, std::size_t f, const break_lookup_record* lookup)
+                                                      bool cut, bool plain_cut, std::size_t f,
+                                                      const break_lookup_record* lookup)
 {
   straight_cell cell;
   if (fits) {
@@ -114,6 +140,11 @@ struct straight_cell {
     cell.text = text.data();
     cell.length = length;
     cell.chunk_room = chunked_size(length) <= text.size();
+  } else if (plain_cut && width > 0) {
+    // Longer than its column (it does not fit): cut where the wrap would.
+    cell.text = text.data();
+    cell.length = cut_length(text.data(), static_cast<std::size_t>(width));
+    cell.chunk_room = chunked_size(cell.length) <= text.size();
   } else {
     cell.count = split_text(text, length, width, cut, f, *lookup, true);
     const cell_line& line = cell_lines->line[0][f];
@@ -205,7 +236,8 @@ i16 lay_out_straight(const break_lookup_record& lookup)
       // cell's width is the plan's.
       const bool fits =
           general ? fits_as_it_stands(ready.length, ready.width) : fits_its_column(ready.length, plan.width);
-      cell = data_cell(text, ready.length, fits, ready.width, plan.cut, f, &lookup);
+      // Without general settings no forced-break character is set.
+      cell = data_cell(text, ready.length, fits, ready.width, plan.cut, !general && plan.cut, f, &lookup);
     }
     if (!append_straight(f, cell, plan.fill))
       return go_on_in_grid(f, data_index, cell.count, cell.in_grid, cell.text, cell.length, &lookup);

@@ -161,6 +161,11 @@ TEST(fast_path_test, straight_row_prints_as_the_grid_does)
       {"cut, aligned and literal cells", {data_field(9, 'C'), data_field(12, 'C'), literal_field("|"), data_field(-12, 'C')},
        {"12345678", kanji + kanji + kanji + kanji + kanji + kanji + kanji, "1,234"}},
       {"a cut cell past its column", {data_field(5, 'C'), data_field(4, 'C')}, {"abcdefgh", kanji + kanji + "x"}},
+      // 0x88 0x9F: both bytes in the lead range, so only the run from the
+      // start tells which one starts a character.
+      {"cuts at two-byte units",
+       {data_field(4, 'C'), data_field(3, 'C'), data_field(3, 'C'), data_field(3, 'C'), data_field(-2, 'C'), data_field(1, 'C')},
+       {"a\x88\x9f\x88\x9f", "a\x88\x9f\x88\x9f", "ab\x88\x9f", "\xb6\xde\xb6\xde", "     ab", "\x88\x9fz"}},
       {"a reduced cell", {data_field(6, 'N', 2), data_field(3)}, {sjis(u8"アイウエオ"), "z"}},
       {"right-aligned cells, reduced and wrapped", {data_field(-6, 'N', 2), data_field(-3), literal_field("||")},
        {sjis(u8"アイウエ"), "abcdefg"}},
