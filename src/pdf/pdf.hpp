@@ -11,19 +11,24 @@
 //
 // Owns the run's PDF document: its options, the lines of the sheet in hand
 // (never more than a sheet can hold at the smallest type), the type size and
-// orientation chosen for the run, and the drawing surface. Where cairo and
-// pango are missing the build has no PDF output and open_pdf says so. This
-// header includes only text.
+// orientation chosen for the run, and where its bytes go. The drawing itself
+// (cairo, pango, fontconfig) lives in a module that open_pdf loads with the
+// system's dynamic loader when a run first asks for a PDF; the program links
+// none of those libraries. Where cairo and pango are missing the build has
+// no module and open_pdf says so. This header includes only text.
 //
 // Run state (reset by reset_pdf, from start_run, and by open_pdf):
 // - document: the options, the table's width and page length, the run's
-//   type, the sheets drawn, the lines in hand (pdf_sheet.cpp);
-// - drawing: the sink, the cairo surface and context, the pango context and
-//   font map of the run, the font found (pdf_cairo.cpp).
+//   type, the sheets drawn, the lines in hand, the sink and whether a write
+//   to it failed (pdf_sheet.cpp);
+// - drawing, in the module: the cairo surface and context, the pango
+//   context and font map of the run, the font found (pdf_cairo.cpp).
 // Scratch, written before it is read: runs, the text and rule runs of the
 // line being drawn.
-// Process caches: none of the program's own (fontconfig keeps its
-// configuration for the process).
+// Process settings: the module named by use_pdf_module (tests only).
+// Process caches: the drawing module, loaded once and kept with its
+// libraries, and why the last load failed (pdf_module.cpp); fontconfig keeps
+// its configuration for the process.
 #pragma once
 
 #include <array>
@@ -112,17 +117,29 @@ struct pdf_sink {
 enum class pdf_status : unsigned char {
   ok,
   unsupported,    // this build has no PDF output
-  no_module,      // the module that draws PDFs (gridlay-pdf.so) is not installed
+  no_module,      // the module that draws PDFs cannot be found or loaded
   no_font,        // none of the fonts looked for is installed
   cannot_create,  // the file cannot be created
   write_failed,   // a write to the sink failed
 };
 
-// Whether this build draws PDFs (cairo and pango were found).
+// Whether this build draws PDFs: it has the drawing module (cairo and pango
+// were found).
 bool pdf_supported();
 
-// Starts the document of a run: finds the font, makes the surface. Nothing
-// is written to the sink yet. Any other status than ok leaves no document.
+// Why open_pdf ended unsupported (what the build lacks) or no_module (the
+// module's files looked for, or the loader's words for the one that could
+// not be loaded).
+std::string_view pdf_module_failure();
+
+// The drawing module to load, in place of the program's own search, for
+// in-process runs whose program is a test; the next open_pdf loads it.
+void use_pdf_module(std::string_view path);
+
+// Starts the document of a run: loads the drawing module if this process
+// has not yet, finds the font, creates the file and makes the document.
+// Nothing is written to the sink yet. Any other status than ok leaves no
+// document and no file.
 pdf_status open_pdf(const pdf_options& options, pdf_sink sink);
 
 // The table's shape, once the layout is known: its width in bytes and its

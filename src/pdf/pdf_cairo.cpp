@@ -1,16 +1,18 @@
-// The PDF output's drawing surface made with cairo (the PDF document and its
-// lines), pango (the text, shaped and placed glyph by glyph) and fontconfig
-// (the font).
+// The PDF output's drawing module: the document made with cairo (the PDF
+// and its lines), pango (the text, shaped and placed glyph by glyph) and
+// fontconfig (the font). Built as a module of its own that the program
+// loads when a run asks for a PDF; it exports the drawing table alone, and
+// uses nothing of the program but the constants of the PDF header.
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pdf/pdf_draw.hpp"
@@ -30,49 +32,32 @@ constexpr double mark_side = 0.5;                  // a solid mark's side
 constexpr double line_thickness_min = 0.3;         // points: no line prints thinner
 
 struct surface_record {
-  pdf_sink sink;
-  bool failed = false;
+  pdf_surface::write_function write = nullptr;  // where the document's bytes go
+  bool failed = false;                           // a write failed, or the document was let go
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
   PangoFontMap* font_map = nullptr;
   PangoContext* context = nullptr;
   PangoAttrList* attributes = nullptr;
-  bool own_fd = false; // the file was created here, and is closed here
-  std::string family;  // the font found
+  std::string family;  // the font
   double size = 0.0;   // the type size of the sheet in hand
 };
 surface_record drawing;
 
 cairo_status_t write_to_sink(void*, const unsigned char* data, unsigned int length)
 {
-  if (drawing.failed)
+  if (drawing.failed || !drawing.write(data, length)) {
+    drawing.failed = true;
     return CAIRO_STATUS_WRITE_ERROR;
-  const char* bytes = reinterpret_cast<const char*>(data);
-  if (drawing.sink.capture != nullptr) {
-    drawing.sink.capture->append(bytes, length);
-    return CAIRO_STATUS_SUCCESS;
-  }
-  std::size_t left = length;
-  while (left > 0) {
-    ssize_t written = ::write(drawing.sink.fd, bytes, left);
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0) {
-      drawing.failed = true;
-      return CAIRO_STATUS_WRITE_ERROR;
-    }
-    bytes += written;
-    left -= static_cast<std::size_t>(written);
   }
   return CAIRO_STATUS_SUCCESS;
 }
 
 // Whether fontconfig lists a font of the family.
-bool font_installed(std::string_view family)
+bool font_installed(const char* family)
 {
-  std::string name(family);
   FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
   FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
   const bool found = fonts != nullptr && fonts->nfont > 0;
@@ -99,45 +84,18 @@ void fill_band(double left, double right, double middle, double thickness)
   cairo_fill(drawing.cr);
 }
 
-}  // namespace
-
-// The surface's functions, under a name of their own: the program's
-// pdf_surface functions hand each call on to these (pdf_module.cpp).
-namespace pdf_cairo {
-
-using pdf_surface::rule_kind;
-using pdf_surface::text_cell;
+// ---- The entry points ----
 
 void drop();
 
-pdf_status start(const pdf_options& options, pdf_sink sink)
+void start(const pdf_surface::document_start* document)
 {
   drop();
-  if (!options.font.empty()) {
-    if (!font_installed(options.font))
-      return pdf_status::no_font;
-    drawing.family = options.font;
-  } else {
-    for (std::string_view family : default_fonts) {
-      if (font_installed(family)) {
-        drawing.family = family;
-        break;
-      }
-    }
-    if (drawing.family.empty())
-      return pdf_status::no_font;
-  }
-  drawing.sink = sink;
-  if (!sink.path.empty()) {
-    const std::string path(sink.path);
-    drawing.sink.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (drawing.sink.fd < 0)
-      return pdf_status::cannot_create;
-    drawing.own_fd = true;
-  }
-  const paper_size& paper = paper_sizes[static_cast<std::size_t>(options.paper)];
-  drawing.surface = cairo_pdf_surface_create_for_stream(write_to_sink, nullptr, paper.short_side, paper.long_side);
-  cairo_pdf_surface_set_metadata(drawing.surface, CAIRO_PDF_METADATA_CREATOR, "gridlay " GRIDLAY_VERSION);
+  drawing.family = document->family;
+  drawing.write = document->write;
+  drawing.surface =
+      cairo_pdf_surface_create_for_stream(write_to_sink, nullptr, document->sheet_width, document->sheet_height);
+  cairo_pdf_surface_set_metadata(drawing.surface, CAIRO_PDF_METADATA_CREATOR, document->creator);
   drawing.cr = cairo_create(drawing.surface);
   drawing.font_map = pango_cairo_font_map_new();
   drawing.context = pango_font_map_create_context(drawing.font_map);
@@ -152,7 +110,6 @@ pdf_status start(const pdf_options& options, pdf_sink sink)
   pango_cairo_update_context(drawing.cr, drawing.context);
   drawing.attributes = pango_attr_list_new();
   set_type_size(type_size_max);
-  return pdf_status::ok;
 }
 
 void start_sheet(double sheet_width, double sheet_height, double size)
@@ -163,8 +120,9 @@ void start_sheet(double sheet_width, double sheet_height, double size)
   cairo_set_source_rgb(drawing.cr, 0, 0, 0);
 }
 
-void draw_rule(rule_kind kind, double left, double right, double top, long marks)
+void draw_rule(pdf_surface::rule_kind kind, double left, double right, double top, long marks)
 {
+  using pdf_surface::rule_kind;
   const double size = drawing.size;
   const double thickness = std::max(line_thickness_min, size * rule_thickness);
   switch (kind) {
@@ -191,12 +149,15 @@ void draw_rule(rule_kind kind, double left, double right, double top, long marks
   }
 }
 
-void draw_text(std::string_view utf8, std::span<const text_cell> cells, double top)
+void draw_text(const char* text, std::size_t length, const pdf_surface::text_cell* first_cell, std::size_t cell_count,
+               double top)
 {
-  if (cells.empty())
+  if (cell_count == 0 || length == 0)
     return;
+  const std::string_view utf8(text, length);
+  const std::span<const pdf_surface::text_cell> cells(first_cell, cell_count);
   const double baseline = top + drawing.size * baseline_depth;
-  const auto length = static_cast<int>(utf8.size());
+  const auto text_length = static_cast<int>(utf8.size());
   // The character of each byte of the text.
   std::vector<std::size_t> char_of_byte(utf8.size(), 0);
   for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -205,11 +166,11 @@ void draw_text(std::string_view utf8, std::span<const text_cell> cells, double t
       char_of_byte[b] = i;
   }
   auto units = [](double points) { return static_cast<int>(std::lround(points * PANGO_SCALE)); };
-  GList* items = pango_itemize(drawing.context, utf8.data(), 0, length, drawing.attributes, nullptr);
+  GList* items = pango_itemize(drawing.context, utf8.data(), 0, text_length, drawing.attributes, nullptr);
   for (GList* node = items; node != nullptr; node = node->next) {
     auto* item = static_cast<PangoItem*>(node->data);
     PangoGlyphString* glyphs = pango_glyph_string_new();
-    pango_shape_with_flags(utf8.data() + item->offset, item->length, utf8.data(), length, &item->analysis, glyphs,
+    pango_shape_with_flags(utf8.data() + item->offset, item->length, utf8.data(), text_length, &item->analysis, glyphs,
                            PANGO_SHAPE_NONE);
     const int count = glyphs->num_glyphs;
     auto char_at = [&](int glyph) {
@@ -221,7 +182,7 @@ void draw_text(std::string_view utf8, std::span<const text_cell> cells, double t
       // glyph is centred in the character's cells.
       const double origin = cells[char_at(0)].left;
       for (int g = 0; g < count; ++g) {
-        const text_cell& cell = cells[char_at(g)];
+        const pdf_surface::text_cell& cell = cells[char_at(g)];
         const bool cluster_start = g == 0 || glyphs->log_clusters[g] != glyphs->log_clusters[g - 1];
         const bool cluster_end = g + 1 == count || glyphs->log_clusters[g + 1] != glyphs->log_clusters[g];
         PangoGlyphGeometry& geometry = glyphs->glyphs[g].geometry;
@@ -243,20 +204,14 @@ void draw_text(std::string_view utf8, std::span<const text_cell> cells, double t
 
 void end_sheet() { cairo_show_page(drawing.cr); }
 
-bool write_failed() { return drawing.failed; }
-
-pdf_status finish()
+bool finish()
 {
   cairo_destroy(drawing.cr);
   drawing.cr = nullptr;
   cairo_surface_finish(drawing.surface);
-  bool failed = drawing.failed || cairo_surface_status(drawing.surface) != CAIRO_STATUS_SUCCESS;
-  if (drawing.own_fd) {
-    drawing.own_fd = false;
-    failed = ::close(drawing.sink.fd) != 0 || failed;
-  }
+  const bool failed = drawing.failed || cairo_surface_status(drawing.surface) != CAIRO_STATUS_SUCCESS;
   drop();
-  return failed ? pdf_status::write_failed : pdf_status::ok;
+  return !failed;
 }
 
 void drop()
@@ -272,21 +227,23 @@ void drop()
     cairo_destroy(drawing.cr);
   if (drawing.surface != nullptr)
     cairo_surface_destroy(drawing.surface);
-  if (drawing.own_fd)
-    ::close(drawing.sink.fd);
   drawing = surface_record{};
 }
 
-}  // namespace pdf_cairo
+}  // namespace
 
 }  // namespace gridlay
 
-extern "C" __attribute__((visibility("default"))) const gridlay::pdf_surface::surface_table*
-gridlay_pdf_surface_table()
-{
-  namespace cairo = gridlay::pdf_cairo;
-  static constexpr gridlay::pdf_surface::surface_table table{
-      cairo::start,     cairo::start_sheet, cairo::draw_rule,    cairo::draw_text,
-      cairo::end_sheet, cairo::finish,      cairo::write_failed, cairo::drop};
-  return &table;
-}
+// The module's one export, looked up by the loader under this C name.
+extern "C" __attribute__((visibility("default")))
+const gridlay::pdf_surface::drawing_table gridlay_pdf_drawing{
+    gridlay::pdf_surface::drawing_version,
+    gridlay::font_installed,
+    gridlay::start,
+    gridlay::start_sheet,
+    gridlay::draw_rule,
+    gridlay::draw_text,
+    gridlay::end_sheet,
+    gridlay::finish,
+    gridlay::drop,
+};

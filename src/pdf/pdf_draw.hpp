@@ -1,17 +1,27 @@
-// The drawing surface of the PDF output, inside the subsystem: a document of
-// sheets on which the grid places lines, marks and runs of text. Made with
-// cairo and pango where the build has them (pdf_cairo.cpp, built as a module
-// of its own that pdf_module.cpp loads when a run asks for a PDF, so that a
-// run that prints text loads none of those libraries), else a surface that is
-// never there (pdf_none.cpp).
+// The drawing of the PDF output, inside the subsystem: a document of sheets
+// on which the grid places lines, marks and runs of text. It is made with
+// cairo, pango and fontconfig in a module of its own (pdf_cairo.cpp, built as
+// gridlay-pdf.so), which the program loads only when a PDF is asked for
+// (pdf_module.cpp), so that no other run loads those libraries.
+//
+// The module's whole interface is one table of entry points, exported under
+// the C name gridlay_pdf_drawing, whose version the loader checks before it
+// takes anything from it. Change the table, any type it passes or any
+// constant of the PDF header that the module draws with, and the version
+// goes up by one. Every type in it is plain data (no type of the C++
+// library: the module carries a C++ library of its own); the document's
+// bytes come back to the program through the write function it hands over.
 #pragma once
 
-#include <span>
-#include <string_view>
+#include <cstddef>
+#include <cstdint>
 
 #include "pdf/pdf.hpp"
 
 namespace gridlay::pdf_surface {
+
+inline constexpr std::uint32_t drawing_version = 1;
+inline constexpr const char* drawing_symbol = "gridlay_pdf_drawing";
 
 // What a run of rule codes (or underline bytes) is drawn as.
 enum class rule_kind : unsigned char {
@@ -29,40 +39,39 @@ struct text_cell {
   double width = 0.0;    // its cells' width, points
 };
 
-// Finds the font and makes the document; nothing is written to the sink yet.
-pdf_status start(const pdf_options& options, pdf_sink sink);
-// A new sheet of the given size (points) whose type is size points.
-void start_sheet(double sheet_width, double sheet_height, double size);
-// A run of rule codes from left to right (points), on the line whose top is
-// at top (points from the sheet's top); marks counts the codes of a mark run.
-void draw_rule(rule_kind kind, double left, double right, double top, long marks);
-// A run of text on the line whose top is at top: each character centred in
-// its cells, whatever the font's own advance.
-void draw_text(std::string_view utf8, std::span<const text_cell> cells, double top);
-void end_sheet();
-// Finishes the document; write_failed when a write to the sink failed.
-pdf_status finish();
-// Whether a write to the sink has failed so far.
-bool write_failed();
-// Drops the document without finishing it.
-void drop();
+// Takes the next bytes of the document; false once a write has failed (the
+// document then writes nothing more).
+using write_function = bool (*)(const unsigned char* bytes, std::size_t length);
 
-// The surface's functions as the module hands them over.
-struct surface_table {
-  pdf_status (*start)(const pdf_options& options, pdf_sink sink);
+struct document_start {
+  const char* family = nullptr;   // the font, NUL-terminated; the module keeps a copy
+  const char* creator = nullptr;  // the PDF's creator, NUL-terminated
+  double sheet_width = 0.0;       // the first sheet's size, points
+  double sheet_height = 0.0;
+  write_function write = nullptr;
+};
+
+struct drawing_table {
+  std::uint32_t version = 0;  // drawing_version of the module's own build
+  // Whether fontconfig lists a font of the family (NUL-terminated).
+  bool (*font_installed)(const char* family);
+  // Makes the document; nothing is written yet.
+  void (*start)(const document_start* start);
+  // A new sheet of the given size (points) whose type is size points.
   void (*start_sheet)(double sheet_width, double sheet_height, double size);
+  // A run of rule codes from left to right (points), on the line whose top
+  // is at top (points from the sheet's top); marks counts the codes of a
+  // mark run.
   void (*draw_rule)(rule_kind kind, double left, double right, double top, long marks);
-  void (*draw_text)(std::string_view utf8, std::span<const text_cell> cells, double top);
+  // A run of text of length bytes of UTF-8 on the line whose top is at top:
+  // each of the count characters centred in its cells, whatever the font's
+  // own advance.
+  void (*draw_text)(const char* utf8, std::size_t length, const text_cell* cells, std::size_t count, double top);
   void (*end_sheet)();
-  pdf_status (*finish)();
-  bool (*write_failed)();
+  // Finishes the document and lets it go; false when the drawing failed.
+  bool (*finish)();
+  // Lets the document go unfinished, writing nothing more.
   void (*drop)();
 };
 
 }  // namespace gridlay::pdf_surface
-
-// The module's one entry (pdf_cairo.cpp): its surface. Linked in directly
-// where a program has the surface built in (the tests), else found in the
-// module by this name.
-extern "C" const gridlay::pdf_surface::surface_table* gridlay_pdf_surface_table();
-inline constexpr const char* pdf_surface_table_symbol = "gridlay_pdf_surface_table";

@@ -1,122 +1,257 @@
-// The PDF output's drawing surface in a build with cairo and pango: the
-// module gridlay-pdf.so (pdf_cairo.cpp and the libraries it needs), loaded
-// at the first start of a document. A run that prints text never loads it,
-// so it keeps the start-up time and the resident set of a program without
-// those libraries. A program that has the surface linked in (the tests) uses
-// that one.
+// The program's side of the drawing module: the module found, loaded with
+// the system's dynamic loader and checked the first time a run asks for a
+// PDF; the document's font chosen, its file created and its bytes written.
 //
-// The module is looked for next to the program (the build tree), then where
-// it is installed, relative to the program's directory (GRIDLAY_PDF_MODULE_DIR,
-// from bin/ to lib/.../gridlay/).
+// Where it is looked for, in turn (the first file that exists is the one
+// loaded, or the one whose failure is reported):
+// 1. the folder of the running program itself: the build tree, where the
+//    module is made next to the program;
+// 2. the folder the installation puts it in, as a path from the installed
+//    program's folder (bin/ to lib/gridlay/ under the same prefix), so that
+//    an installation under any prefix, or moved whole, finds its own module;
+// 3. only where the program's own folder cannot be known (no /proc): the
+//    installed folder under the prefix the build was configured for.
+// A run of the tests, whose program is a test, names the build tree's module
+// with use_pdf_module instead.
+//
+// A module once loaded stays for the process: the libraries it brings keep
+// state of their own (fontconfig's configuration, the type system under
+// pango) that cannot be unloaded safely.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <string>
 
-#include "pdf/pdf_draw.hpp"
-
-// Resolved when the surface is linked into the program, else null.
-extern "C" __attribute__((weak)) const gridlay::pdf_surface::surface_table* gridlay_pdf_surface_table();
+#include "pdf/pdf_module.hpp"
 
 namespace gridlay {
 
 namespace {
 
-constexpr std::size_t exe_path_max = 4096;  // the program's own path, as /proc/self/exe reads
-constexpr const char* module_name = "gridlay-pdf.so";
+constexpr std::string_view module_file_name = GRIDLAY_PDF_MODULE_NAME;
+constexpr std::string_view installed_from_program = GRIDLAY_PDF_MODULE_FROM_PROGRAM;
+constexpr std::string_view installed_folder = GRIDLAY_PDF_MODULE_FOLDER;
+
+// Room for the program's own path, as the system gives it.
+constexpr std::size_t program_path_max = 4096;
+// The places looked in: the program's folder and the installed folder.
+constexpr std::size_t places_max = 2;
 
 struct module_record {
-  bool tried = false;
-  const pdf_surface::surface_table* table = nullptr;
+  std::string named;                                   // use_pdf_module's file; empty: look for it
+  const pdf_surface::drawing_table* table = nullptr;  // the loaded module's, kept for the process
+  std::string failure;                                 // why the last load failed
 };
 module_record module;
 
-// The directory of the running program, with its "/", or empty.
-std::string program_directory()
+// The document in hand: the module that draws it, where it writes its bytes.
+struct sink_record {
+  const pdf_surface::drawing_table* drawing = nullptr;  // null: no document
+  pdf_sink sink;
+  bool own_fd = false;  // the file was created here, and is closed here
+  bool failed = false;  // a write to the sink failed
+};
+sink_record output;
+
+// The folder of the running program, without its last "/"; empty when the
+// system cannot say.
+std::string program_folder()
 {
-  std::array<char, exe_path_max> path{};
-  const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (length <= 0)
+  std::array<char, program_path_max> path{};
+  const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
     return {};
-  std::string text(path.data(), static_cast<std::size_t>(length));
-  const std::size_t slash = text.rfind('/');
-  return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
+  const std::string_view whole(path.data(), static_cast<std::size_t>(length));
+  const std::size_t slash = whole.rfind('/');
+  if (slash == std::string_view::npos)
+    return {};
+  return std::string(whole.substr(0, slash));
 }
 
-const pdf_surface::surface_table* load_module()
+std::string joined(std::string_view folder, std::string_view name)
 {
-  if (module.tried)
-    return module.table;
-  module.tried = true;
-  if (gridlay_pdf_surface_table != nullptr) {
-    module.table = gridlay_pdf_surface_table();
-    return module.table;
+  std::string path(folder);
+  path += '/';
+  path += name;
+  return path;
+}
+
+// The loader's words for a file, without the file's name where they begin
+// with it (the message names it already).
+std::string loader_words(const std::string& path)
+{
+  const char* error = ::dlerror();
+  std::string_view words = error != nullptr ? error : "unknown error";
+  if (words.starts_with(path) && words.substr(path.size()).starts_with(": "))
+    words.remove_prefix(path.size() + 2);
+  return std::string(words);
+}
+
+pdf_status load_module_file(const std::string& path)
+{
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    module.failure = "cannot load " + path + ": " + loader_words(path);
+    return pdf_status::no_module;
   }
-  const std::string directory = program_directory();
-  if (directory.empty())
-    return nullptr;
-  for (const std::string& path : {directory + module_name, directory + GRIDLAY_PDF_MODULE_DIR "/" + module_name}) {
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr)
-      continue;
-    using entry = const pdf_surface::surface_table* (*)();
-    auto find = reinterpret_cast<entry>(::dlsym(handle, pdf_surface_table_symbol));
-    if (find != nullptr) {
-      module.table = find();
-      break;
+  // The handle is kept even when the module is refused: its libraries have
+  // started, and are not unloaded.
+  const auto* table = static_cast<const pdf_surface::drawing_table*>(::dlsym(handle, pdf_surface::drawing_symbol));
+  if (table == nullptr) {
+    module.failure = "cannot load " + path + ": " + loader_words(path);
+    return pdf_status::no_module;
+  }
+  if (table->version != pdf_surface::drawing_version) {
+    module.failure = path + " is the module of another gridlay (its drawing interface is version " +
+                     std::to_string(table->version) + ", this program's is " +
+                     std::to_string(pdf_surface::drawing_version) + ")";
+    return pdf_status::no_module;
+  }
+  module.table = table;
+  return pdf_status::ok;
+}
+
+pdf_status load_module()
+{
+  if (module.table == nullptr) {
+    std::array<std::string, places_max> places;
+    std::size_t count = 0;
+    if (!module.named.empty()) {
+      places[count++] = module.named;
+    } else if (std::string folder = program_folder(); !folder.empty()) {
+      places[count++] = joined(folder, module_file_name);
+      places[count++] = joined(joined(folder, installed_from_program), module_file_name);
+    } else {
+      places[count++] = joined(installed_folder, module_file_name);
     }
-    ::dlclose(handle);
+    std::size_t found = 0;
+    while (found < count && ::access(places[found].c_str(), F_OK) != 0)
+      ++found;
+    if (found == count) {
+      module.failure = "the module that draws PDFs is not installed (looked for " + places[0];
+      for (std::size_t i = 1; i < count; ++i)
+        module.failure += ", " + places[i];
+      module.failure += ")";
+      return pdf_status::no_module;
+    }
+    return load_module_file(places[found]);
   }
-  return module.table;
+  return pdf_status::ok;
+}
+
+bool write_document_bytes(const unsigned char* data, std::size_t length)
+{
+  if (output.failed)
+    return false;
+  const char* bytes = reinterpret_cast<const char*>(data);
+  if (output.sink.capture != nullptr) {
+    output.sink.capture->append(bytes, length);
+    return true;
+  }
+  while (length > 0) {
+    const ssize_t written = ::write(output.sink.fd, bytes, length);
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0) {
+      output.failed = true;
+      return false;
+    }
+    bytes += written;
+    length -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// The document's font: the one named, else the first default face
+// installed; empty when there is none.
+std::string find_family(std::string_view named)
+{
+  if (!named.empty()) {
+    std::string family(named);
+    return module.table->font_installed(family.c_str()) ? family : std::string();
+  }
+  for (std::string_view face : default_fonts) {
+    std::string family(face);
+    if (module.table->font_installed(family.c_str()))
+      return family;
+  }
+  return {};
+}
+
+// Closes the file the document created; false when closing it failed.
+bool close_own_file()
+{
+  if (!output.own_fd)
+    return true;
+  output.own_fd = false;
+  return ::close(output.sink.fd) == 0;
 }
 
 }  // namespace
 
 namespace pdf_surface {
 
-pdf_status start(const pdf_options& options, pdf_sink sink)
+pdf_status start_document(const pdf_options& options, pdf_sink sink, const drawing_table*& drawing)
 {
-  const surface_table* table = load_module();
-  return table == nullptr ? pdf_status::no_module : table->start(options, sink);
+  drop_document();
+  if (pdf_status status = load_module(); status != pdf_status::ok)
+    return status;
+  const std::string family = find_family(options.font);
+  if (family.empty())
+    return pdf_status::no_font;
+  output.sink = sink;
+  if (!sink.path.empty()) {
+    const std::string path(sink.path);
+    output.sink.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (output.sink.fd < 0)
+      return pdf_status::cannot_create;
+    output.own_fd = true;
+  }
+  const paper_size& paper = paper_sizes[static_cast<std::size_t>(options.paper)];
+  document_start start;
+  start.family = family.c_str();
+  start.creator = "gridlay " GRIDLAY_VERSION;
+  start.sheet_width = paper.short_side;
+  start.sheet_height = paper.long_side;
+  start.write = write_document_bytes;
+  module.table->start(&start);
+  output.drawing = module.table;
+  drawing = module.table;
+  return pdf_status::ok;
 }
 
-void start_sheet(double sheet_width, double sheet_height, double size)
+bool finish_document()
 {
-  if (module.table != nullptr)
-    module.table->start_sheet(sheet_width, sheet_height, size);
+  const bool drawn = output.drawing != nullptr && output.drawing->finish();
+  const bool closed = close_own_file();
+  const bool written = !output.failed;
+  output = sink_record{};
+  return drawn && closed && written;
 }
 
-void draw_rule(rule_kind kind, double left, double right, double top, long marks)
+bool document_write_failed() { return output.failed; }
+
+void drop_document()
 {
-  if (module.table != nullptr)
-    module.table->draw_rule(kind, left, right, top, marks);
-}
-
-void draw_text(std::string_view utf8, std::span<const text_cell> cells, double top)
-{
-  if (module.table != nullptr)
-    module.table->draw_text(utf8, cells, top);
-}
-
-void end_sheet()
-{
-  if (module.table != nullptr)
-    module.table->end_sheet();
-}
-
-pdf_status finish() { return module.table == nullptr ? pdf_status::no_module : module.table->finish(); }
-
-bool write_failed() { return module.table != nullptr && module.table->write_failed(); }
-
-void drop()
-{
-  if (module.table != nullptr)
-    module.table->drop();
+  if (output.drawing != nullptr)
+    output.drawing->drop();
+  close_own_file();
+  output = sink_record{};
 }
 
 }  // namespace pdf_surface
 
 bool pdf_supported() { return true; }
+
+void use_pdf_module(std::string_view path)
+{
+  module.named = path;
+  module.table = nullptr;
+}
+
+std::string_view pdf_module_failure() { return module.failure; }
 
 }  // namespace gridlay

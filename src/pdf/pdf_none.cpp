@@ -1,22 +1,22 @@
-// The PDF output's drawing surface in a build without cairo and pango: there
-// is none, and a run that asks for a PDF is told so.
-#include "pdf/pdf_draw.hpp"
+// The PDF output in a build without its drawing module (no cairo and
+// pango): there is no drawing, and a run that asks for a PDF is told why.
+#include "pdf/pdf_module.hpp"
 
 namespace gridlay {
 
 namespace pdf_surface {
 
-pdf_status start(const pdf_options&, pdf_sink) { return pdf_status::unsupported; }
-void start_sheet(double, double, double) {}
-void draw_rule(rule_kind, double, double, double, long) {}
-void draw_text(std::string_view, std::span<const text_cell>, double) {}
-void end_sheet() {}
-pdf_status finish() { return pdf_status::unsupported; }
-bool write_failed() { return false; }
-void drop() {}
+pdf_status start_document(const pdf_options&, pdf_sink, const drawing_table*&) { return pdf_status::unsupported; }
+bool finish_document() { return false; }
+bool document_write_failed() { return false; }
+void drop_document() {}
 
 }  // namespace pdf_surface
 
 bool pdf_supported() { return false; }
+
+void use_pdf_module(std::string_view) {}
+
+std::string_view pdf_module_failure() { return GRIDLAY_PDF_MISSING; }
 
 }  // namespace gridlay

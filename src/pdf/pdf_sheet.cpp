@@ -1,5 +1,6 @@
 // The PDF output's sheets: the bytes of the output cut into lines and pages,
-// the type size and orientation chosen, each line laid on the grid of cells.
+// the type size and orientation chosen, each line laid on the grid of cells
+// and handed to the drawing module.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -8,6 +9,7 @@
 
 #include "pdf/pdf.hpp"
 #include "pdf/pdf_draw.hpp"
+#include "pdf/pdf_module.hpp"
 
 namespace gridlay {
 
@@ -39,6 +41,7 @@ struct pending_line {
 
 struct pdf_document_record {
   bool open = false;
+  const pdf_surface::drawing_table* drawing = nullptr;  // the module's, while open
   pdf_options options;
   long table_width = 0;        // from the layout, 0 until known
   long page_length = 0;        // from the layout: 0 no page breaks
@@ -153,7 +156,7 @@ void flush_text(double top)
   runs.text.resize(runs.blanks_from);  // blanks at the end draw nothing
   runs.cells.resize(runs.blank_cells_from);
   if (!runs.cells.empty())
-    pdf_surface::draw_text(runs.text, runs.cells, top);
+    document.drawing->draw_text(runs.text.data(), runs.text.size(), runs.cells.data(), runs.cells.size(), top);
   runs.text.clear();
   runs.cells.clear();
   runs.blanks_from = 0;
@@ -166,8 +169,8 @@ void flush_rule(const sheet_grid& grid, double top)
     return;
   runs.rule_open = false;
   const long cells = runs.rule_end - runs.rule_first;
-  pdf_surface::draw_rule(runs.rule, grid.left + static_cast<double>(runs.rule_first) * grid.cell,
-                         grid.left + static_cast<double>(runs.rule_end) * grid.cell, top, cells / 2);
+  document.drawing->draw_rule(runs.rule, grid.left + static_cast<double>(runs.rule_first) * grid.cell,
+                              grid.left + static_cast<double>(runs.rule_end) * grid.cell, top, cells / 2);
 }
 
 // Appends the UTF-8 form of a character to the run of text.
@@ -278,15 +281,15 @@ void draw_sheet(std::size_t count, double size, long width)
   grid.pitch = size * line_pitch;
   const double frame = sheet_width - 2 * sheet_margin;
   grid.left = sheet_margin + std::max(0.0, (frame - static_cast<double>(width) * grid.cell) / 2);
-  pdf_surface::start_sheet(sheet_width, sheet_height, size);
+  document.drawing->start_sheet(sheet_width, sheet_height, size);
   for (std::size_t i = 0; i < count; ++i) {
     const pending_line& line = document.lines[i];
     draw_line(std::string_view(document.hold).substr(line.begin, line.end - line.begin), grid,
               sheet_margin + static_cast<double>(i) * grid.pitch);
   }
-  pdf_surface::end_sheet();
+  document.drawing->end_sheet();
   ++document.sheets;
-  if (pdf_surface::write_failed())
+  if (pdf_surface::document_write_failed())
     document.failed = true;
 }
 
@@ -439,7 +442,7 @@ bool pdf_open() { return document.open; }
 pdf_status open_pdf(const pdf_options& options, pdf_sink sink)
 {
   reset_pdf();
-  pdf_status status = pdf_surface::start(options, sink);
+  pdf_status status = pdf_surface::start_document(options, sink, document.drawing);
   if (status != pdf_status::ok)
     return status;
   document.open = true;
@@ -478,8 +481,7 @@ pdf_result close_pdf()
   // The output's last page; an output of nothing is one empty sheet.
   if (!document.lines.empty() || document.sheets == 0)
     draw_pending(true);
-  result.status = pdf_surface::finish();
-  if (document.failed)
+  if (!pdf_surface::finish_document() || document.failed)
     result.status = pdf_status::write_failed;
   result.sheets = document.sheets;
   result.type = document.type;
@@ -493,7 +495,7 @@ pdf_result close_pdf()
 void reset_pdf()
 {
   if (document.open)
-    pdf_surface::drop();
+    pdf_surface::drop_document();
   document = pdf_document_record{};
   runs = layer_runs{};
 }

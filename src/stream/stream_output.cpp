@@ -223,10 +223,10 @@ void draw_output_as_pdf(const pdf_options& options, std::string_view path)
     stream.pdf_path = path;
     return;
   case pdf_status::unsupported:
-    write_error_line({"gridlay: this build has no PDF output (it was built without cairo and pango)"});
+    write_error_line({"gridlay: this build has no PDF output (", pdf_module_failure(), ")"});
     break;
   case pdf_status::no_module:
-    write_error_line({"gridlay: no PDF output: its module gridlay-pdf.so is not installed with the program"});
+    write_error_line({"gridlay: no PDF output: ", pdf_module_failure()});
     break;
   case pdf_status::no_font:
     if (!options.font.empty()) {

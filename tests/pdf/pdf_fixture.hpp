@@ -19,6 +19,16 @@
 
 namespace gridlay::testing {
 
+// The tests' program is not the one the drawing module is made next to: they
+// load the build tree's module by name, before the first test.
+#ifdef GRIDLAY_PDF_MODULE_FILE
+struct build_tree_module_record : ::testing::Environment {
+  void SetUp() override { use_pdf_module(GRIDLAY_PDF_MODULE_FILE); }
+};
+inline ::testing::Environment* const build_tree_module =
+    ::testing::AddGlobalTestEnvironment(new build_tree_module_record);
+#endif
+
 // What keeps the PDF tests from running here, or empty: a build without PDF
 // output, or a missing tool.
 inline std::string pdf_tests_unavailable()
