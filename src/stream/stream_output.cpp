@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <span>
@@ -395,7 +394,9 @@ void flush_output()
   pdf_result result = close_pdf();
   if (result.type.below_minimum) {
     char needed[decimal_text_size];
-    const auto tenths = std::lround(result.type.needed_size * 10);
+    // Rounded by hand (the size is positive): the program needs no maths
+    // library for it.
+    const auto tenths = static_cast<long>(result.type.needed_size * 10 + 0.5);
     const std::size_t length = format_decimal(tenths / 10, needed);
     const char tenth[] = {'.', static_cast<char>('0' + tenths % 10)};
     write_error_line({"gridlay: a page fits its sheet only at ", std::string_view(needed, length),
