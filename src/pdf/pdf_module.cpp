@@ -7,8 +7,9 @@
 // 1. the folder of the running program itself: the build tree, where the
 //    module is made next to the program;
 // 2. the folder the installation puts it in, as a path from the installed
-//    program's folder (bin/ to lib/gridlay/ under the same prefix), so that
-//    an installation under any prefix, or moved whole, finds its own module;
+//    program's folder (bin/ to lib/gridlay/modules/ under the same prefix),
+//    so that an installation under any prefix, or moved whole, finds its
+//    own module;
 // 3. only where the program's own folder cannot be known (no /proc): the
 //    installed folder under the prefix the build was configured for.
 // A run of the tests, whose program is a test, names the build tree's module

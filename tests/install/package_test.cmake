@@ -2,9 +2,12 @@
 # control data, its contents and, where lintian is installed, that lintian
 # finds no error in it: the program and the manual page under /usr,
 # no dependency beyond the C and C++ runtime libraries and (in a build with
-# PDF output) the libraries that draw PDFs, and the recommended fonts.
+# PDF output) the libraries that draw PDFs, and the recommended fonts. In a
+# build with PDF output the package holds the module that draws PDFs, and
+# depends on the libraries the module needs.
 #
-#   cmake -DBUILD_DIR=<build tree> -DWORK_DIR=<scratch directory> [-DPDF_OUTPUT=TRUE] -P package_test.cmake
+#   cmake -DBUILD_DIR=<build tree> -DWORK_DIR=<scratch directory> [-DPDF_OUTPUT=TRUE]
+#         [-DPDF_MODULE=<the module's path under the prefix>] -P package_test.cmake
 
 find_program(dpkg_deb_program dpkg-deb)
 if(NOT dpkg_deb_program)
@@ -41,16 +44,24 @@ foreach(dependency ${dependencies})
     message(FATAL_ERROR "unexpected dependency '${name}' in: ${control_Depends}")
   endif()
 endforeach()
-# A build with PDF output recommends the PDF's default fonts.
+# A build with PDF output recommends the PDF's default fonts; the module
+# brings the dependencies on the libraries that draw.
 if(PDF_OUTPUT AND NOT control_Recommends MATCHES "fonts-ipafont-gothic")
   message(FATAL_ERROR "the package does not recommend fonts-ipafont-gothic: '${control_Recommends}'")
+endif()
+if(PDF_MODULE AND NOT (control_Depends MATCHES "(^|, )libcairo2( |,|$)" AND control_Depends MATCHES "(^|, )libpango-1\\.0-0( |,|$)"))
+  message(FATAL_ERROR "the package does not depend on cairo and pango, which its PDF module needs: ${control_Depends}")
 endif()
 
 execute_process(COMMAND "${dpkg_deb_program}" --contents "${packages}" OUTPUT_VARIABLE contents)
 # The manual page and the changelog compressed; the copyright file beside
 # the documents, which keep the places they have in the source tree.
+set(packaged_module "")
+if(PDF_MODULE)
+  set(packaged_module "./usr/${PDF_MODULE}")
+endif()
 foreach(path "./usr/bin/gridlay" "./usr/share/man/man1/gridlay.1.gz" "./usr/share/doc/gridlay/docs/user-guide.md"
-        "./usr/share/doc/gridlay/copyright" "./usr/share/doc/gridlay/changelog.gz")
+        "./usr/share/doc/gridlay/copyright" "./usr/share/doc/gridlay/changelog.gz" ${packaged_module})
   string(FIND "${contents}" " ${path}\n" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "${path} is not in the package:\n${contents}")
