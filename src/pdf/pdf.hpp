@@ -14,8 +14,9 @@
 // orientation chosen for the run, and where its bytes go. The drawing itself
 // (cairo, pango, fontconfig) lives in a module that open_pdf loads with the
 // system's dynamic loader when a run first asks for a PDF; the program links
-// none of those libraries. Where cairo and pango are missing the build has
-// no module and open_pdf says so. This header includes only text.
+// none of those libraries. Where cairo and pango are missing, and in a
+// static program, the build has no module and open_pdf says so. This header
+// includes only text.
 //
 // Run state (reset by reset_pdf, from start_run, and by open_pdf):
 // - document: the options, the table's width and page length, the run's
@@ -124,7 +125,7 @@ enum class pdf_status : unsigned char {
 };
 
 // Whether this build draws PDFs: it has the drawing module (cairo and pango
-// were found).
+// were found, and the program is not static).
 bool pdf_supported();
 
 // Why open_pdf ended unsupported (what the build lacks) or no_module (the

@@ -1,5 +1,6 @@
-// The PDF output in a build without its drawing module (no cairo and
-// pango): there is no drawing, and a run that asks for a PDF is told why.
+// The PDF output in a build without its drawing module (no cairo and pango,
+// or a static program, which cannot load one): there is no drawing, and a
+// run that asks for a PDF is told why.
 #include "pdf/pdf_module.hpp"
 
 namespace gridlay {
