@@ -125,6 +125,15 @@ void sample_encoding(text_file& file);
 // Whether name names something that exists (in a run of memory files, one of
 // them), found as open_text_file finds it.
 bool file_exists(const char* name);
+// What a file about to be written over holds at its start, asked of the
+// file system itself, by the name as given (a run of memory files too: a
+// file written goes there). nothing: no such file, an empty one, or no
+// regular file at all (a device, a pipe, a folder), which is never read;
+// given: its first bytes are start (at most file_start_max bytes); other:
+// any other bytes, or bytes that cannot be read.
+enum class file_start : unsigned char { nothing, given, other };
+constexpr std::size_t file_start_max = 16;
+file_start look_at_file_start(const char* name, std::string_view start);
 // Reads the next line piece into buf: the bytes up to and including the LF,
 // at most limit bytes, ended by a zero byte (buf has limit + 1 bytes).
 // Returns the piece's length, or -1 when the file has ended (or failed:

@@ -10,6 +10,8 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -141,6 +143,15 @@ bool name_exists(const char* name, bool name_is_utf8)
   return GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool names_a_file_with_bytes(const char* name)
+{
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (GetFileAttributesExA(name, GetFileExInfoStandard, &data) == 0)
+    return false;
+  const DWORD no_file = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
+  return (data.dwFileAttributes & no_file) == 0 && (data.nFileSizeHigh != 0 || data.nFileSizeLow != 0);
+}
+
 // The wide command line's arguments converted to UTF-8, for the process.
 std::unique_ptr<char[]> utf8_argument_bytes;
 std::unique_ptr<const char*[]> utf8_argument_list;
@@ -204,6 +215,12 @@ bool name_exists(const char* name, bool)
 {
   struct stat status;
   return ::stat(name, &status) == 0;
+}
+
+bool names_a_file_with_bytes(const char* name)
+{
+  struct stat status;
+  return ::stat(name, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
 }
 
 // argv is what the system has: nothing else to take.
@@ -474,6 +491,26 @@ bool file_exists(const char* name)
   if (!memory_files.empty())
     return find_memory_file(name) != nullptr;
   return name_exists(name, utf8_names);
+}
+
+file_start look_at_file_start(const char* name, std::string_view start)
+{
+  if (!names_a_file_with_bytes(name))
+    return file_start::nothing;
+  std::array<char, file_start_max> first{};
+  const std::size_t wanted = std::min(start.size(), first.size());
+  int fd = open_descriptor(name, false);
+  if (fd < 0)
+    return file_start::other;
+  std::size_t got = 0;
+  while (got < wanted) {
+    long step = read_descriptor(fd, first.data() + got, wanted - got);
+    if (step <= 0)
+      break;
+    got += static_cast<std::size_t>(step);
+  }
+  close_descriptor(fd);
+  return got == start.size() && std::string_view(first.data(), got) == start ? file_start::given : file_start::other;
 }
 
 void sample_encoding(text_file& file)

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstring>
 
+#include "input/input.hpp"
 #include "invocation/long_options.hpp"
 #include "stream/report.hpp"
 #include "stream/stream.hpp"
@@ -55,6 +56,12 @@ constexpr encoding_name encoding_names[] = {
 };
 
 constexpr std::string_view run_end_word = "--";
+
+// The first bytes of every PDF file: a --pdf file that begins otherwise is
+// someone's data, never written over.
+constexpr std::string_view pdf_file_start = "%PDF-";
+static_assert(pdf_file_start.size() <= file_start_max);
+constexpr std::string_view pdf_to_standard_output = "-";
 
 bool same_ignoring_case(std::string_view a, std::string_view b)
 {
@@ -180,6 +187,15 @@ int take_long_options(int argc, const char* const* argv)
     pdf.orientation = pdf_orientation::portrait;
   pdf.font = long_options.font;
   pdf.backslash = long_options.backslash;
+
+  // --pdf takes the next argument, so a forgotten file name makes the data
+  // file the PDF's: a file that holds bytes and is no PDF is refused before
+  // anything is opened. Standard output, a new file, an empty file and an
+  // earlier PDF are written as asked.
+  const std::string_view pdf_file = long_options.pdf_file;
+  if (pdf_file.data() != nullptr && pdf_file != pdf_to_standard_output &&
+      look_at_file_start(pdf_file.data(), pdf_file_start) == file_start::other)
+    refuse(texts::pdf_overwrite_before, pdf_file, texts::pdf_overwrite_after);
   return taken;
 }
 

@@ -126,6 +126,11 @@ inline constexpr std::string_view hint_utf16_to_sjis =
 inline constexpr std::string_view hint_utf16_to_utf8 =
     "the data file looks like UTF-16; convert it first (iconv -f UTF-16 -t UTF-8)";
 
+// The refusal of a --pdf file that would write over other data, on standard
+// error behind "gridlay: ": before, the file's name as given, after.
+inline constexpr std::string_view pdf_overwrite_before = "--pdf would write over '";
+inline constexpr std::string_view pdf_overwrite_after = "', which is no PDF; name the PDF first (--pdf=FILE)";
+
 // The frame of a debug line: "**debug-print**" tag " :#" index "# '" text "'\n".
 inline constexpr std::string_view debug_open = "**debug-print**";
 inline constexpr std::string_view debug_after_tag = " :#";

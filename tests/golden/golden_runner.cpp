@@ -23,6 +23,8 @@
 //            but with LF line ends (a line end, and \n, stand for LF)
 //   stdin    optional: the name of one of the case's input files, given as
 //            standard input (absent: /dev/null)
+//   unchanged  optional: names of the case's input files, one a line, that
+//            must hold after the run exactly the bytes they were given
 //   env      optional: NAME=value lines set for the run; LC_ALL, LC_CTYPE and
 //            LANG are unset before, so no case depends on the machine's locale
 //   skip.windows  optional: why the case cannot hold on Windows, whose
@@ -62,6 +64,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/cp932.hpp"
@@ -376,7 +379,7 @@ int main(int argc, char** argv)
     const std::string case_name = entry->d_name;
     if (case_name == "." || case_name == ".." || case_name == "cmd" || case_name == "out" ||
         case_name == "out.utf8" || case_name == "status" || case_name == "stdout" || case_name == "err" ||
-        case_name == "stdin" || case_name == "env" || case_name == "skip.windows")
+        case_name == "stdin" || case_name == "env" || case_name == "skip.windows" || case_name == "unchanged")
       continue;
     std::string bytes;
     if (!read_file(case_dir + "/" + case_name, bytes))
@@ -395,6 +398,22 @@ int main(int argc, char** argv)
       write_file(std::string(work) + "/" + name, bytes);
   }
   closedir(dir);
+
+  // The files that the run must leave as they are, with their bytes now.
+  std::vector<std::pair<std::string, std::string>> kept_files;
+  std::string unchanged_text;
+  if (read_file(case_dir + "/unchanged", unchanged_text)) {
+    std::istringstream lines(unchanged_text);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.empty())
+        continue;
+      const std::string name = decode(line, "\n", case_dir + "/unchanged", utf8_case || as_text);
+      std::string bytes;
+      if (!read_file(std::string(work) + "/" + name, bytes))
+        fail(case_dir + "/unchanged names no input file: " + line);
+      kept_files.emplace_back(name, bytes);
+    }
+  }
 
   int out_pipe[2];
   int err_pipe[2];
@@ -450,6 +469,12 @@ int main(int argc, char** argv)
   // Standard output opened to one of the case's files: what the file holds.
   if (!stdout_path.empty() && stdout_path[0] != '/')
     read_file(std::string(work) + "/" + stdout_path, actual);
+  std::vector<std::string> changed_files;
+  for (const auto& [name, bytes] : kept_files) {
+    std::string after;
+    if (!read_file(std::string(work) + "/" + name, after) || after != bytes)
+      changed_files.push_back(name);
+  }
   // The program reads the date once as it starts, between the runner's two
   // readings: when they differ, the run crossed midnight and either day is
   // the one it printed.
@@ -472,6 +497,10 @@ int main(int argc, char** argv)
   }
   if (actual != expected) {
     show_difference(expected, actual);
+    ok = false;
+  }
+  for (const std::string& name : changed_files) {
+    std::fprintf(stderr, "the run changed %s, which it must leave as it was\n", name.c_str());
     ok = false;
   }
   if (check_errors && errors != expected_errors) {

@@ -1,6 +1,8 @@
 // The run of long options at the start of the arguments.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,51 @@ TEST(long_options_test, mistakes_end_the_run_with_status_2)
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(testing::escaped(run.errors), testing::escaped(r.message));
   }
+}
+
+// --pdf FILE writes over FILE: a file that holds bytes and does not begin as
+// a PDF does is someone's data (the data file, when the PDF's name was
+// forgotten), and the run is refused before anything is opened.
+TEST(long_options_test, pdf_file_that_holds_other_data_is_refused)
+{
+  struct row {
+    const char* name;
+    std::string file;     // the file --pdf names, in the test's folder
+    const char* content;  // written there first; nullptr: no such file
+    bool refused;
+  };
+  const row rows[] = {
+      {"the data file, its PDF name forgotten", "staff.csv", "Sato,31\n", true},
+      {"a file that is almost a PDF", "short.pdf", "%PDF", true},
+      {"a file that names itself PDF only later", "late.pdf", " %PDF-1.7", true},
+      {"a PDF written earlier is written again", "earlier.pdf", "%PDF-1.7\n%%EOF\n", false},
+      {"an empty file", "empty.pdf", "", false},
+      {"a new file", "new.pdf", nullptr, false},
+      {"a folder is left to the PDF's writer", "folder", nullptr, false},
+      {"standard output, though a file of that name holds data", "-", "Sato,31\n", false},
+  };
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "gridlay-pdf-file-test";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "folder");
+  std::filesystem::current_path(folder);
+  const std::string tail = "; gridlay --help lists the options\n";
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (r.content != nullptr)
+      std::ofstream(r.file, std::ios::binary) << r.content;
+    taken_run run = take({"gridlay", "--utf8", "--pdf", r.file, "staff.csv", "10"});
+    EXPECT_EQ(run.status, r.refused ? 2 : 0);
+    EXPECT_EQ(run.errors, r.refused ? "gridlay: --pdf would write over '" + r.file +
+                                          "', which is no PDF; name the PDF first (--pdf=FILE)" + tail
+                                    : "");
+    if (r.content != nullptr) {
+      std::ifstream kept(r.file, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), r.content) << "the file is left as it was";
+    }
+  }
+  std::filesystem::current_path(before);
+  std::filesystem::remove_all(folder);
 }
 
 // --help: the classic screen alone on standard output (as the screen of no
