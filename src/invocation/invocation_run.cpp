@@ -206,6 +206,50 @@ int make_layout_file(int argc, const char* const* argv)
   return 0;
 }
 
+// Whether the argument is "--" and the name of a long option (with a value
+// behind "=" or not).
+bool names_a_long_option(std::string_view argument)
+{
+  if (!argument.starts_with("--"))
+    return false;
+  std::string_view name = argument.substr(2);
+  name = name.substr(0, name.find('='));
+  for (const long_option_entry& entry : long_option_table) {
+    if (entry.name == name)
+      return true;
+  }
+  return false;
+}
+
+// A long option behind the data file's name is a classic argument there, as
+// it always was: the first one gets a hint on standard error, and the run
+// goes on as before. data_index: the data file's argument; layout_index: the
+// layout file's, or 0 in command-line mode.
+void hint_at_late_long_option(int argc, const char* const* argv, int data_index, int layout_index)
+{
+  for (int i = data_index + 1; i < argc; ++i) {
+    if (!names_a_long_option(argv[i]))
+      continue;
+    std::string_view what = texts::late_long_option_as_field;
+    if (layout_index > 0)
+      what = i == layout_index ? texts::late_long_option_as_layout_file : texts::late_long_option_ignored;
+    const std::string_view parts[] = {texts::error_line_open, texts::late_long_option_open, argv[i], what};
+    put_error_line(parts, true);
+    return;
+  }
+}
+
+// The data file's argument in command-line mode: the first after argument 0
+// that is no option, as the argument pass finds it; argc when there is none.
+int command_line_data_index(int argc, const char* const* argv)
+{
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] != '/' || file_exists(argv[i]))
+      return i;
+  }
+  return argc;
+}
+
 // The course the arguments ask for; returns the run's status.
 int choose_mode(int argc, const char* const* argv)
 {
@@ -222,8 +266,12 @@ int choose_mode(int argc, const char* const* argv)
   if (argc < 2)
     return format_table(argc, argv);
   if (argc >= 4 &&
-      (is_ascii_digit(static_cast<unsigned char>(argv[2][0])) || argv[2][0] == '-' || argv[2][0] == '/'))
+      (is_ascii_digit(static_cast<unsigned char>(argv[2][0])) || argv[2][0] == '-' || argv[2][0] == '/')) {
+    hint_at_late_long_option(argc, argv, command_line_data_index(argc, argv), 0);
     return format_table(argc, argv);
+  }
+  // The layout file's argument: behind a debug level "+n" when there is one.
+  hint_at_late_long_option(argc, argv, 1, argc > 2 && argv[2][0] == '+' ? 3 : 2);
   return load_frmfile(argc, argv);
 }
 

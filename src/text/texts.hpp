@@ -131,6 +131,16 @@ inline constexpr std::string_view hint_utf16_to_utf8 =
 inline constexpr std::string_view pdf_overwrite_before = "--pdf would write over '";
 inline constexpr std::string_view pdf_overwrite_after = "', which is no PDF; name the PDF first (--pdf=FILE)";
 
+// A long option behind the data file's name, which is a classic argument
+// there: "gridlay: '" the argument, then one of these, on standard error.
+inline constexpr std::string_view late_long_option_open = "'";
+inline constexpr std::string_view late_long_option_as_field =
+    "' after the data file is read as a field; long options go before it";
+inline constexpr std::string_view late_long_option_as_layout_file =
+    "' after the data file is read as the layout file; long options go before it";
+inline constexpr std::string_view late_long_option_ignored =
+    "' after the layout file is ignored; long options go before the data file";
+
 // The frame of a debug line: "**debug-print**" tag " :#" index "# '" text "'\n".
 inline constexpr std::string_view debug_open = "**debug-print**";
 inline constexpr std::string_view debug_after_tag = " :#";
