@@ -5,7 +5,9 @@
 // the second byte of a two-byte character. The scans come in two
 // forms that give the same result: eight bytes (or one) at a time on every
 // machine, and sixteen bytes at a time with SSE2. The plain forms without a
-// suffix are the ones the input path uses.
+// suffix are the ones the input path uses. The eight-byte forms read their
+// words by load_scan_word, the first byte lowest on every machine (its
+// paragraph on byte order in text/scan.hpp).
 #pragma once
 
 #include <array>

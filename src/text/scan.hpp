@@ -29,6 +29,31 @@ constexpr std::size_t scan_word_size = sizeof(scan_word);
 // A word of eight bytes b.
 constexpr scan_word bytes_of(unsigned char b) { return 0x0101010101010101u * b; }
 
+// Byte order. A word read from memory is eight bytes of text only as a
+// number, and which byte of the number holds which byte of the text is the
+// machine's byte order. Every such word is read or written by one of four
+// helpers that make the order the same on every machine, and nothing else
+// looks at a word as bytes:
+// - load_scan_word (here): the first byte lowest. The mark tests depend on
+//   it: a subtraction's borrow runs from the low bytes up, so the lowest
+//   mark is exact and false marks stand only behind it, and first_mark
+//   counts from the lowest byte. Its users: the plain-run and byte scans of
+//   the input path (input/input_scan.hpp), the ASCII prefix of the UTF-8
+//   runs (text_utf8_runs.hpp), the item length of the cells
+//   (cells_wrap.cpp), and the UTF-8 reader's two three-byte characters of
+//   one word (text_utf8_to_sjis.cpp: the first character in the low 24
+//   bits, the second in the next 24).
+// - load_high_first_64 (text_sjis_to_utf8.cpp): the first byte highest, so
+//   that each 16-bit lane is a pair's code, lead * 256 + trail, the index
+//   of the forms table.
+// - store_high_first (text_utf8_to_sjis.cpp): Shift-JIS codes written with
+//   their highest byte, the lead byte, first.
+// On a little-endian machine (x86-64, aarch64) only the "high first" forms
+// swap; on a big-endian one (s390x) only load_scan_word does. Where SSE2 is
+// missing these word scans are what runs; the tests that compare them with
+// the vector forms and with byte-by-byte results run on the big-endian
+// build (the preset cross-s390x) as on the others.
+
 // The eight bytes at text (all readable) as a word, the first byte lowest.
 inline scan_word load_scan_word(const char* text)
 {
