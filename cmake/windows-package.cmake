@@ -17,7 +17,9 @@ else()
   message(STATUS "groff not found: the Windows zip holds no text manual")
 endif()
 install(FILES README.md DESTINATION .)
-install(FILES docs/user-guide.md docs/layout-files.md docs/utf8-mode.md docs/decisions.md DESTINATION docs)
+install(FILES docs/user-guide.md docs/layout-files.md docs/utf8-mode.md docs/decisions.md docs/design.md
+  docs/platforms.md DESTINATION docs)
+install(DIRECTORY docs/images DESTINATION docs)
 install(DIRECTORY examples/ DESTINATION examples)
 
 set(CPACK_GENERATOR ZIP)
