@@ -23,6 +23,11 @@ namespace {
 
 constexpr UINT japanese_code_page = 932;
 constexpr int launch_failed = 125;  // the launcher's own failure, no status of the program
+// Wine now and then fails to start a process while many start at once
+// (error 1359, an internal error); the start is tried again, a bounded
+// number of times, a little later each time.
+constexpr int start_attempts = 5;
+constexpr DWORD start_pause_ms = 50;
 
 // Appends argument as the C runtime's parser reads it back: quoted when it
 // is empty or holds a blank or a quote; a quote, and the backslashes before
@@ -106,9 +111,20 @@ int main()
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                      &process)) {
-    std::fprintf(stderr, "windows_launcher: cannot start the program (error %lu)\n", GetLastError());
+  bool started = false;
+  DWORD start_error = 0;
+  for (int attempt = 1; attempt <= start_attempts && !started; ++attempt) {
+    started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                             &process) != 0;
+    if (!started) {
+      start_error = GetLastError();
+      if (start_error != ERROR_INTERNAL_ERROR)
+        break;
+      Sleep(start_pause_ms * static_cast<DWORD>(attempt));
+    }
+  }
+  if (!started) {
+    std::fprintf(stderr, "windows_launcher: cannot start the program (error %lu)\n", start_error);
     return launch_failed;
   }
   WaitForSingleObject(process.hProcess, INFINITE);
