@@ -5,6 +5,7 @@
 // specification or literal, and an option; the item names of the data fields
 // are joined into one closing "/T" option. The generated arguments live here
 // for the whole run, since the run keeps views of them.
+#include <cerrno>
 #include <cstring>
 
 #include "input/input.hpp"
@@ -213,8 +214,15 @@ int load_frmfile(int argc, const char* const* argv)
   frm.file_name = name;
   if (name[0] == '\0')
     fatal(message::frm_missing, name);
-  if (!open_text_file(frm.file, name))
-    fatal(message::frm_missing, name, frm.file.system_error);
+  if (!open_text_file(frm.file, name)) {
+    // "gridlay f.csv 10" is this form too: the layout file "10". A name
+    // that begins with "--" has the long option's hint instead.
+    const bool reads_as_column =
+        is_ascii_digit(static_cast<unsigned char>(name[0])) || (name[0] == '-' && name[1] != '-');
+    const bool missing = frm.file.system_error == ENOENT;
+    fatal(message::frm_missing, name, frm.file.system_error,
+          reads_as_column && missing ? texts::hint_one_column : std::string_view());
+  }
 
   char* const line = record_input.line_buf.data();
   for (;;) {

@@ -39,8 +39,11 @@ void reset_reports();
 // When standard output is no terminal, the report also goes to standard
 // error as one line, "gridlay: message: context", in the output's encoding,
 // and for a file that could not be opened or read ": " and the system's
-// reason, system_error (an errno value; 0: none).
-[[noreturn]] void fatal(message m, std::string_view context, int system_error = 0);
+// reason, system_error (an errno value; 0: none). A hint (ASCII, empty:
+// none) goes behind that line after "; ", and on a terminal, once the report
+// is out, on a line of its own: "gridlay: " hint. Standard output never
+// shows it.
+[[noreturn]] void fatal(message m, std::string_view context, int system_error = 0, std::string_view hint = {});
 // Writes a debug line when level <= debug_level().
 void debug_print(i16 level, std::string_view tag, i16 index, std::string_view text);
 

@@ -15,7 +15,7 @@ namespace {
 
 // The report as one line on standard error, where a terminal shows it when
 // standard output goes to a file or a printer.
-void report_on_standard_error(message m, std::string_view context, int system_error)
+void report_on_standard_error(message m, std::string_view context, int system_error, std::string_view hint)
 {
   const std::string_view none;
   std::string_view reason = texts::unknown_system_reason;
@@ -35,21 +35,29 @@ void report_on_standard_error(message m, std::string_view context, int system_er
       system_error == 0 ? none : texts::error_line_separator,
       system_error == 0 ? none : reason,
       system_error == 0 ? none : number_text,
+      hint.empty() ? none : texts::error_line_hint_separator,
+      hint,
   };
   put_error_line(parts, true);
 }
 
 }  // namespace
 
-[[noreturn]] void fatal(message m, std::string_view context, int system_error)
+[[noreturn]] void fatal(message m, std::string_view context, int system_error, std::string_view hint)
 {
   put_bytes(texts::error_open);
   put_bytes(text_of(m));
   put_bytes(texts::error_middle);
   put_bytes(context);
   put_bytes(texts::error_close);
-  if (!output_is_terminal())
-    report_on_standard_error(m, context, system_error);
+  if (!output_is_terminal()) {
+    report_on_standard_error(m, context, system_error, hint);
+  } else if (!hint.empty()) {
+    // Below the report on the same screen.
+    flush_output();
+    const std::string_view parts[] = {texts::error_line_open, hint};
+    put_error_line(parts, true);
+  }
   throw run_end{1};
 }
 

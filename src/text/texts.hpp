@@ -85,6 +85,13 @@ inline constexpr std::string_view error_close = "\a\n";
 // output is no terminal.
 inline constexpr std::string_view error_line_open = "gridlay: ";
 inline constexpr std::string_view error_line_separator = ": ";
+// Before a hint behind the line.
+inline constexpr std::string_view error_line_hint_separator = "; ";
+
+// The hint behind a missing layout file whose name reads as a column
+// (gridlay f.csv 10): the command-line form needs three arguments or more.
+inline constexpr std::string_view hint_one_column =
+    "a table of one column needs another argument after it, e.g. /N";
 
 // The system's reasons for a file that could not be opened or read, by
 // errno value, worded as the C library words them: the same on every

@@ -22,7 +22,8 @@ struct reported {
   std::string errors;
 };
 
-reported report(message m, std::string_view context, int system_error, terminal is_terminal, bool utf8)
+reported report(message m, std::string_view context, int system_error, terminal is_terminal, bool utf8,
+                std::string_view hint = {})
 {
   reported result;
   output_target target;
@@ -32,7 +33,7 @@ reported report(message m, std::string_view context, int system_error, terminal 
   target.utf8 = utf8;
   open_output(target);
   try {
-    fatal(m, context, system_error);
+    fatal(m, context, system_error, hint);
   } catch (const run_end& end) {
     EXPECT_EQ(end.status, 1);
   }
@@ -69,6 +70,27 @@ TEST(report_test, error_line_on_standard_error)
     if (r.utf8)
       classic = "\a\r\n\r\n\a***エラー: ファイルが読めない :表.csv\a\r\n";
     EXPECT_EQ(escaped(got.output), escaped(classic)) << "the report on standard output stays as it is";
+  }
+}
+
+// A hint goes where the user looks: behind the line on standard error, or on
+// a terminal on a line of its own there, below the report; standard output
+// holds the classic report alone either way.
+TEST(report_test, hint_beside_the_report)
+{
+  struct row {
+    terminal is_terminal;
+    std::string errors;
+  };
+  const row rows[] = {
+      {terminal::no, sjis("gridlay: ＦＲＭファイルが存在しない: 10: No such file or directory; try /N\n")},
+      {terminal::yes, "gridlay: try /N\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.is_terminal == terminal::yes ? "terminal" : "no terminal");
+    reported got = report(message::frm_missing, "10", ENOENT, r.is_terminal, false, "try /N");
+    EXPECT_EQ(escaped(got.errors), escaped(r.errors));
+    EXPECT_EQ(escaped(got.output), escaped(testing::error_report(text_of(message::frm_missing), "10")));
   }
 }
 
