@@ -9,6 +9,7 @@
 
 #include "input/scan.hpp"
 #include "stream/report.hpp"
+#include "stream/stream.hpp"
 #include "layout/layout.hpp"
 
 namespace gridlay {
@@ -175,9 +176,19 @@ void set_group_marks(std::string_view parameter)
   settings.group_marks.length = length;
 }
 
-// Acts on one option letter (already upper-cased) with its parameter.
-// /R, /V and /T leave scan_cursor at the parameter's end.
-void apply_option(char letter, std::string_view parameter)
+// An option that sets nothing, as it always did: a hint on standard error
+// names it.
+void hint_at_unknown_option(std::string_view argument)
+{
+  const std::string_view parts[] = {texts::error_line_open, texts::unknown_option_open, argument,
+                                    texts::unknown_option_after};
+  put_error_line(parts, true);
+}
+
+// Acts on one option letter (already upper-cased) with its parameter, the
+// option as given being argument. /R, /V and /T leave scan_cursor at the
+// parameter's end.
+void apply_option(char letter, std::string_view parameter, std::string_view argument)
 {
   const char* parameter_end = parameter.data() + parameter.size();
   switch (letter) {
@@ -241,7 +252,8 @@ void apply_option(char letter, std::string_view parameter)
     set_group_marks(parameter);
     break;
   default:
-    break;  // any other letter, or "/" alone, sets nothing
+    hint_at_unknown_option(argument);  // any other letter, or "/" alone, sets nothing
+    break;
   }
 }
 
@@ -292,7 +304,7 @@ void parse_option(const char* argument)
     letter = static_cast<char>(letter - 'a' + 'A');
   std::string_view parameter(argument + parameter_start, length - parameter_start);
   record_input.scan_cursor = parameter.data();
-  apply_option(letter, parameter);
+  apply_option(letter, parameter, std::string_view(argument, length));
   bound_test();
 }
 

@@ -148,6 +148,11 @@ inline constexpr std::string_view late_long_option_as_layout_file =
 inline constexpr std::string_view late_long_option_ignored =
     "' after the layout file is ignored; long options go before the data file";
 
+// An option of no known letter, which sets nothing: "gridlay: option '" the
+// argument, then unknown_option_after, on standard error.
+inline constexpr std::string_view unknown_option_open = "option '";
+inline constexpr std::string_view unknown_option_after = "' is unknown and ignored; gridlay --help lists the options";
+
 // The frame of a debug line: "**debug-print**" tag " :#" index "# '" text "'\n".
 inline constexpr std::string_view debug_open = "**debug-print**";
 inline constexpr std::string_view debug_after_tag = " :#";
