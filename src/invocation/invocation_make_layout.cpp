@@ -27,6 +27,10 @@ constexpr std::size_t made_comment_name_max = 128;
 // The title: "/H" and the title make one option line of one piece.
 constexpr std::size_t made_title_max = std::min(title_max, layout_line_max - 2);
 static_assert(made_comment_name_max + 80 < layout_line_max);
+// The usage comment with the output options, the longest comment line.
+static_assert(texts::made_usage_with_output.size() + made_reading_options_max + made_output_options_max +
+                  made_comment_name_max + texts::made_usage_end.size() <
+              layout_line_max);
 // A name line: the width (a sign and three digits), a blank, the name quoted
 // with its quotes doubled, a TAB and the longest comment.
 static_assert(4 + 1 + 2 * made_name_max + 2 + 1 + 80 < layout_line_max);
@@ -169,12 +173,45 @@ void put_made_comments(const made_layout_source& source, std::size_t column_coun
   put_bytes(shown);
   put_bytes(texts::made_usage_end);
   put_line_end();
+  if (source.output_options.empty())
+    return;
+  put_bytes(texts::made_usage_with_output);
+  put_bytes(source.usage_options);
+  put_bytes(source.output_options);
+  put_bytes(shown);
+  put_bytes(texts::made_usage_end);
+  put_line_end();
+}
+
+// Columns of the title line besides the title on the first pages: " page "
+// and one digit (a made layout sets no date).
+constexpr std::size_t title_line_page_columns = 7;
+
+// The title as the made layout writes it stands whole in /H; where the
+// table is too narrow for it, a hint on standard error says how much of it
+// the title line shows and what to do.
+void hint_at_narrow_title(std::string_view title, std::size_t table_width)
+{
+  const std::size_t room = table_width > title_line_page_columns ? table_width - title_line_page_columns : 0;
+  if (title.size() <= room)
+    return;
+  std::array<char, decimal_text_size> width{};
+  std::array<char, decimal_text_size> shown{};
+  const std::string_view parts[] = {
+      texts::error_line_open,
+      texts::narrow_title_open,
+      std::string_view(width.data(), format_decimal(static_cast<long>(table_width), width.data())),
+      texts::narrow_title_middle,
+      std::string_view(shown.data(), format_decimal(static_cast<long>(room), shown.data())),
+      texts::narrow_title_after,
+  };
+  put_error_line(parts, true);
 }
 
 // The option lines, each after its comment: rules, the page length and the
 // title from the data file's name, without its folders (none for standard
 // input).
-void put_option_lines(std::string_view data_name)
+void put_option_lines(std::string_view data_name, std::size_t table_width)
 {
   put_bytes(texts::made_rules);
   put_line_end();
@@ -195,6 +232,7 @@ void put_option_lines(std::string_view data_name)
   title = title.substr(0, whole_characters(title, made_title_max));
   if (title.empty() || data_name == "-")
     return;
+  hint_at_narrow_title(title, table_width);
   std::array<char, made_title_max> one_line{};
   put_bytes(texts::made_title);
   put_line_end();
@@ -309,8 +347,11 @@ void write_made_layout(const made_layout_source& source)
   std::array<std::size_t, made_column_count_max> widths{};
   choose_widths(std::span(names.data(), made_count), std::span(widths.data(), made_count));
 
+  std::size_t table_width = (made_count - 1) * made_separator_text.size();
+  for (std::size_t i = 0; i < made_count; ++i)
+    table_width += widths[i];
   put_made_comments(source, column_count);
-  put_option_lines(source.data_name);
+  put_option_lines(source.data_name, table_width);
   for (std::size_t i = 0; i < made_count; ++i) {
     if (i > 0) {
       put_byte('"');

@@ -1,4 +1,6 @@
 // The entry, the run driver and the record loop.
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -162,25 +164,52 @@ bool open_data_file(const char* name)
   return open_text_file(data_file, name);
 }
 
+// Words of long options, each followed by a blank, kept for the made
+// layout's comments.
+template <std::size_t capacity>
+struct option_words {
+  std::array<char, capacity> bytes{};
+  std::size_t length = 0;
+  void add(std::string_view word)
+  {
+    const std::size_t taken = std::min(word.size(), bytes.size() - length);
+    word.copy(bytes.data() + length, taken);
+    length += taken;
+  }
+  std::string_view view() const { return {bytes.data(), length}; }
+};
+
 // The long options that read the data file as this run reads it, each
 // followed by a blank: what the made layout tells its user to give again.
+// The input side's encoding is named by what it is, whichever options
+// chose it; --utf8 where the output side is UTF-8 too.
 std::string_view reading_options()
 {
-  static std::array<char, 64> words{};
-  std::size_t length = 0;
-  auto add = [&](std::string_view word) {
-    word.copy(words.data() + length, word.size());
-    length += word.size();
-  };
+  static option_words<made_reading_options_max> words;
+  words = {};
   if (long_options.input == text_encoding::utf8)
-    add(long_options.utf8 ? "--utf8 " : "--input-encoding=utf8 ");
+    words.add(long_options.output == text_encoding::utf8 ? "--utf8 " : "--input-encoding=utf8 ");
   if (long_options.header)
-    add("--header ");
+    words.add("--header ");
   if (long_options.tsv)
-    add("--tsv ");
+    words.add("--tsv ");
   else if (long_options.csv)
-    add("--csv ");
-  return std::string_view(words.data(), length);
+    words.add("--csv ");
+  return words.view();
+}
+
+// The long options of the output side that the reading options do not give:
+// UTF-8 output of Shift-JIS data, the blanks behind characters of ambiguous
+// width. Empty when there are none.
+std::string_view output_options()
+{
+  static option_words<made_output_options_max> words;
+  words = {};
+  if (long_options.output == text_encoding::utf8 && long_options.input != text_encoding::utf8)
+    words.add("--output-encoding=utf8 ");
+  if (long_options.ambiguous_narrow)
+    words.add("--ambiguous-narrow ");
+  return words.view();
 }
 
 // --make-layout: the data file, argument 1, read once, and a layout file for
@@ -202,7 +231,7 @@ int make_layout_file(int argc, const char* const* argv)
   for (long count; (count = read_line_items(data_file, static_cast<i16>(item_count))) >= 0;)
     measure_line(count);
   close_text_file(data_file);
-  write_made_layout({argv[1], reading_options(), header_line_names()});
+  write_made_layout({argv[1], reading_options(), output_options(), header_line_names()});
   return 0;
 }
 

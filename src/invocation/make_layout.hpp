@@ -31,6 +31,11 @@ constexpr std::size_t made_width_min = 2;     // the narrowest: one two-byte cha
 constexpr std::size_t made_name_max = 64;     // bytes of a name written, longer than any column made
 constexpr i16 made_page_length = 60;          // the page length written
 constexpr std::string_view made_separator_text = "|";  // between two columns
+// The long options the usage comments repeat, each followed by a blank: to
+// read the data ("--input-encoding=utf8 --header --csv " at most) and for
+// the output besides ("--output-encoding=utf8 --ambiguous-narrow " at most).
+constexpr std::size_t made_reading_options_max = 40;
+constexpr std::size_t made_output_options_max = 44;
 static_assert(made_column_count_max * 2 - 1 <= field_count_max);
 static_assert(made_name_max > made_width_max);
 
@@ -71,6 +76,7 @@ void measure_line(long count);
 struct made_layout_source {
   std::string_view data_name;      // the data file's name as given ("-": standard input)
   std::string_view usage_options;  // the long options to read the data with, each followed by a blank
+  std::string_view output_options; // the run's output options beyond those, each followed by a blank
   std::span<const std::string_view> names;  // the header line's names, or none
 };
 

@@ -153,6 +153,14 @@ inline constexpr std::string_view late_long_option_ignored =
 inline constexpr std::string_view unknown_option_open = "option '";
 inline constexpr std::string_view unknown_option_after = "' is unknown and ignored; gridlay --help lists the options";
 
+// A made layout whose table is narrower than its title line: "gridlay: the
+// table is " width " bytes wide; its title line has room for " room " bytes of /H
+// beside the page number (widen a column, or shorten /H)", on standard error.
+inline constexpr std::string_view narrow_title_open = "the table is ";
+inline constexpr std::string_view narrow_title_middle = " bytes wide; its title line has room for ";
+inline constexpr std::string_view narrow_title_after =
+    " bytes of /H beside the page number (widen a column, or shorten /H)";
+
 // The frame of a debug line: "**debug-print**" tag " :#" index "# '" text "'\n".
 inline constexpr std::string_view debug_open = "**debug-print**";
 inline constexpr std::string_view debug_after_tag = " :#";
@@ -236,6 +244,9 @@ inline constexpr std::string_view made_columns = " \x8D\x80\x96\xDA, ";
 inline constexpr std::string_view made_records = " \x83\x8C\x83R\x81[\x83h";
 // "; 使い方: gridlay " options name " このファイル"
 inline constexpr std::string_view made_usage = "; \x8Eg\x82\xA2\x95\xFB: gridlay ";
+// "; 出力の指定も: gridlay " options output options name " このファイル", after the
+// usage when the run had output options
+inline constexpr std::string_view made_usage_with_output = "; \x8Fo\x97\xCD\x82\xCC\x8Ew\x92\xE8\x82\xE0: gridlay ";
 inline constexpr std::string_view made_usage_end = " \x82\xB1\x82\xCC\x83t\x83@\x83" "C\x83\x8B";
 // "; １レコードごとに罫線を引く", before /K
 inline constexpr std::string_view made_rules = "; \x82P\x83\x8C\x83R\x81[\x83h\x82\xB2\x82\xC6\x82\xC9\x8Cr\x90\xFC\x82\xF0\x88\xF8\x82\xAD";

@@ -162,6 +162,47 @@ TEST(make_layout_test, written_in_the_data_files_encoding)
   }
 }
 
+// The usage comment gives the reading options again, each encoding by the
+// side it chose; the output options of the run, which the layout does not
+// need but the table does, follow in a second usage comment.
+TEST(make_layout_test, usage_comments_repeat_the_runs_options)
+{
+  struct row {
+    std::vector<std::string> options;
+    bool utf8_data;
+    std::string usage;   // the second line, as written
+    std::string third;   // the third line, as written
+  };
+  const std::string rules = sjis("; １レコードごとに罫線を引く");
+  const row rows[] = {
+      {{"--output-encoding=utf8"}, false, sjis("; 使い方: gridlay d このファイル"),
+       sjis("; 出力の指定も: gridlay --output-encoding=utf8 d このファイル")},
+      {{"--output-encoding=utf8", "--ambiguous-narrow", "--header"}, false,
+       sjis("; 使い方: gridlay --header d このファイル"),
+       sjis("; 出力の指定も: gridlay --header --output-encoding=utf8 --ambiguous-narrow d このファイル")},
+      {{"--utf8", "--output-encoding=sjis"}, true, "; 使い方: gridlay --input-encoding=utf8 d このファイル",
+       "; １レコードごとに罫線を引く"},
+      {{"--input-encoding=utf8", "--output-encoding=utf8"}, true, "; 使い方: gridlay --utf8 d このファイル",
+       "; １レコードごとに罫線を引く"},
+      {{"--utf8", "--ambiguous-narrow"}, true, "; 使い方: gridlay --utf8 d このファイル",
+       "; 出力の指定も: gridlay --utf8 --ambiguous-narrow d このファイル"},
+      {{}, false, sjis("; 使い方: gridlay d このファイル"), rules},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.options.empty() ? "no option" : r.options[0] + " and " + std::to_string(r.options.size() - 1));
+    std::vector<std::string> args{"gridlay"};
+    args.insert(args.end(), r.options.begin(), r.options.end());
+    args.push_back("--make-layout");
+    args.push_back("d");
+    testing::captured_run run = run_captured(args, {{"d", r.utf8_data ? "名前,点\n東京,12\n" : sjis("名前,点\n東京,12\n")}});
+    EXPECT_EQ(run.status, 0);
+    std::size_t second = run.output.find("\r\n") + 2;
+    std::size_t third = run.output.find("\r\n", second) + 2;
+    EXPECT_EQ(escaped(run.output.substr(second, third - 2 - second)), escaped(r.usage));
+    EXPECT_EQ(escaped(run.output.substr(third, run.output.find("\r\n", third) - third)), escaped(r.third));
+  }
+}
+
 TEST(make_layout_test, what_the_run_refuses)
 {
   struct row {

@@ -126,6 +126,7 @@ TEST(text_test, system_texts_match_their_readings)
       {texts::made_records, " レコード"},
       {texts::made_usage, "; 使い方: gridlay "},
       {texts::made_usage_end, " このファイル"},
+      {texts::made_usage_with_output, "; 出力の指定も: gridlay "},
       {texts::made_rules, "; １レコードごとに罫線を引く"},
       {texts::made_page_length, " 行ごとにページがえをする"},
       {texts::made_title, "; ページの先頭に表題を置く"},
