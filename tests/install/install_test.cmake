@@ -85,7 +85,7 @@ endif()
 
 # The documents: every relative link of an installed Markdown document leads
 # to an installed file, and the manual page names the documents' place
-# under this prefix.
+# and the completion's under this prefix.
 set(doc_dir "${PREFIX}/share/doc/gridlay")
 file(GLOB_RECURSE documents "${doc_dir}/*.md")
 if(NOT documents)
@@ -119,6 +119,12 @@ file(READ "${PREFIX}/share/man/man1/gridlay.1" page)
 string(FIND "${page}" "${doc_dir}/" named)
 if(named EQUAL -1)
   message(FATAL_ERROR "the manual page does not name ${doc_dir}/")
+endif()
+# The same for the bash completion's place, whose "-" roff spells "\-".
+string(FIND "${page}" "${PREFIX}/share/bash\\-completion/completions/gridlay" named)
+string(FIND "${page}" "/usr/share/bash\\-completion/" usr_named)
+if(named EQUAL -1 OR NOT usr_named EQUAL -1)
+  message(FATAL_ERROR "the manual page does not name ${completion} (or still names /usr's)")
 endif()
 
 file(REMOVE_RECURSE "${PREFIX}")
