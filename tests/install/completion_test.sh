@@ -12,6 +12,16 @@ program=$2
 work=$3
 rm -rf "$work" && mkdir -p "$work/sub" && cd "$work" || exit 1
 touch data.csv staff.frm notes.txt
+# fontconfig's answer, as fc-list gives it: several names of a family after
+# commas, blanks inside a name, the same family more than once
+fonts=$work-fonts
+rm -rf "$fonts" && mkdir -p "$fonts" && cat >"$fonts/fc-list" <<'EOF'
+#!/bin/sh
+[ "$*" = ": family" ] || exit 1
+printf '%s\n' 'IPAGothic,IPAゴシック' 'Noto Sans Mono CJK JP' 'IPAMincho' 'IPAGothic,IPAゴシック'
+EOF
+chmod +x "$fonts/fc-list"
+PATH="$fonts:$PATH"
 # shellcheck source=/dev/null
 source "$completion"
 
@@ -49,4 +59,21 @@ check "gridlay data.csv " "staff.frm sub"
 check "gridlay --utf8 data.csv st" "staff.frm"
 check "gridlay data.csv --u" ""
 check "gridlay data.csv 10 " ""
+check "gridlay --font=IPA" "IPAGothic IPAMincho IPAゴシック"
+check "gridlay --pdf t.pdf --font IPAG" "IPAGothic"
+check "gridlay --font=X" ""
+# a family with blanks is one word offered
+check_one() {
+    local line=$1 want=$2
+    read -ra COMP_WORDS <<<"${line//=/ = }"
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_WORDS[0]=$program
+    COMPREPLY=()
+    _gridlay
+    if [[ ${#COMPREPLY[@]} != 1 || ${COMPREPLY[0]} != "$want" ]]; then
+        echo "FAIL [$line]: offered ${#COMPREPLY[@]} words '${COMPREPLY[*]}', expected the one word '$want'"
+        failed=1
+    fi
+}
+check_one "gridlay --font=No" "Noto Sans Mono CJK JP"
 exit $failed
