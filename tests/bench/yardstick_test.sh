@@ -4,15 +4,19 @@
 # a layout with every kind of cut column), with and without a rule after every
 # record, and on a small file of the records' hard cases.
 #
-#   yardstick_test.sh GRIDLAY YARDSTICK GENERATOR LAYOUTS_DIR WORK_DIR
+#   yardstick_test.sh GRIDLAY YARDSTICK GENERATOR LAYOUTS_DIR WORK_DIR PYTHON
 set -euo pipefail
-gridlay=$1 yardstick=$2 generate=$3 layouts=$4 work=$5
+gridlay=$1 yardstick=$2 generate=$3 layouts=$4 work=$5 python=${6:-}
+if [ -z "$python" ]; then
+  echo "yardstick test skipped: python3, which runs the generator, is missing"
+  exit 0
+fi
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
 
-"$generate" --seed 1 --size 1M data 2>/dev/null
-"$generate" --seed 2 --size 300K data2 2>/dev/null
+"$python" "$generate" --seed 1 --size 1M data 2>/dev/null
+"$python" "$generate" --seed 2 --size 300K data2 2>/dev/null
 
 # Hard cases: a lead byte before a comma, a quote and an LF; doubled quotes and
 # an unterminated quote; a CR inside a line, a NUL; a record over three lines;
