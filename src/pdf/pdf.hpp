@@ -70,7 +70,7 @@ inline constexpr double type_size_min = 6.0;                // points: the small
 inline constexpr double type_size_max = 12.0;               // points: the largest, for small tables
 inline constexpr double type_size_comfortable = 9.0;        // below this a wide table turns the sheet
 inline constexpr double line_pitch = 1.2;                   // a line's height, in type sizes
-inline constexpr double cell_width = 0.5;                   // a byte's width, in type sizes
+inline constexpr double cell_pitch = 0.5;                   // a byte's width, in type sizes
 
 // ---- The choice of type size and orientation ----
 

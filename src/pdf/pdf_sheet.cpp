@@ -277,7 +277,7 @@ void draw_sheet(std::size_t count, double size, long width)
   const double sheet_width = landscape ? paper.long_side : paper.short_side;
   const double sheet_height = landscape ? paper.short_side : paper.long_side;
   sheet_grid grid;
-  grid.cell = size * cell_width;
+  grid.cell = size * cell_pitch;
   grid.pitch = size * line_pitch;
   const double frame = sheet_width - 2 * sheet_margin;
   grid.left = sheet_margin + std::max(0.0, (frame - static_cast<double>(width) * grid.cell) / 2);
@@ -409,7 +409,7 @@ type_choice fit_type(const paper_size& paper, bool landscape, long width, long l
   const double frame_height = (landscape ? paper.short_side : paper.long_side) - 2 * sheet_margin;
   double size = type_size_max;
   if (width > 0)
-    size = std::min(size, frame_width / (static_cast<double>(width) * cell_width));
+    size = std::min(size, frame_width / (static_cast<double>(width) * cell_pitch));
   if (lines > 0)
     size = std::min(size, frame_height / (static_cast<double>(lines) * line_pitch));
   type_choice type;

@@ -264,7 +264,7 @@ struct sheet_geometry {
 inline sheet_geometry sheet_grid_of(const pdf_result& result, double sheet_width, long width)
 {
   sheet_geometry grid;
-  grid.cell = result.type.size * cell_width;
+  grid.cell = result.type.size * cell_pitch;
   grid.pitch = result.type.size * line_pitch;
   const double frame = sheet_width - 2 * sheet_margin;
   grid.left = sheet_margin + std::max(0.0, (frame - static_cast<double>(width) * grid.cell) / 2);

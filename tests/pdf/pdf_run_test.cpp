@@ -382,7 +382,7 @@ TEST(pdf_runs, the_type_fits_the_table_and_the_sheet)
   captured_run tiny = run_captured({"gridlay", "--pdf", "-", "data.csv", "4", "/N"}, {{"data.csv", "abcd\r\n"}});
   word_box box = first_word(write_test_file("tiny.pdf", tiny.output));
   EXPECT_EQ(box.word, "abcd");
-  EXPECT_NEAR(box.right - box.left, 4 * type_size_max * cell_width, 1.0);
+  EXPECT_NEAR(box.right - box.left, 4 * type_size_max * cell_pitch, 1.0);
 }
 
 TEST(pdf_runs, reports_are_drawn_and_failures_end_the_run)

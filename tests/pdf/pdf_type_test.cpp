@@ -23,7 +23,7 @@ void expect_fits(const type_case& c, const type_choice& type)
   const paper_size& paper = paper_sizes[static_cast<std::size_t>(c.paper)];
   const double frame_width = (type.landscape ? paper.long_side : paper.short_side) - 2 * sheet_margin;
   const double frame_height = (type.landscape ? paper.short_side : paper.long_side) - 2 * sheet_margin;
-  EXPECT_LE(static_cast<double>(c.width) * type.size * cell_width, frame_width + 1e-9) << c.name;
+  EXPECT_LE(static_cast<double>(c.width) * type.size * cell_pitch, frame_width + 1e-9) << c.name;
   EXPECT_LE(static_cast<double>(c.lines) * type.size * line_pitch, frame_height + 1e-9) << c.name;
 }
 
@@ -72,7 +72,7 @@ TEST(type_choice_test, largest_type_that_fits)
   // The size is the largest that fits: a little larger no longer does.
   const paper_size& a4 = paper_sizes[0];
   type_choice wide = fit_type(a4, true, 256, 0);
-  EXPECT_GT(static_cast<double>(256) * (wide.size + 0.01) * cell_width, a4.long_side - 2 * sheet_margin);
+  EXPECT_GT(static_cast<double>(256) * (wide.size + 0.01) * cell_pitch, a4.long_side - 2 * sheet_margin);
   type_choice tall = fit_type(a4, false, 80, 80);
   EXPECT_GT(80 * (tall.size + 0.01) * line_pitch, a4.long_side - 2 * sheet_margin);
   EXPECT_EQ(fit_type(a4, false, 10, 3).size, type_size_max);
