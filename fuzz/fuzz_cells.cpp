@@ -8,6 +8,7 @@
 // Promises checked: every cell has 1 to 25 lines, the row as many as its
 // tallest cell, every cell line ends within its buffer, and the row prints
 // at most its own lines.
+#include <array>
 #include <memory>
 
 #include "cells/cells.hpp"
@@ -17,22 +18,8 @@
 namespace gridlay::fuzz {
 namespace {
 
-constexpr std::size_t record_count_max = 8;  // records laid out for one input
-constexpr char record_separator = '\x1E';
-
-std::unique_ptr<cell_grid> cell_storage(new cell_grid);
 argument_list arguments;
 std::string output;
-
-// Items of one record into the item buffers; missing items are empty.
-void store_record(std::string_view record)
-{
-  for (i16 k = 0; k < field_table.data_count; ++k) {
-    std::size_t end = record.find('\n');
-    item_lengths[static_cast<std::size_t>(k)] = store_item(record.substr(0, end), item_bufs[k]);
-    record = end == std::string_view::npos ? std::string_view() : record.substr(end + 1);
-  }
-}
 
 // Lines 0 to lines - 1 of cell field end within their buffers and agree with their lengths.
 bool cell_lines_sound(std::size_t field, i16 lines)
@@ -76,27 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace gridlay::fuzz;
   std::array<std::string_view, 2> sections;
   split_sections(input_text(data, size), sections);
-  capture_output(output);
-  cell_lines = cell_storage.get();
-  try {
-    set_up_layout(sections[0], arguments);
-  } catch (const run_end&) {
-    return 0;  // the layout definition refused the arguments: nothing to lay out
-  }
-  require_layout_sound();
-  // Only as many item buffers as the layout has data fields: the cell layout
-  // touches no other, and ASan sees an access past the last one.
-  std::size_t buffers = field_table.data_count > 0 ? static_cast<std::size_t>(field_table.data_count) : 1;
-  std::unique_ptr<item_buffer[]> item_storage(new item_buffer[buffers]);
-  item_bufs = item_storage.get();
-  std::string_view records = sections[1];
-  for (std::size_t r = 0; r < record_count_max; ++r) {
-    std::size_t end = records.find(record_separator);
-    lay_out_one(records.substr(0, end));
-    if (end == std::string_view::npos)
-      break;
-    records.remove_prefix(end + 1);
-  }
+  std::unique_ptr<item_buffer[]> item_storage;
+  if (!set_up_cell_layout(sections[0], arguments, output, item_storage))
+    return 0;
+  std::array<std::string_view, record_count_max> records;
+  const std::size_t record_count = split_records(sections[1], records);
+  for (std::size_t r = 0; r < record_count; ++r)
+    lay_out_one(records[r]);
   flush_output();
   item_bufs = nullptr;
   return 0;

@@ -1,12 +1,16 @@
 // The layout definition of a focused target, built like the run driver's.
 #include "fuzz_layout_setup.hpp"
 
+#include "cells/cells.hpp"
+#include "invocation/invocation.hpp"
 #include "layout/layout.hpp"
 #include "output/output.hpp"
 
 namespace gridlay::fuzz {
 
 namespace {
+
+std::unique_ptr<cell_grid> cell_storage(new cell_grid);
 
 template <std::size_t N>
 bool text_sound(const bounded_text<N>& text)
@@ -73,6 +77,45 @@ void require_layout_sound()
   require(table.data_count == data_fields, "data_count counts the data fields");
   require(table.total_width == width_sum && width_sum <= total_width_max,
           "the widths add up to total_width, at most 256");
+}
+
+bool set_up_cell_layout(std::string_view section, argument_list& list, std::string& capture,
+                        std::unique_ptr<item_buffer[]>& items)
+{
+  capture_output(capture);
+  cell_lines = cell_storage.get();
+  try {
+    set_up_layout(section, list);
+  } catch (const run_end&) {
+    return false;
+  }
+  require_layout_sound();
+  const std::size_t buffers = field_table.data_count > 0 ? static_cast<std::size_t>(field_table.data_count) : 1;
+  items.reset(new item_buffer[buffers]);
+  item_bufs = items.get();
+  return true;
+}
+
+std::size_t split_records(std::string_view records, std::array<std::string_view, record_count_max>& parts)
+{
+  std::size_t count = 0;
+  while (count < record_count_max) {
+    std::size_t end = records.find(record_separator);
+    parts[count++] = records.substr(0, end);
+    if (end == std::string_view::npos)
+      break;
+    records.remove_prefix(end + 1);
+  }
+  return count;
+}
+
+void store_record(std::string_view record)
+{
+  for (i16 k = 0; k < field_table.data_count; ++k) {
+    std::size_t end = record.find('\n');
+    item_lengths[static_cast<std::size_t>(k)] = store_item(record.substr(0, end), item_bufs[k]);
+    record = end == std::string_view::npos ? std::string_view() : record.substr(end + 1);
+  }
 }
 
 }  // namespace gridlay::fuzz

@@ -24,9 +24,6 @@
 namespace gridlay::fuzz {
 namespace {
 
-constexpr std::size_t record_count_max = 8;  // records laid out for one input
-constexpr char record_separator = '\x1E';
-
 enum way : std::size_t { grid_way, straight_way, planned_way, way_count };
 
 // What one row gave: its bytes as printed, its printed line count, its line count.
@@ -36,24 +33,13 @@ struct row_result {
   i16 row_lines = 0;
 };
 
-std::unique_ptr<cell_grid> cell_storage(new cell_grid);
 argument_list arguments;
 std::string output;
 std::array<std::array<row_result, record_count_max>, way_count> results;
 
-// Items of one record into the item buffers; missing items are empty. The
-// layout rewrites them in place, so every way stores them anew.
-void store_record(std::string_view record)
-{
-  for (i16 k = 0; k < field_table.data_count; ++k) {
-    std::size_t end = record.find('\n');
-    item_lengths[static_cast<std::size_t>(k)] = store_item(record.substr(0, end), item_bufs[k]);
-    record = end == std::string_view::npos ? std::string_view() : record.substr(end + 1);
-  }
-}
-
 // Lays out, assembles and prints one row the given way; the bytes it printed
-// are taken from the capture.
+// are taken from the capture. The layout rewrites the items in place, so
+// every way stores them anew.
 row_result print_one(std::string_view record, way w)
 {
   store_record(record);
@@ -86,19 +72,6 @@ void show_difference(std::size_t record, std::size_t w)
   show(w == straight_way ? "straight" : "planned", results[w][record]);
 }
 
-std::size_t split_records(std::string_view records, std::array<std::string_view, record_count_max>& parts)
-{
-  std::size_t count = 0;
-  while (count < record_count_max) {
-    std::size_t end = records.find(record_separator);
-    parts[count++] = records.substr(0, end);
-    if (end == std::string_view::npos)
-      break;
-    records.remove_prefix(end + 1);
-  }
-  return count;
-}
-
 }  // namespace
 }  // namespace gridlay::fuzz
 
@@ -108,21 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace gridlay::fuzz;
   std::array<std::string_view, 2> sections;
   split_sections(input_text(data, size), sections);
-  capture_output(output);
-  cell_lines = cell_storage.get();
-  try {
-    set_up_layout(sections[0], arguments);
-  } catch (const run_end&) {
-    return 0;  // the layout definition refused the arguments: nothing to lay out
-  }
-  require_layout_sound();
+  std::unique_ptr<item_buffer[]> item_storage;
+  if (!set_up_cell_layout(sections[0], arguments, output, item_storage))
+    return 0;
   flush_output();
   output.clear();  // the debug lines of the arguments are no row's
-  // Only as many item buffers as the layout has data fields: the cell layout
-  // touches no other, and ASan sees an access past the last one.
-  std::size_t buffers = field_table.data_count > 0 ? static_cast<std::size_t>(field_table.data_count) : 1;
-  std::unique_ptr<item_buffer[]> item_storage(new item_buffer[buffers]);
-  item_bufs = item_storage.get();
   std::array<std::string_view, record_count_max> records;
   const std::size_t record_count = split_records(sections[1], records);
   for (std::size_t w = 0; w < way_count; ++w) {
