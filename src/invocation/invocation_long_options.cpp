@@ -85,15 +85,6 @@ bool same_ignoring_case(std::string_view a, std::string_view b)
   throw run_end{2};
 }
 
-const long_option_entry* find_entry(std::string_view name)
-{
-  for (const long_option_entry& entry : entries) {
-    if (entry.name == name)
-      return &entry;
-  }
-  return nullptr;
-}
-
 // Whether the argument is an option of the run: "--" and a name.
 bool is_long_option(const char* argument)
 {
@@ -110,6 +101,15 @@ void resolve_encoding(std::string_view given, std::string_view refusal, text_enc
 }  // namespace
 
 const std::span<const long_option_entry> long_option_table(entries);
+
+const long_option_entry* find_long_option(std::string_view name)
+{
+  for (const long_option_entry& entry : entries) {
+    if (entry.name == name)
+      return &entry;
+  }
+  return nullptr;
+}
 
 bool read_encoding_name(std::string_view name, text_encoding& encoding)
 {
@@ -136,7 +136,7 @@ int take_long_options(int argc, const char* const* argv)
       name = name.substr(0, equals);
       value_given = true;
     }
-    const long_option_entry* entry = find_entry(name);
+    const long_option_entry* entry = find_long_option(name);
     if (entry == nullptr)
       refuse("unknown option '", argument, "'");
     // --help and --version with a classic argument behind the run: that

@@ -242,12 +242,7 @@ bool names_a_long_option(std::string_view argument)
   if (!argument.starts_with("--"))
     return false;
   std::string_view name = argument.substr(2);
-  name = name.substr(0, name.find('='));
-  for (const long_option_entry& entry : long_option_table) {
-    if (entry.name == name)
-      return true;
-  }
-  return false;
+  return find_long_option(name.substr(0, name.find('='))) != nullptr;
 }
 
 // A long option behind the data file's name is a classic argument there, as

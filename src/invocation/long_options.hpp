@@ -59,6 +59,9 @@ struct long_option_entry {
 
 // The table, in the order of the help screen.
 extern const std::span<const long_option_entry> long_option_table;
+// The entry of the option named name (without the leading "--" and any
+// "=VALUE"), or nullptr when there is none.
+const long_option_entry* find_long_option(std::string_view name);
 
 // The names an encoding may be given by, for each of text_encoding.
 bool read_encoding_name(std::string_view name, text_encoding& encoding);
