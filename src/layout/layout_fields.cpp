@@ -22,7 +22,7 @@ constexpr std::size_t width_top = std::numeric_limits<i16>::max();  // the wides
 
 // A data field: the width at the start of field_arg, the kind letter after the run
 // of digits and minus signs, and the reduction level after the kind letter.
-field data_field(std::string_view field_arg, i16 data_number)
+field data_field(std::string_view field_arg)
 {
   field result;
   result.width = read_decimal(field_arg);
@@ -34,9 +34,23 @@ field data_field(std::string_view field_arg, i16 data_number)
     result.kind_letter = static_cast<unsigned char>(letter);
     result.reduction_level = read_decimal(field_arg.substr(pos + 1));
   }
-  if (data_number < settings.item_name_count_used)
-    result.heading = settings.item_names[static_cast<std::size_t>(data_number)];
   return result;
+}
+
+// Each data field's heading: the item name of its number among the data
+// fields, none beyond the names kept.
+void name_data_fields()
+{
+  i16 data_number = 0;
+  for (std::size_t f = 0; f < static_cast<std::size_t>(field_table.field_count); ++f) {
+    field& column = field_table.fields[f];
+    if (column.is_literal)
+      continue;
+    column.heading = data_number < settings.item_name_count_used
+                         ? settings.item_names[static_cast<std::size_t>(data_number)]
+                         : std::string_view();
+    ++data_number;
+  }
 }
 
 // A literal field: field_arg whole, less a leading "!"; its width is the length of
@@ -79,7 +93,7 @@ void build_field_table()
     std::string_view field_arg = argvv.entries[f + 2];
     unsigned char first = field_arg.empty() ? 0 : static_cast<unsigned char>(field_arg[0]);
     if (is_ascii_digit(first) || first == '-') {
-      field_table.fields[f] = data_field(field_arg, field_table.data_count);
+      field_table.fields[f] = data_field(field_arg);
       ++field_table.data_count;
       total += static_cast<std::size_t>(std::abs(static_cast<int>(field_table.fields[f].width)));
     } else {
@@ -91,6 +105,7 @@ void build_field_table()
   if (total > static_cast<std::size_t>(total_width_max))
     fatal(message::table_too_wide, data_file_name());
   field_table.total_width = static_cast<i16>(total);
+  name_data_fields();
 }
 
 void apply_arguments(int argc, const char* const* argv, data_file_test names_data_file)
@@ -111,14 +126,7 @@ void use_item_names(std::span<const std::string_view> names)
   std::copy_n(names.begin(), count, settings.item_names.begin());
   settings.item_name_count_used = static_cast<i16>(count);
   settings.headings_on = true;
-  std::size_t data_number = 0;
-  for (std::size_t f = 0; f < static_cast<std::size_t>(field_table.field_count); ++f) {
-    field& column = field_table.fields[f];
-    if (column.is_literal)
-      continue;
-    column.heading = data_number < count ? names[data_number] : std::string_view();
-    ++data_number;
-  }
+  name_data_fields();
 }
 
 std::string_view data_file_name() { return argvv.count > 1 ? argvv.entries[1] : std::string_view(""); }
