@@ -23,10 +23,10 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <string>
 
 #include "pdf/pdf_module.hpp"
+#include "text/descriptor.hpp"
 
 namespace gridlay {
 
@@ -152,18 +152,8 @@ bool write_document_bytes(const unsigned char* data, std::size_t length)
     output.sink.capture->append(bytes, length);
     return true;
   }
-  while (length > 0) {
-    const ssize_t written = ::write(output.sink.fd, bytes, length);
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0) {
-      output.failed = true;
-      return false;
-    }
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
-  }
-  return true;
+  output.failed = !write_whole(output.sink.fd, std::string_view(bytes, length));
+  return !output.failed;
 }
 
 // The document's font: the one named, else the first default face

@@ -8,7 +8,6 @@
 #endif
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <initializer_list>
 #include <span>
@@ -16,6 +15,7 @@
 #include "pdf/pdf.hpp"
 #include "stream/report.hpp"
 #include "stream/stream.hpp"
+#include "text/descriptor.hpp"
 
 namespace gridlay {
 
@@ -32,34 +32,17 @@ struct output_stream_record {
 };
 output_stream_record stream;
 
-// ---- The system's write call ----
+// ---- The system's descriptors ----
 // The bytes reach the descriptor as they are: the stream has made every line
 // end itself. On Windows the C runtime would make each LF a CR LF once more,
 // so the descriptors written go to binary mode first.
 
-// The most bytes given to one write: what the system's call takes at once.
-constexpr std::size_t write_call_max = 1u << 30;
-
 #if defined(_WIN32)
 void use_binary_mode(int fd) { _setmode(fd, _O_BINARY); }
-
-long write_descriptor(int fd, const char* bytes, std::size_t count)
-{
-  return _write(fd, bytes, static_cast<unsigned>(count < write_call_max ? count : write_call_max));
-}
 
 bool is_terminal(int fd) { return _isatty(fd) != 0; }
 #else
 void use_binary_mode(int) {}
-
-long write_descriptor(int fd, const char* bytes, std::size_t count)
-{
-  ssize_t written;
-  do
-    written = ::write(fd, bytes, count < write_call_max ? count : write_call_max);
-  while (written < 0 && errno == EINTR);
-  return written;
-}
 
 bool is_terminal(int fd) { return ::isatty(fd) == 1; }
 #endif
@@ -75,15 +58,8 @@ void write_raw(const char* bytes, std::size_t count)
     stream.target.capture->append(bytes, count);
     return;
   }
-  while (count > 0) {
-    long written = write_descriptor(stream.target.fd, bytes, count);
-    if (written <= 0) {
-      stream.failed = true;
-      return;
-    }
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-  }
+  if (!write_whole(stream.target.fd, std::string_view(bytes, count)))
+    stream.failed = true;
 }
 
 // UTF-8 mode: writes the first count bytes converted; returns the bytes
@@ -440,12 +416,7 @@ void write_error_raw(std::string_view bytes)
   }
   if (stream.target.capture != nullptr)
     return;  // an in-process run without a capture of its own for standard error
-  while (!bytes.empty()) {
-    long written = write_descriptor(stream.target.error_fd, bytes.data(), bytes.size());
-    if (written <= 0)
-      return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  write_whole(stream.target.error_fd, bytes);  // a failure here has nowhere left to go
 }
 
 void flush_error_line()

@@ -8,9 +8,11 @@
 //   sample.hpp what a file's first bytes look like: the encoding hints
 //   texts.hpp  the system's own texts (messages, help screen, debug tags) as
 //              their exact Shift-JIS bytes
+//   descriptor.hpp  a write of every byte to a file descriptor
 #pragma once
 
 #include "text/chars.hpp"
+#include "text/descriptor.hpp"
 #include "text/sample.hpp"
 #include "text/scan.hpp"
 #include "text/texts.hpp"
