@@ -257,19 +257,20 @@ void take_classic_item()
   const char*& cursor = record_input.scan_cursor;
   const char* const end = piece.end;
   item_work_length = 0;
-  if (*cursor == '"') {
+  const bool quoted = *cursor == '"';
+  if (quoted) {
     i16 length = 0;
     scan_quoted(item_work.data(), length);
     item_work_length = static_cast<std::size_t>(length);
-    while (cursor < end && *cursor != ',' && *cursor != '\n')
-      cursor += is_lead_byte(static_cast<unsigned char>(*cursor)) && cursor + 1 < end ? 2 : 1;
-  } else {
-    while (cursor < end && *cursor != ',' && *cursor != '\n') {
-      std::size_t step = is_lead_byte(static_cast<unsigned char>(*cursor)) && cursor + 1 < end ? 2 : 1;
-      std::memcpy(item_work.data() + item_work_length, cursor, step);
-      item_work_length += step;
-      cursor += step;
-    }
+  }
+  // On to the comma or the LF that starts a character: an unquoted item's
+  // text, or what is lost behind a closing quote.
+  const char* const start = cursor;
+  while (cursor < end && *cursor != ',' && *cursor != '\n')
+    cursor += is_lead_byte(static_cast<unsigned char>(*cursor)) && cursor + 1 < end ? 2 : 1;
+  if (!quoted) {
+    item_work_length = static_cast<std::size_t>(cursor - start);
+    std::memcpy(item_work.data(), start, item_work_length);
   }
   if (item_work_length > item_max)
     fatal(message::item_too_long, std::string_view(item_work.data(), item_work_length));
