@@ -7,7 +7,6 @@
 // quoted separator literal between two columns. Every line stays shorter
 // than a layout line piece, so that none is read in two pieces.
 #include <algorithm>
-#include <cstring>
 
 #include "invocation/make_layout.hpp"
 #include "stream/stream.hpp"
@@ -52,11 +51,7 @@ std::size_t whole_characters(std::string_view text, std::size_t limit)
 
 // ---- A name as a layout file can hold it ----
 
-struct written_name {
-  std::array<char, made_name_max> bytes{};
-  std::size_t length = 0;
-  std::string_view view() const { return {bytes.data(), length}; }
-};
+using written_name = bounded_text<made_name_max>;
 
 // The name on one line, each comma that starts a character written as the
 // full-width comma (the names of a layout file are joined with commas), cut
@@ -73,8 +68,7 @@ written_name name_for_layout(std::string_view name)
       character = texts::made_name_comma;
     if (out.length + character.size() > made_name_max)
       break;
-    character.copy(out.bytes.data() + out.length, character.size());
-    out.length += character.size();
+    append_text(out, character);
     pos += length;
   }
   return out;
@@ -113,12 +107,9 @@ void put_name(std::string_view name)
 written_name default_name(std::size_t i)
 {
   written_name out;
-  texts::made_default_name.copy(out.bytes.data(), texts::made_default_name.size());
-  out.length = texts::made_default_name.size();
+  append_text(out, texts::made_default_name);
   std::array<char, decimal_text_size> digits{};
-  std::size_t count = format_decimal(static_cast<long>(i + 1), digits.data());
-  std::memcpy(out.bytes.data() + out.length, digits.data(), count);
-  out.length += count;
+  append_text(out, std::string_view(digits.data(), format_decimal(static_cast<long>(i + 1), digits.data())));
   return out;
 }
 

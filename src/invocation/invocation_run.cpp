@@ -164,37 +164,22 @@ bool open_data_file(const char* name)
   return open_text_file(data_file, name);
 }
 
-// Words of long options, each followed by a blank, kept for the made
-// layout's comments.
-template <std::size_t capacity>
-struct option_words {
-  std::array<char, capacity> bytes{};
-  std::size_t length = 0;
-  void add(std::string_view word)
-  {
-    const std::size_t taken = std::min(word.size(), bytes.size() - length);
-    word.copy(bytes.data() + length, taken);
-    length += taken;
-  }
-  std::string_view view() const { return {bytes.data(), length}; }
-};
-
 // The long options that read the data file as this run reads it, each
 // followed by a blank: what the made layout tells its user to give again.
 // The input side's encoding is named by what it is, whichever options
 // chose it; --utf8 where the output side is UTF-8 too.
 std::string_view reading_options()
 {
-  static option_words<made_reading_options_max> words;
+  static bounded_text<made_reading_options_max> words;
   words = {};
   if (long_options.input == text_encoding::utf8)
-    words.add(long_options.output == text_encoding::utf8 ? "--utf8 " : "--input-encoding=utf8 ");
+    append_text(words, long_options.output == text_encoding::utf8 ? "--utf8 " : "--input-encoding=utf8 ");
   if (long_options.header)
-    words.add("--header ");
+    append_text(words, "--header ");
   if (long_options.tsv)
-    words.add("--tsv ");
+    append_text(words, "--tsv ");
   else if (long_options.csv)
-    words.add("--csv ");
+    append_text(words, "--csv ");
   return words.view();
 }
 
@@ -203,12 +188,12 @@ std::string_view reading_options()
 // width. Empty when there are none.
 std::string_view output_options()
 {
-  static option_words<made_output_options_max> words;
+  static bounded_text<made_output_options_max> words;
   words = {};
   if (long_options.output == text_encoding::utf8 && long_options.input != text_encoding::utf8)
-    words.add("--output-encoding=utf8 ");
+    append_text(words, "--output-encoding=utf8 ");
   if (long_options.ambiguous_narrow)
-    words.add("--ambiguous-narrow ");
+    append_text(words, "--ambiguous-narrow ");
   return words.view();
 }
 

@@ -15,6 +15,7 @@
 // Process caches: none.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <span>
@@ -61,6 +62,18 @@ struct bounded_text {
   std::size_t length = 0;           // bytes in use, without the terminator
   std::string_view view() const { return {bytes.data(), length}; }
 };
+
+// Appends as much of text as target has room for, and the terminator;
+// returns the bytes appended.
+template <std::size_t N>
+std::size_t append_text(bounded_text<N>& target, std::string_view text)
+{
+  const std::size_t taken = std::min(text.size(), N - target.length);
+  text.copy(target.bytes.data() + target.length, taken);
+  target.length += taken;
+  target.bytes[target.length] = '\0';
+  return taken;
+}
 
 struct settings_record {
   bounded_text<rule_text_max> rule_text;           // the rule after a record
