@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -30,12 +31,17 @@ std::array<char, item_buf_size> carry_buf{};
 constexpr unsigned char full_space_lead = 0x81;   // first byte of the full-width space
 constexpr unsigned char full_space_trail = 0x40;  // its second byte
 
+// The entries of list in use: its count, held within the list's room.
+std::span<const break_entry> entries_in_use(const break_list& list)
+{
+  const auto room = static_cast<i16>(list.entries.size());
+  return {list.entries.data(), static_cast<std::size_t>(std::clamp<i16>(list.count, 0, room))};
+}
+
 // Length of the first entry of list that matches at pos, 0 when none does.
 std::size_t match_break(const break_list& list, const unsigned char* text, std::size_t pos, std::size_t n)
 {
-  i16 count = std::clamp<i16>(list.count, 0, static_cast<i16>(break_room));
-  for (i16 i = 0; i < count; ++i) {
-    const break_entry& entry = list.entries[static_cast<std::size_t>(i)];
+  for (const break_entry& entry : entries_in_use(list)) {
     if (entry.length < 1 || entry.bytes[0] != text[pos])
       continue;
     if (entry.length == 1)
@@ -107,15 +113,12 @@ bool same_list(const break_list& a, const break_list& b)
 {
   if (a.count != b.count)
     return false;
-  const std::size_t count = static_cast<std::size_t>(std::clamp<i16>(a.count, 0, static_cast<i16>(break_room)));
-  return std::memcmp(a.entries.data(), b.entries.data(), count * sizeof(break_entry)) == 0;
+  return std::memcmp(a.entries.data(), b.entries.data(), entries_in_use(a).size_bytes()) == 0;
 }
 
 void mark_entries(const break_list& list, unsigned char alone, unsigned char first, unsigned char second)
 {
-  i16 count = std::clamp<i16>(list.count, 0, static_cast<i16>(break_room));
-  for (i16 i = 0; i < count; ++i) {
-    const break_entry& entry = list.entries[static_cast<std::size_t>(i)];
+  for (const break_entry& entry : entries_in_use(list)) {
     if (entry.length == 1) {
       break_lookup.first[entry.bytes[0]] |= alone;
     } else if (entry.length >= 2) {
