@@ -69,8 +69,6 @@ void put_decimal(long value);    // value in decimal, a minus sign when negative
 // A failed write ends the run with status 1 and a message on standard error
 // (standard output itself has failed).
 void flush_output();
-// Whether a write has failed during this run.
-bool output_failed();
 // Whether the bytes leave converted to UTF-8.
 bool output_is_utf8();
 // Whether standard output is a terminal.

@@ -388,8 +388,6 @@ void flush_output()
   stream.pdf = false;
 }
 
-bool output_failed() { return stream.failed; }
-
 bool output_is_utf8() { return stream.target.utf8; }
 
 bool output_is_terminal()
