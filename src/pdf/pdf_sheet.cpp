@@ -116,16 +116,26 @@ long layer_width(std::string_view layer)
   return width;
 }
 
-long line_width(std::string_view line)
+// Calls take(layer, overprint) for each layer of a line in turn: the bytes
+// up to its first CR, then those behind each CR, written over the line.
+template <typename Take>
+void for_each_layer(std::string_view line, Take take)
 {
-  long width = 0;
+  bool overprint = false;
   for (std::size_t begin = 0; begin <= line.size();) {
     std::size_t end = line.find(byte_cr, begin);
     if (end == std::string_view::npos)
       end = line.size();
-    width = std::max(width, layer_width(line.substr(begin, end - begin)));
+    take(line.substr(begin, end - begin), overprint);
+    overprint = true;
     begin = end + 1;
   }
+}
+
+long line_width(std::string_view line)
+{
+  long width = 0;
+  for_each_layer(line, [&](std::string_view layer, bool) { width = std::max(width, layer_width(layer)); });
   return width;
 }
 
@@ -227,15 +237,7 @@ void draw_layer(std::string_view layer, bool overprint, const sheet_grid& grid, 
 
 void draw_line(std::string_view line, const sheet_grid& grid, double top)
 {
-  bool overprint = false;
-  for (std::size_t begin = 0; begin <= line.size();) {
-    std::size_t end = line.find(byte_cr, begin);
-    if (end == std::string_view::npos)
-      end = line.size();
-    draw_layer(line.substr(begin, end - begin), overprint, grid, top);
-    overprint = true;
-    begin = end + 1;
-  }
+  for_each_layer(line, [&](std::string_view layer, bool overprint) { draw_layer(layer, overprint, grid, top); });
 }
 
 // ---- Sheets ----
