@@ -54,6 +54,13 @@ struct text_line {
 
 bool pair_at(std::string_view bytes, std::size_t i, std::string_view code) { return bytes.substr(i, 2) == code; }
 
+// The bytes of the character at i: two from a Shift-JIS lead byte on.
+std::size_t char_length(std::string_view bytes, std::size_t i)
+{
+  const auto b = static_cast<unsigned char>(bytes[i]);
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;
+}
+
 text_line read_text_line(std::string_view bytes)
 {
   text_line line;
@@ -66,8 +73,7 @@ text_line read_text_line(std::string_view bytes)
   bool thin_only = !first.empty();
   bool division_only = !first.empty();
   for (std::size_t i = 0; i < first.size();) {
-    const auto b = static_cast<unsigned char>(first[i]);
-    const std::size_t length = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;
+    const std::size_t length = char_length(first, i);
     thin_only = thin_only && pair_at(first, i, "\x86\xA2");
     division_only = division_only && pair_at(first, i, "\x86\xA3");
     if (pair_at(first, i, "\x86\xAB"))
@@ -109,9 +115,8 @@ std::string words_of(const std::vector<text_line>& page)
     std::string kept;
     std::string_view first = line.first_layer;
     for (std::size_t i = 0; i < first.size();) {
-      const auto b = static_cast<unsigned char>(first[i]);
-      const std::size_t length = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;
-      if (first.substr(i, 2) != "\x86\xA2" && first.substr(i, 2) != "\x86\xA3" && first.substr(i, 2) != "\x86\xAB")
+      const std::size_t length = char_length(first, i);
+      if (!pair_at(first, i, "\x86\xA2") && !pair_at(first, i, "\x86\xA3") && !pair_at(first, i, "\x86\xAB"))
         kept.append(first.substr(i, length));
       i += length;
     }
