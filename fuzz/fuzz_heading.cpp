@@ -11,7 +11,7 @@
 #include "fuzz_layout_setup.hpp"
 #include "invocation/invocation.hpp"
 #include "layout/layout.hpp"
-#include "output/output.hpp"
+#include "pages/pages.hpp"
 
 namespace {
 

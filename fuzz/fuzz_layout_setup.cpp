@@ -4,7 +4,7 @@
 #include "cells/cells.hpp"
 #include "invocation/invocation.hpp"
 #include "layout/layout.hpp"
-#include "output/output.hpp"
+#include "pages/pages.hpp"
 
 namespace gridlay::fuzz {
 

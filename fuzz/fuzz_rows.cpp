@@ -19,7 +19,7 @@
 #include "cells/cells.hpp"
 #include "fuzz_layout_setup.hpp"
 #include "invocation/invocation.hpp"
-#include "output/output.hpp"
+#include "pages/pages.hpp"
 
 namespace gridlay::fuzz {
 namespace {

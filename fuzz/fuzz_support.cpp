@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "output/output.hpp"
+#include "pages/pages.hpp"
 #include "text/text.hpp"
 
 namespace gridlay::fuzz {

@@ -12,7 +12,7 @@
 #include "input/input.hpp"
 #include "invocation/invocation.hpp"
 #include "layout/layout.hpp"
-#include "output/output.hpp"
+#include "pages/pages.hpp"
 #include "support/cp932.hpp"
 
 namespace gridlay::bench {

@@ -20,7 +20,7 @@
 #include "invocation/invocation.hpp"
 #include "layout/layout.hpp"
 #include "micro/bench_setup.hpp"
-#include "output/output.hpp"
+#include "pages/pages.hpp"
 
 namespace gridlay::bench {
 

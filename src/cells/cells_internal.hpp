@@ -22,7 +22,7 @@
 #include <string_view>
 
 #include "cells/cells.hpp"
-#include "stream/report.hpp"
+#include "output/report.hpp"
 
 namespace gridlay {
 

@@ -5,7 +5,7 @@
 #include "cells/cells.hpp"
 #include "cells/cells_internal.hpp"
 #include "cells/cells_row_work.hpp"
-#include "stream/stream.hpp"
+#include "output/output.hpp"
 
 namespace gridlay {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "cells/cells_internal.hpp"
-#include "stream/stream.hpp"
+#include "output/output.hpp"
 
 namespace gridlay {
 

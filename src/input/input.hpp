@@ -9,10 +9,10 @@
 //
 // Record input reads records into the item buffers; the line buffer, the
 // scan position and the primitives it shares with the option parser and the
-// layout-file reader are in the leaf header input/scan.hpp.
+// layout-file reader are in the leaf header input/cursor.hpp.
 //
 // Run state (reset by reset_input, from start_run):
-// - record_input: the line piece in hand and scan_cursor (input/scan.hpp);
+// - record_input: the line piece in hand and scan_cursor (input/cursor.hpp);
 // - the memory files of the run and UTF-8 mode with its argument names
 //   (input_stream.cpp; set by use_memory_files and use_utf8_files, let go
 //   at the end of every run, as they point into the caller's storage);
@@ -32,14 +32,14 @@
 #include <span>
 #include <string_view>
 
-#include "input/scan.hpp"
+#include "input/cursor.hpp"
 #include "text/text.hpp"
 
 namespace gridlay {
 
 // ---- Capacities ----
 
-// data_line_max, line_buf_size and layout_line_max: input/scan.hpp.
+// data_line_max, line_buf_size and layout_line_max: input/cursor.hpp.
 constexpr std::size_t item_count = 60;                   // item buffers, one per data field
 constexpr std::size_t item_max = 2048;                   // bytes of one item's text
 // An item buffer also holds what the cell layout rebuilds in place: an indent
@@ -152,7 +152,7 @@ bool take_utf8_line(text_file& file, std::size_t limit, std::string_view& line);
 
 using item_buffer = std::array<char, item_buf_size>;
 
-// The line buffer and the scan position (record_input): input/scan.hpp.
+// The line buffer and the scan position (record_input): input/cursor.hpp.
 // The item buffers, allocated once per run by the run driver: item_count of them.
 extern item_buffer* item_bufs;
 // The length of each item's text (the bytes before its zero byte, at most
@@ -168,7 +168,7 @@ inline std::string_view item_text(std::size_t k) { return {item_bufs[k].data(), 
 // targets, micro-benchmarks.
 void put_item(std::size_t k, std::string_view text);
 
-// The scanning primitives skip_blanks and scan_quoted: input/scan.hpp.
+// The scanning primitives skip_blanks and scan_quoted: input/cursor.hpp.
 
 // ---- Record reader ----
 

@@ -13,9 +13,9 @@
 #include <cstring>
 
 #include "input/input.hpp"
-#include "input/input_scan.hpp"
-#include "input/scan.hpp"
-#include "stream/report.hpp"
+#include "input/input_items.hpp"
+#include "input/cursor.hpp"
+#include "output/report.hpp"
 
 namespace gridlay {
 

@@ -15,8 +15,8 @@
 #include <cstring>
 
 #include "input/input.hpp"
-#include "input/input_scan.hpp"
-#include "stream/report.hpp"
+#include "input/input_items.hpp"
+#include "output/report.hpp"
 
 namespace gridlay {
 

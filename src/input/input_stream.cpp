@@ -18,8 +18,8 @@
 #include <new>
 
 #include "input/input.hpp"
-#include "input/input_scan.hpp"
-#include "stream/stream.hpp"
+#include "input/input_items.hpp"
+#include "output/output.hpp"
 
 namespace gridlay {
 

@@ -3,7 +3,7 @@
 // Included only by main.cpp, the tests, the fuzz targets and the
 // benchmarks; no subsystem includes it. The reports every subsystem uses
 // (fatal, debug_print, run_end, the debug level) have their own leaf header,
-// stream/report.hpp.
+// output/report.hpp.
 //
 // run_gridlay is the whole run, callable in-process: its start_run resets
 // every subsystem's run state, in the order written there.
@@ -13,7 +13,7 @@
 // - the run's surroundings, its data file, the item and cell storage and the
 //   UTF-8 arguments (invocation_run.cpp);
 // - frm: the layout-file reader's generated argument list and joined item
-//   names (invocation_frmfile.cpp, reset_layout_file);
+//   names (invocation_layout_file.cpp, reset_layout_file);
 // - long_options: what the run's long options asked for (long_options.hpp;
 //   cleared by take_long_options, the run's first step after start_run).
 // Process caches: none.
@@ -24,9 +24,9 @@
 #include <string_view>
 
 #include "input/input.hpp"
-#include "stream/report.hpp"
+#include "output/report.hpp"
 #include "layout/layout.hpp"
-#include "output/output.hpp"
+#include "pages/pages.hpp"
 #include "text/text.hpp"
 
 namespace gridlay {

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "invocation/long_options.hpp"
-#include "stream/stream.hpp"
+#include "output/output.hpp"
 
 namespace gridlay {
 

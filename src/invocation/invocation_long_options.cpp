@@ -4,8 +4,8 @@
 
 #include "input/input.hpp"
 #include "invocation/long_options.hpp"
-#include "stream/report.hpp"
-#include "stream/stream.hpp"
+#include "output/report.hpp"
+#include "output/output.hpp"
 
 namespace gridlay {
 

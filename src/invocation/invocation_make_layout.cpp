@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "invocation/make_layout.hpp"
-#include "stream/stream.hpp"
+#include "output/output.hpp"
 
 namespace gridlay {
 

@@ -14,10 +14,10 @@
 #include "invocation/header_line.hpp"
 #include "invocation/long_options.hpp"
 #include "invocation/make_layout.hpp"
-#include "stream/report.hpp"
+#include "output/report.hpp"
 #include "layout/layout.hpp"
+#include "pages/pages.hpp"
 #include "output/output.hpp"
-#include "stream/stream.hpp"
 
 namespace gridlay {
 

@@ -21,7 +21,7 @@
 #include <span>
 #include <string_view>
 
-#include "stream/report.hpp"
+#include "output/report.hpp"
 #include "text/text.hpp"
 
 namespace gridlay {
@@ -109,7 +109,7 @@ struct calendar_date {
 extern calendar_date today;
 
 // settings with every default, today = date. The debug level is no setting
-// of this record: the reports keep it (stream/report.hpp).
+// of this record: the reports keep it (output/report.hpp).
 void reset_settings(const calendar_date& date);
 // Applies one option argument (first byte "/") to settings, then runs the bound test.
 void parse_option(const char* argument);

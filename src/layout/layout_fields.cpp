@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "stream/report.hpp"
+#include "output/report.hpp"
 #include "layout/layout.hpp"
 
 namespace gridlay {

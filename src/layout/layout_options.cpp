@@ -7,9 +7,9 @@
 // notes it in option_overflow instead, and the bound test reports it.
 #include <cstring>
 
-#include "input/scan.hpp"
-#include "stream/report.hpp"
-#include "stream/stream.hpp"
+#include "input/cursor.hpp"
+#include "output/report.hpp"
+#include "output/output.hpp"
 #include "layout/layout.hpp"
 
 namespace gridlay {

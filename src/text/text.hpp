@@ -14,6 +14,6 @@
 #include "text/chars.hpp"
 #include "text/descriptor.hpp"
 #include "text/sample.hpp"
-#include "text/scan.hpp"
+#include "text/blocks.hpp"
 #include "text/texts.hpp"
 #include "text/utf8.hpp"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "text/scan.hpp"
+#include "text/blocks.hpp"
 #include "text/text_utf8_tables.hpp"
 #include "text/utf8.hpp"
 

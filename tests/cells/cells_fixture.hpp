@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cells/cells.hpp"
-#include "output/output.hpp"
+#include "pages/pages.hpp"
 #include "support/output_capture.hpp"
 #include "support/run_capture.hpp"
 

@@ -7,7 +7,7 @@
 #include "input/reader_fixture.hpp"
 #include "invocation/invocation.hpp"
 #include "layout/layout.hpp"
-#include "output/output.hpp"
+#include "pages/pages.hpp"
 #include "support/run_capture.hpp"
 
 namespace gridlay {

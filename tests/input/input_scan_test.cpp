@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "input/input_scan.hpp"
-#include "input/scan.hpp"
+#include "input/input_items.hpp"
+#include "input/cursor.hpp"
 #include "support/run_capture.hpp"
 
 namespace gridlay {

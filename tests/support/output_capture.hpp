@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "stream/stream.hpp"
+#include "output/output.hpp"
 
 namespace gridlay::testing {
 

@@ -8,7 +8,7 @@
 #include "support/exact_block.hpp"
 #include "support/run_capture.hpp"
 #include "text/chars.hpp"
-#include "text/scan.hpp"
+#include "text/blocks.hpp"
 
 namespace gridlay {
 namespace {

@@ -2,8 +2,8 @@
 // written through the output stream.
 #include <array>
 
-#include "stream/report.hpp"
-#include "stream/stream.hpp"
+#include "output/report.hpp"
+#include "output/output.hpp"
 
 namespace gridlay {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "layout/layout.hpp"
-#include "output/output.hpp"
+#include "pages/pages.hpp"
 
 namespace gridlay {
 

@@ -13,8 +13,8 @@
 #include <span>
 
 #include "pdf/pdf.hpp"
-#include "stream/report.hpp"
-#include "stream/stream.hpp"
+#include "output/report.hpp"
+#include "output/output.hpp"
 #include "text/descriptor.hpp"
 
 namespace gridlay {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "layout/layout.hpp"
-#include "output/output.hpp"
+#include "pages/pages.hpp"
 #include "support/output_capture.hpp"
 #include "support/run_capture.hpp"
 

@@ -38,7 +38,7 @@ constexpr scan_word bytes_of(unsigned char b) { return 0x0101010101010101u * b; 
 //   it: a subtraction's borrow runs from the low bytes up, so the lowest
 //   mark is exact and false marks stand only behind it, and first_mark
 //   counts from the lowest byte. Its users: the plain-run and byte scans of
-//   the input path (input/input_scan.hpp), the ASCII prefix of the UTF-8
+//   the input path (input/input_items.hpp), the ASCII prefix of the UTF-8
 //   runs (text_utf8_runs.hpp), the item length of the cells
 //   (cells_wrap.cpp), and the UTF-8 reader's two three-byte characters of
 //   one word (text_utf8_to_sjis.cpp: the first character in the low 24

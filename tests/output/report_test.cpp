@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <string>
 
-#include "stream/report.hpp"
-#include "stream/stream.hpp"
+#include "output/report.hpp"
+#include "output/output.hpp"
 #include "support/run_capture.hpp"
 
 namespace gridlay {

@@ -7,7 +7,7 @@
 // machine, and sixteen bytes at a time with SSE2. The plain forms without a
 // suffix are the ones the input path uses. The eight-byte forms read their
 // words by load_scan_word, the first byte lowest on every machine (its
-// paragraph on byte order in text/scan.hpp).
+// paragraph on byte order in text/blocks.hpp).
 #pragma once
 
 #include <array>

@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "input/input.hpp"
-#include "input/scan.hpp"
+#include "input/cursor.hpp"
 #include "invocation/invocation.hpp"
-#include "stream/report.hpp"
+#include "output/report.hpp"
 #include "layout/layout.hpp"
 
 namespace gridlay {

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "layout/layout.hpp"
-#include "output/output.hpp"
+#include "pages/pages.hpp"
 
 namespace gridlay {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "output/output_fixture.hpp"
+#include "pages/pages_fixture.hpp"
 
 namespace gridlay {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "output/output_fixture.hpp"
+#include "pages/pages_fixture.hpp"
 
 namespace gridlay {
 namespace {

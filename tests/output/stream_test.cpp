@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "stream/stream.hpp"
+#include "output/output.hpp"
 #include "support/run_capture.hpp"
 #include "text/text.hpp"
 
