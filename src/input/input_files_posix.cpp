@@ -1,0 +1,51 @@
+// The system's file calls on POSIX systems (input/input_files.hpp).
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "input/input_files.hpp"
+
+namespace gridlay {
+
+int open_descriptor(const char* name, bool)
+{
+  int fd;
+  do
+    fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+long read_descriptor(int fd, char* out, std::size_t room)
+{
+  ssize_t got;
+  do
+    got = ::read(fd, out, room < read_call_max ? room : read_call_max);
+  while (got < 0 && errno == EINTR);
+  return got;
+}
+
+void close_descriptor(int fd) { ::close(fd); }
+
+int standard_input_descriptor() { return STDIN_FILENO; }
+
+bool name_exists(const char* name, bool)
+{
+  struct stat status;
+  return ::stat(name, &status) == 0;
+}
+
+bool names_a_file_with_bytes(const char* name)
+{
+  struct stat status;
+  return ::stat(name, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+}
+
+// argv is what the system has: nothing else to take.
+std::span<const char* const> arguments_of_wide_command_line() { return {}; }
+
+}  // namespace gridlay
+#endif
