@@ -23,7 +23,7 @@
 //   type, the sheets drawn, the lines in hand, the sink and whether a write
 //   to it failed (pdf_sheet.cpp);
 // - drawing, in the module: the cairo surface and context, the pango
-//   context and font map of the run, the font found (pdf_cairo.cpp).
+//   context and font map of the run, the font found (pdf_drawing_module.cpp).
 // Scratch, written before it is read: runs, the text and rule runs of the
 // line being drawn.
 // Process settings: the module named by use_pdf_module (tests only).

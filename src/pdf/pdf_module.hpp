@@ -6,7 +6,7 @@
 #pragma once
 
 #include "pdf/pdf.hpp"
-#include "pdf/pdf_draw.hpp"
+#include "pdf/pdf_drawing.hpp"
 
 namespace gridlay::pdf_surface {
 

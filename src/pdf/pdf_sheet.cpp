@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pdf/pdf.hpp"
-#include "pdf/pdf_draw.hpp"
+#include "pdf/pdf_drawing.hpp"
 #include "pdf/pdf_module.hpp"
 
 namespace gridlay {

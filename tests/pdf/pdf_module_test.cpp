@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "pdf/pdf_draw.hpp"
+#include "pdf/pdf_drawing.hpp"
 #include "pdf/pdf_fixture.hpp"
 #include "support/run_capture.hpp"
 

@@ -1,7 +1,7 @@
 // Stand-ins for the PDF output's drawing module, for the loader's refusals:
 // one exports a drawing table of another interface version, the other no
 // table at all (STAND_IN_VERSION not defined).
-#include "pdf/pdf_draw.hpp"
+#include "pdf/pdf_drawing.hpp"
 
 #ifdef STAND_IN_VERSION
 extern "C" __attribute__((visibility("default")))

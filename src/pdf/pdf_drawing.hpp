@@ -1,6 +1,6 @@
 // The drawing of the PDF output, inside the subsystem: a document of sheets
 // on which the grid places lines, marks and runs of text. It is made with
-// cairo, pango and fontconfig in a module of its own (pdf_cairo.cpp, built as
+// cairo, pango and fontconfig in a module of its own (pdf_drawing_module.cpp, built as
 // gridlay-pdf.so), which the program loads only when a PDF is asked for
 // (pdf_module.cpp), so that no other run loads those libraries.
 //

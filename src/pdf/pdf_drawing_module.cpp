@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/pdf_draw.hpp"
+#include "pdf/pdf_drawing.hpp"
 
 namespace gridlay {
 
