@@ -18,7 +18,7 @@
 
 #include "pdf/pdf.hpp"
 
-namespace gridlay::pdf_surface {
+namespace gridlay::pdf_drawing {
 
 inline constexpr std::uint32_t drawing_version = 1;
 inline constexpr const char* drawing_symbol = "gridlay_pdf_drawing";
@@ -74,4 +74,4 @@ struct drawing_table {
   void (*drop)();
 };
 
-}  // namespace gridlay::pdf_surface
+}  // namespace gridlay::pdf_drawing

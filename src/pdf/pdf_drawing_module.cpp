@@ -31,8 +31,8 @@ constexpr double double_rule_gap = 0.16;           // between the middles of a d
 constexpr double mark_side = 0.5;                  // a solid mark's side
 constexpr double line_thickness_min = 0.3;         // points: no line prints thinner
 
-struct surface_record {
-  pdf_surface::write_function write = nullptr;  // where the document's bytes go
+struct drawing_record {
+  pdf_drawing::write_function write = nullptr;  // where the document's bytes go
   bool failed = false;                           // a write failed, or the document was let go
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
@@ -42,7 +42,7 @@ struct surface_record {
   std::string family;  // the font
   double size = 0.0;   // the type size of the sheet in hand
 };
-surface_record drawing;
+drawing_record drawing;
 
 cairo_status_t write_to_sink(void*, const unsigned char* data, unsigned int length)
 {
@@ -88,7 +88,7 @@ void fill_band(double left, double right, double middle, double thickness)
 
 void drop();
 
-void start(const pdf_surface::document_start* document)
+void start(const pdf_drawing::document_start* document)
 {
   drop();
   drawing.family = document->family;
@@ -120,9 +120,9 @@ void start_sheet(double sheet_width, double sheet_height, double size)
   cairo_set_source_rgb(drawing.cr, 0, 0, 0);
 }
 
-void draw_rule(pdf_surface::rule_kind kind, double left, double right, double top, long marks)
+void draw_rule(pdf_drawing::rule_kind kind, double left, double right, double top, long marks)
 {
-  using pdf_surface::rule_kind;
+  using pdf_drawing::rule_kind;
   const double size = drawing.size;
   const double thickness = std::max(line_thickness_min, size * rule_thickness);
   switch (kind) {
@@ -149,13 +149,13 @@ void draw_rule(pdf_surface::rule_kind kind, double left, double right, double to
   }
 }
 
-void draw_text(const char* text, std::size_t length, const pdf_surface::text_cell* first_cell, std::size_t cell_count,
+void draw_text(const char* text, std::size_t length, const pdf_drawing::text_cell* first_cell, std::size_t cell_count,
                double top)
 {
   if (cell_count == 0 || length == 0)
     return;
   const std::string_view utf8(text, length);
-  const std::span<const pdf_surface::text_cell> cells(first_cell, cell_count);
+  const std::span<const pdf_drawing::text_cell> cells(first_cell, cell_count);
   const double baseline = top + drawing.size * baseline_depth;
   const auto text_length = static_cast<int>(utf8.size());
   // The character of each byte of the text.
@@ -182,7 +182,7 @@ void draw_text(const char* text, std::size_t length, const pdf_surface::text_cel
       // glyph is centred in the character's cells.
       const double origin = cells[char_at(0)].left;
       for (int g = 0; g < count; ++g) {
-        const pdf_surface::text_cell& cell = cells[char_at(g)];
+        const pdf_drawing::text_cell& cell = cells[char_at(g)];
         const bool cluster_start = g == 0 || glyphs->log_clusters[g] != glyphs->log_clusters[g - 1];
         const bool cluster_end = g + 1 == count || glyphs->log_clusters[g + 1] != glyphs->log_clusters[g];
         PangoGlyphGeometry& geometry = glyphs->glyphs[g].geometry;
@@ -227,7 +227,7 @@ void drop()
     cairo_destroy(drawing.cr);
   if (drawing.surface != nullptr)
     cairo_surface_destroy(drawing.surface);
-  drawing = surface_record{};
+  drawing = drawing_record{};
 }
 
 }  // namespace
@@ -236,8 +236,8 @@ void drop()
 
 // The module's one export, looked up by the loader under this C name.
 extern "C" __attribute__((visibility("default")))
-const gridlay::pdf_surface::drawing_table gridlay_pdf_drawing{
-    gridlay::pdf_surface::drawing_version,
+const gridlay::pdf_drawing::drawing_table gridlay_pdf_drawing{
+    gridlay::pdf_drawing::drawing_version,
     gridlay::font_installed,
     gridlay::start,
     gridlay::start_sheet,

@@ -43,19 +43,19 @@ constexpr std::size_t places_max = 2;
 
 struct module_record {
   std::string named;                                   // use_pdf_module's file; empty: look for it
-  const pdf_surface::drawing_table* table = nullptr;  // the loaded module's, kept for the process
+  const pdf_drawing::drawing_table* table = nullptr;  // the loaded module's, kept for the process
   std::string failure;                                 // why the last load failed
 };
 module_record module;
 
 // The document in hand: the module that draws it, where it writes its bytes.
-struct sink_record {
-  const pdf_surface::drawing_table* drawing = nullptr;  // null: no document
+struct target_record {
+  const pdf_drawing::drawing_table* drawing = nullptr;  // null: no document
   pdf_sink sink;
   bool own_fd = false;  // the file was created here, and is closed here
   bool failed = false;  // a write to the sink failed
 };
-sink_record output;
+target_record document_target;
 
 // The folder of the running program, without its last "/"; empty when the
 // system cannot say.
@@ -100,15 +100,15 @@ pdf_status load_module_file(const std::string& path)
   }
   // The handle is kept even when the module is refused: its libraries have
   // started, and are not unloaded.
-  const auto* table = static_cast<const pdf_surface::drawing_table*>(::dlsym(handle, pdf_surface::drawing_symbol));
+  const auto* table = static_cast<const pdf_drawing::drawing_table*>(::dlsym(handle, pdf_drawing::drawing_symbol));
   if (table == nullptr) {
     module.failure = "cannot load " + path + ": " + loader_words(path);
     return pdf_status::no_module;
   }
-  if (table->version != pdf_surface::drawing_version) {
+  if (table->version != pdf_drawing::drawing_version) {
     module.failure = path + " is the module of another gridlay (its drawing interface is version " +
                      std::to_string(table->version) + ", this program's is " +
-                     std::to_string(pdf_surface::drawing_version) + ")";
+                     std::to_string(pdf_drawing::drawing_version) + ")";
     return pdf_status::no_module;
   }
   module.table = table;
@@ -145,15 +145,15 @@ pdf_status load_module()
 
 bool write_document_bytes(const unsigned char* data, std::size_t length)
 {
-  if (output.failed)
+  if (document_target.failed)
     return false;
   const char* bytes = reinterpret_cast<const char*>(data);
-  if (output.sink.capture != nullptr) {
-    output.sink.capture->append(bytes, length);
+  if (document_target.sink.capture != nullptr) {
+    document_target.sink.capture->append(bytes, length);
     return true;
   }
-  output.failed = !write_whole(output.sink.fd, std::string_view(bytes, length));
-  return !output.failed;
+  document_target.failed = !write_whole(document_target.sink.fd, std::string_view(bytes, length));
+  return !document_target.failed;
 }
 
 // The document's font: the one named, else the first default face
@@ -175,15 +175,15 @@ std::string find_family(std::string_view named)
 // Closes the file the document created; false when closing it failed.
 bool close_own_file()
 {
-  if (!output.own_fd)
+  if (!document_target.own_fd)
     return true;
-  output.own_fd = false;
-  return ::close(output.sink.fd) == 0;
+  document_target.own_fd = false;
+  return ::close(document_target.sink.fd) == 0;
 }
 
 }  // namespace
 
-namespace pdf_surface {
+namespace pdf_drawing {
 
 pdf_status start_document(const pdf_options& options, pdf_sink sink, const drawing_table*& drawing)
 {
@@ -193,13 +193,13 @@ pdf_status start_document(const pdf_options& options, pdf_sink sink, const drawi
   const std::string family = find_family(options.font);
   if (family.empty())
     return pdf_status::no_font;
-  output.sink = sink;
+  document_target.sink = sink;
   if (!sink.path.empty()) {
     const std::string path(sink.path);
-    output.sink.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (output.sink.fd < 0)
+    document_target.sink.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (document_target.sink.fd < 0)
       return pdf_status::cannot_create;
-    output.own_fd = true;
+    document_target.own_fd = true;
   }
   const paper_size& paper = paper_sizes[static_cast<std::size_t>(options.paper)];
   document_start start;
@@ -209,31 +209,31 @@ pdf_status start_document(const pdf_options& options, pdf_sink sink, const drawi
   start.sheet_height = paper.long_side;
   start.write = write_document_bytes;
   module.table->start(&start);
-  output.drawing = module.table;
+  document_target.drawing = module.table;
   drawing = module.table;
   return pdf_status::ok;
 }
 
 bool finish_document()
 {
-  const bool drawn = output.drawing != nullptr && output.drawing->finish();
+  const bool drawn = document_target.drawing != nullptr && document_target.drawing->finish();
   const bool closed = close_own_file();
-  const bool written = !output.failed;
-  output = sink_record{};
+  const bool written = !document_target.failed;
+  document_target = target_record{};
   return drawn && closed && written;
 }
 
-bool document_write_failed() { return output.failed; }
+bool document_write_failed() { return document_target.failed; }
 
 void drop_document()
 {
-  if (output.drawing != nullptr)
-    output.drawing->drop();
+  if (document_target.drawing != nullptr)
+    document_target.drawing->drop();
   close_own_file();
-  output = sink_record{};
+  document_target = target_record{};
 }
 
-}  // namespace pdf_surface
+}  // namespace pdf_drawing
 
 bool pdf_supported() { return true; }
 

@@ -8,7 +8,7 @@
 #include "pdf/pdf.hpp"
 #include "pdf/pdf_drawing.hpp"
 
-namespace gridlay::pdf_surface {
+namespace gridlay::pdf_drawing {
 
 // Loads the module when first asked for, finds the font, creates the file
 // (only once the font is found) and makes the document; nothing is written
@@ -25,4 +25,4 @@ bool document_write_failed();
 // Lets the document go unfinished, writing nothing more, and closes its file.
 void drop_document();
 
-}  // namespace gridlay::pdf_surface
+}  // namespace gridlay::pdf_drawing

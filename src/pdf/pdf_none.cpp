@@ -5,14 +5,14 @@
 
 namespace gridlay {
 
-namespace pdf_surface {
+namespace pdf_drawing {
 
 pdf_status start_document(const pdf_options&, pdf_sink, const drawing_table*&) { return pdf_status::unsupported; }
 bool finish_document() { return false; }
 bool document_write_failed() { return false; }
 void drop_document() {}
 
-}  // namespace pdf_surface
+}  // namespace pdf_drawing
 
 bool pdf_supported() { return false; }
 

@@ -41,7 +41,7 @@ struct pending_line {
 
 struct pdf_document_record {
   bool open = false;
-  const pdf_surface::drawing_table* drawing = nullptr;  // the module's, while open
+  const pdf_drawing::drawing_table* drawing = nullptr;  // the module's, while open
   pdf_options options;
   long table_width = 0;        // from the layout, 0 until known
   long page_length = 0;        // from the layout: 0 no page breaks
@@ -75,7 +75,7 @@ struct grid_char {
   std::size_t length = 1;  // bytes, and so cells
   unsigned code = 0;       // the byte, or lead byte * 256 + trail byte
   char_class kind = char_class::text;
-  pdf_surface::rule_kind rule = pdf_surface::rule_kind::thin;
+  pdf_drawing::rule_kind rule = pdf_drawing::rule_kind::thin;
 };
 
 // The character at pos of a layer (pos < layer.size()); overprint: the layer
@@ -91,12 +91,12 @@ grid_char read_grid_char(std::string_view layer, std::size_t pos, bool overprint
   }
   if (c.code == rule_thin_code || c.code == rule_double_code || c.code == rule_mark_code) {
     c.kind = char_class::rule;
-    c.rule = c.code == rule_thin_code    ? pdf_surface::rule_kind::thin
-             : c.code == rule_double_code ? pdf_surface::rule_kind::double_
-                                          : pdf_surface::rule_kind::mark;
+    c.rule = c.code == rule_thin_code    ? pdf_drawing::rule_kind::thin
+             : c.code == rule_double_code ? pdf_drawing::rule_kind::double_
+                                          : pdf_drawing::rule_kind::mark;
   } else if (overprint && c.code == '_') {
     c.kind = char_class::rule;
-    c.rule = pdf_surface::rule_kind::underline;
+    c.rule = pdf_drawing::rule_kind::underline;
   } else if (c.code <= 0x20 || c.code == 0x7F || c.code == full_width_space_code) {
     c.kind = char_class::blank;  // blanks and control bytes: cells with nothing in them
   }
@@ -151,11 +151,11 @@ struct sheet_grid {
 // A run of text being gathered, and a run of rule codes.
 struct layer_runs {
   std::string text;                         // UTF-8
-  std::vector<pdf_surface::text_cell> cells;
+  std::vector<pdf_drawing::text_cell> cells;
   std::size_t blanks_from = 0;              // text up to here ends in a character that is not blank
   std::size_t blank_cells_from = 0;
   bool rule_open = false;
-  pdf_surface::rule_kind rule = pdf_surface::rule_kind::thin;
+  pdf_drawing::rule_kind rule = pdf_drawing::rule_kind::thin;
   long rule_first = 0;                      // first cell of the rule run
   long rule_end = 0;                        // cell after it
 };
@@ -291,7 +291,7 @@ void draw_sheet(std::size_t count, double size, long width)
   }
   document.drawing->end_sheet();
   ++document.sheets;
-  if (pdf_surface::document_write_failed())
+  if (pdf_drawing::document_write_failed())
     document.failed = true;
 }
 
@@ -444,7 +444,7 @@ bool pdf_open() { return document.open; }
 pdf_status open_pdf(const pdf_options& options, pdf_sink sink)
 {
   reset_pdf();
-  pdf_status status = pdf_surface::start_document(options, sink, document.drawing);
+  pdf_status status = pdf_drawing::start_document(options, sink, document.drawing);
   if (status != pdf_status::ok)
     return status;
   document.open = true;
@@ -483,7 +483,7 @@ pdf_result close_pdf()
   // The output's last page; an output of nothing is one empty sheet.
   if (!document.lines.empty() || document.sheets == 0)
     draw_pending(true);
-  if (!pdf_surface::finish_document() || document.failed)
+  if (!pdf_drawing::finish_document() || document.failed)
     result.status = pdf_status::write_failed;
   result.sheets = document.sheets;
   result.type = document.type;
@@ -497,7 +497,7 @@ pdf_result close_pdf()
 void reset_pdf()
 {
   if (document.open)
-    pdf_surface::drop_document();
+    pdf_drawing::drop_document();
   document = pdf_document_record{};
   runs = layer_runs{};
 }

@@ -48,8 +48,8 @@ TEST(pdf_module, a_module_that_cannot_be_used_ends_the_run)
        "gridlay: no PDF output: cannot load " + without_table + ": undefined symbol: gridlay_pdf_drawing\n", true},
       {"another interface version", other_version,
        "gridlay: no PDF output: " + other_version + " is the module of another gridlay (its drawing interface is version " +
-           std::to_string(pdf_surface::drawing_version + 1) + ", this program's is " +
-           std::to_string(pdf_surface::drawing_version) + ")\n",
+           std::to_string(pdf_drawing::drawing_version + 1) + ", this program's is " +
+           std::to_string(pdf_drawing::drawing_version) + ")\n",
        true},
   };
   for (const failure_case& c : cases) {
