@@ -5,6 +5,7 @@
 
 #include "invocation/long_options.hpp"
 #include "output/output.hpp"
+#include "text/texts.hpp"
 
 namespace gridlay {
 
@@ -13,20 +14,6 @@ namespace {
 // The column where an option's help line begins.
 constexpr std::size_t help_column = 26;
 constexpr std::size_t help_line_max = 160;  // room for one option's line
-
-constexpr std::string_view long_options_heading =
-    "Long options, at the start of the arguments in any order (\"--\" ends them):";
-constexpr std::string_view forms_text[] = {
-    "Invocation forms:",
-    "  gridlay [--option ...] <file-name> <fields> ... [/<option> ...]",
-    "      command line: argument 2 begins with a digit, \"-\" or \"/\"",
-    "  gridlay [--option ...] <file-name> [+<debug-level>] <layout-file>",
-    "      layout file: one column a line",
-    "  gridlay [--option ...] --make-layout <file-name>",
-    "      a layout file for the data file, written to standard output",
-    "  <file-name> \"-\" reads standard input; a path that begins with \"/\" names",
-    "  the data file when it exists; a field of width 0 (or \"-\") skips an item.",
-};
 
 void put_line(std::string_view text)
 {
@@ -44,10 +31,10 @@ void put_option_line(const long_option_entry& entry)
     std::copy_n(text.data(), count, line.data() + used);
     used += count;
   };
-  add("  --");
+  add(texts::option_line_open);
   add(entry.name);
   if (entry.value != nullptr) {
-    add("=");
+    add(texts::option_value_open);
     add(entry.value_name);
   }
   do
@@ -84,10 +71,10 @@ bool locale_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang)
 
 void show_long_option_help()
 {
-  put_line(long_options_heading);
+  put_line(texts::long_options_heading);
   for (const long_option_entry& entry : long_option_table)
     put_option_line(entry);
-  for (std::string_view line : forms_text)
+  for (std::string_view line : texts::invocation_forms)
     put_line(line);
 }
 

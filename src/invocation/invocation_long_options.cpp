@@ -80,7 +80,7 @@ bool same_ignoring_case(std::string_view a, std::string_view b)
 // status 2.
 [[noreturn]] void refuse(std::string_view before, std::string_view argument, std::string_view after)
 {
-  const std::string_view parts[] = {"gridlay: ", before, argument, after, "; gridlay --help lists the options"};
+  const std::string_view parts[] = {texts::error_line_open, before, argument, after, texts::help_pointer};
   put_error_line(parts, false);
   throw run_end{2};
 }
@@ -95,7 +95,7 @@ bool is_long_option(const char* argument)
 void resolve_encoding(std::string_view given, std::string_view refusal, text_encoding& side)
 {
   if (given.data() != nullptr && !read_encoding_name(given, side))
-    refuse("unknown encoding '", given, refusal);
+    refuse(texts::unknown_encoding_open, given, refusal);
 }
 
 }  // namespace
@@ -138,7 +138,7 @@ int take_long_options(int argc, const char* const* argv)
     }
     const long_option_entry* entry = find_long_option(name);
     if (entry == nullptr)
-      refuse("unknown option '", argument, "'");
+      refuse(texts::unknown_long_option_open, argument, texts::unknown_long_option_after);
     // --help and --version with a classic argument behind the run: that
     // argument list means what it meant before, so this one is a classic
     // argument too.
@@ -152,10 +152,10 @@ int take_long_options(int argc, const char* const* argv)
         break;
     }
     if (entry->value == nullptr && value_given)
-      refuse("option '", argument, "' takes no value");
+      refuse(texts::long_option_open, argument, texts::long_option_takes_no_value);
     if (entry->value != nullptr && !value_given) {
       if (i + 1 >= argc)
-        refuse("option '", argument, "' needs a value");
+        refuse(texts::long_option_open, argument, texts::long_option_needs_value);
       value = argv[++i];
     }
     if (entry->flag != nullptr)
@@ -172,15 +172,15 @@ int take_long_options(int argc, const char* const* argv)
   text_encoding both = long_options.utf8 ? text_encoding::utf8 : text_encoding::sjis;
   long_options.input = both;
   long_options.output = both;
-  resolve_encoding(long_options.input_encoding, "' for --input-encoding (sjis or utf8)", long_options.input);
-  resolve_encoding(long_options.output_encoding, "' for --output-encoding (sjis or utf8)", long_options.output);
+  resolve_encoding(long_options.input_encoding, texts::unknown_input_encoding_after, long_options.input);
+  resolve_encoding(long_options.output_encoding, texts::unknown_output_encoding_after, long_options.output);
 
   // How the PDF is drawn.
   pdf_options& pdf = long_options.pdf;
   if (long_options.paper_name.data() != nullptr && !read_paper_name(long_options.paper_name, pdf.paper))
-    refuse("unknown paper '", long_options.paper_name, "' for --paper (A4, A3, B4, B5 or letter)");
+    refuse(texts::unknown_paper_open, long_options.paper_name, texts::unknown_paper_after);
   if (long_options.landscape && long_options.portrait)
-    refuse("options '--landscape' and '--portrait' ", "", "exclude each other");
+    refuse(texts::landscape_and_portrait, "", "");
   if (long_options.landscape)
     pdf.orientation = pdf_orientation::landscape;
   if (long_options.portrait)

@@ -173,13 +173,13 @@ std::string_view reading_options()
   static bounded_text<made_reading_options_max> words;
   words = {};
   if (long_options.input == text_encoding::utf8)
-    append_text(words, long_options.output == text_encoding::utf8 ? "--utf8 " : "--input-encoding=utf8 ");
+    append_text(words, long_options.output == text_encoding::utf8 ? texts::made_option_utf8 : texts::made_option_input_utf8);
   if (long_options.header)
-    append_text(words, "--header ");
+    append_text(words, texts::made_option_header);
   if (long_options.tsv)
-    append_text(words, "--tsv ");
+    append_text(words, texts::made_option_tsv);
   else if (long_options.csv)
-    append_text(words, "--csv ");
+    append_text(words, texts::made_option_csv);
   return words.view();
 }
 
@@ -191,9 +191,9 @@ std::string_view output_options()
   static bounded_text<made_output_options_max> words;
   words = {};
   if (long_options.output == text_encoding::utf8 && long_options.input != text_encoding::utf8)
-    append_text(words, "--output-encoding=utf8 ");
+    append_text(words, texts::made_option_output_utf8);
   if (long_options.ambiguous_narrow)
-    append_text(words, "--ambiguous-narrow ");
+    append_text(words, texts::made_option_ambiguous_narrow);
   return words.view();
 }
 
@@ -202,8 +202,7 @@ std::string_view output_options()
 int make_layout_file(int argc, const char* const* argv)
 {
   if (argc != 2) {
-    const std::string_view parts[] = {"gridlay: --make-layout takes the data file alone and writes the layout ",
-                                      "to standard output; gridlay --help lists the options"};
+    const std::string_view parts[] = {texts::error_line_open, texts::make_layout_alone, texts::help_pointer};
     put_error_line(parts, false);
     throw run_end{2};
   }

@@ -139,9 +139,9 @@ void report_write_failure()
 {
   // Standard output has failed, so the report goes to standard error.
   if (stream.pdf && stream.pdf_path != "-")
-    write_error_line({"gridlay: write error on ", stream.pdf_path});
+    write_error_line({texts::error_line_open, texts::write_error_on, stream.pdf_path});
   else
-    write_error_line({"gridlay: write error on standard output"});
+    write_error_line({texts::error_line_open, texts::write_error_on_standard_output});
 }
 
 // Writes what the buffer holds but a lead byte kept back for its trail byte
@@ -198,21 +198,23 @@ void draw_output_as_pdf(const pdf_options& options, std::string_view path)
     stream.pdf_path = path;
     return;
   case pdf_status::unsupported:
-    write_error_line({"gridlay: this build has no PDF output (", pdf_module_failure(), ")"});
+    write_error_line(
+        {texts::error_line_open, texts::no_pdf_in_build_open, pdf_module_failure(), texts::no_pdf_in_build_close});
     break;
   case pdf_status::no_module:
-    write_error_line({"gridlay: no PDF output: ", pdf_module_failure()});
+    write_error_line({texts::error_line_open, texts::no_pdf_output, pdf_module_failure()});
     break;
   case pdf_status::no_font:
     if (!options.font.empty()) {
-      write_error_line({"gridlay: no font for the PDF: looked for ", options.font});
+      write_error_line({texts::error_line_open, texts::no_pdf_font, options.font});
     } else {
-      write_error_line({"gridlay: no font for the PDF: looked for ", default_fonts[0], ", ", default_fonts[1]});
+      write_error_line({texts::error_line_open, texts::no_pdf_font, default_fonts[0], texts::list_separator,
+                        default_fonts[1]});
     }
     break;
   case pdf_status::cannot_create:
   case pdf_status::write_failed:
-    write_error_line({"gridlay: cannot write the PDF file ", path});
+    write_error_line({texts::error_line_open, texts::cannot_write_pdf, path});
     break;
   }
   throw run_end{1};
@@ -375,8 +377,8 @@ void flush_output()
     const auto tenths = static_cast<long>(result.type.needed_size * 10 + 0.5);
     const std::size_t length = format_decimal(tenths / 10, needed);
     const char tenth[] = {'.', static_cast<char>('0' + tenths % 10)};
-    write_error_line({"gridlay: a page fits its sheet only at ", std::string_view(needed, length),
-                      std::string_view(tenth, 2), " pt; printed at the smallest type, 6 pt"});
+    write_error_line({texts::error_line_open, texts::small_type_open, std::string_view(needed, length),
+                      std::string_view(tenth, 2), texts::small_type_after});
   }
   if (result.status != pdf_status::ok) {
     stream.failed = true;

@@ -27,6 +27,7 @@
 
 #include "pdf/pdf_module.hpp"
 #include "text/descriptor.hpp"
+#include "text/texts.hpp"
 
 namespace gridlay {
 
@@ -85,30 +86,43 @@ std::string joined(std::string_view folder, std::string_view name)
 std::string loader_words(const std::string& path)
 {
   const char* error = ::dlerror();
-  std::string_view words = error != nullptr ? error : "unknown error";
-  if (words.starts_with(path) && words.substr(path.size()).starts_with(": "))
-    words.remove_prefix(path.size() + 2);
+  std::string_view words = error != nullptr ? error : texts::loader_silent;
+  if (words.starts_with(path) && words.substr(path.size()).starts_with(texts::error_line_separator))
+    words.remove_prefix(path.size() + texts::error_line_separator.size());
   return std::string(words);
+}
+
+// Why a module file did not load: its path and the loader's words.
+std::string not_loaded(const std::string& path)
+{
+  std::string words(texts::module_not_loaded);
+  words += path;
+  words += texts::error_line_separator;
+  words += loader_words(path);
+  return words;
 }
 
 pdf_status load_module_file(const std::string& path)
 {
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
-    module.failure = "cannot load " + path + ": " + loader_words(path);
+    module.failure = not_loaded(path);
     return pdf_status::no_module;
   }
   // The handle is kept even when the module is refused: its libraries have
   // started, and are not unloaded.
   const auto* table = static_cast<const pdf_drawing::drawing_table*>(::dlsym(handle, pdf_drawing::drawing_symbol));
   if (table == nullptr) {
-    module.failure = "cannot load " + path + ": " + loader_words(path);
+    module.failure = not_loaded(path);
     return pdf_status::no_module;
   }
   if (table->version != pdf_drawing::drawing_version) {
-    module.failure = path + " is the module of another gridlay (its drawing interface is version " +
-                     std::to_string(table->version) + ", this program's is " +
-                     std::to_string(pdf_drawing::drawing_version) + ")";
+    module.failure = path;
+    module.failure += texts::module_other_version;
+    module.failure += std::to_string(table->version);
+    module.failure += texts::module_program_version;
+    module.failure += std::to_string(pdf_drawing::drawing_version);
+    module.failure += texts::module_versions_close;
     return pdf_status::no_module;
   }
   module.table = table;
@@ -132,10 +146,13 @@ pdf_status load_module()
     while (found < count && ::access(places[found].c_str(), F_OK) != 0)
       ++found;
     if (found == count) {
-      module.failure = "the module that draws PDFs is not installed (looked for " + places[0];
-      for (std::size_t i = 1; i < count; ++i)
-        module.failure += ", " + places[i];
-      module.failure += ")";
+      module.failure = texts::module_not_installed;
+      module.failure += places[0];
+      for (std::size_t i = 1; i < count; ++i) {
+        module.failure += texts::list_separator;
+        module.failure += places[i];
+      }
+      module.failure += texts::module_places_close;
       return pdf_status::no_module;
     }
     return load_module_file(places[found]);
@@ -204,7 +221,7 @@ pdf_status start_document(const pdf_options& options, pdf_sink sink, const drawi
   const paper_size& paper = paper_sizes[static_cast<std::size_t>(options.paper)];
   document_start start;
   start.family = family.c_str();
-  start.creator = "gridlay " GRIDLAY_VERSION;
+  start.creator = texts::pdf_creator.data();  // a literal, so NUL-terminated
   start.sheet_width = paper.short_side;
   start.sheet_height = paper.long_side;
   start.write = write_document_bytes;

@@ -1,6 +1,10 @@
 // The system's own texts as their exact Shift-JIS bytes: the error messages,
-// the frames of the error and debug reports, the debug tags, the help screen
-// and the command words.
+// the frames of the error and debug reports, the lines, hints and refusals
+// on standard error, the debug tags, the help screen, the made layout's
+// words and the command words. Every text the system writes is here, but
+// two that have their own table: the help words of each long option stand
+// in its entry of the option table (invocation/long_options.hpp), and the
+// names of the libraries a build lacks come from the build.
 //
 // Owns no state.
 #pragma once
@@ -161,6 +165,62 @@ inline constexpr std::string_view narrow_title_middle = " bytes wide; its title 
 inline constexpr std::string_view narrow_title_after =
     " bytes of /H beside the page number (widen a column, or shorten /H)";
 
+// The refusals of the long options, on standard error behind "gridlay: ",
+// each ended by help_pointer; status 2. Around the argument as given:
+inline constexpr std::string_view help_pointer = "; gridlay --help lists the options";
+inline constexpr std::string_view unknown_long_option_open = "unknown option '";
+inline constexpr std::string_view unknown_long_option_after = "'";
+inline constexpr std::string_view long_option_open = "option '";
+inline constexpr std::string_view long_option_takes_no_value = "' takes no value";
+inline constexpr std::string_view long_option_needs_value = "' needs a value";
+inline constexpr std::string_view unknown_encoding_open = "unknown encoding '";
+inline constexpr std::string_view unknown_input_encoding_after = "' for --input-encoding (sjis or utf8)";
+inline constexpr std::string_view unknown_output_encoding_after = "' for --output-encoding (sjis or utf8)";
+inline constexpr std::string_view unknown_paper_open = "unknown paper '";
+inline constexpr std::string_view unknown_paper_after = "' for --paper (A4, A3, B4, B5 or letter)";
+// Without an argument:
+inline constexpr std::string_view landscape_and_portrait = "options '--landscape' and '--portrait' exclude each other";
+inline constexpr std::string_view make_layout_alone =
+    "--make-layout takes the data file alone and writes the layout to standard output";
+
+// The output stream's lines on standard error, behind "gridlay: ".
+// A failed write: write_error_on and the PDF file's name as given, or
+// write_error_on_standard_output.
+inline constexpr std::string_view write_error_on = "write error on ";
+inline constexpr std::string_view write_error_on_standard_output = "write error on standard output";
+// No PDF: no_pdf_in_build_open, why (the build names the missing libraries),
+// no_pdf_in_build_close; or no_pdf_output and why the drawing module failed.
+inline constexpr std::string_view no_pdf_in_build_open = "this build has no PDF output (";
+inline constexpr std::string_view no_pdf_in_build_close = ")";
+inline constexpr std::string_view no_pdf_output = "no PDF output: ";
+// no_pdf_font, then the font asked for, or the default fonts parted by list_separator.
+inline constexpr std::string_view no_pdf_font = "no font for the PDF: looked for ";
+inline constexpr std::string_view list_separator = ", ";
+// cannot_write_pdf, then the PDF file's name as given.
+inline constexpr std::string_view cannot_write_pdf = "cannot write the PDF file ";
+// small_type_open, the type size the page needs ("4.2"), small_type_after.
+inline constexpr std::string_view small_type_open = "a page fits its sheet only at ";
+inline constexpr std::string_view small_type_after = " pt; printed at the smallest type, 6 pt";
+
+// Why the drawing module failed, behind no_pdf_output. A file that does not
+// load: module_not_loaded, its path, error_line_separator, the loader's words
+// (or loader_silent).
+inline constexpr std::string_view module_not_loaded = "cannot load ";
+inline constexpr std::string_view loader_silent = "unknown error";
+// A module of another version: its path, module_other_version, its version,
+// module_program_version, the program's, module_versions_close.
+inline constexpr std::string_view module_other_version =
+    " is the module of another gridlay (its drawing interface is version ";
+inline constexpr std::string_view module_program_version = ", this program's is ";
+inline constexpr std::string_view module_versions_close = ")";
+// No module in any place: module_not_installed, the places parted by
+// list_separator, module_places_close.
+inline constexpr std::string_view module_not_installed = "the module that draws PDFs is not installed (looked for ";
+inline constexpr std::string_view module_places_close = ")";
+
+// The PDF's creator in its document information.
+inline constexpr std::string_view pdf_creator = "gridlay " GRIDLAY_VERSION;
+
 // The frame of a debug line: "**debug-print**" tag " :#" index "# '" text "'\n".
 inline constexpr std::string_view debug_open = "**debug-print**";
 inline constexpr std::string_view debug_after_tag = " :#";
@@ -271,6 +331,36 @@ inline constexpr std::string_view made_left_out_end = " \x8D\x80\x96\xDA\x82\xCD
 inline constexpr std::string_view made_default_name = "\x8D\x80\x96\xDA";
 // ， (0x8143), for a comma in a name: the names of a layout file are joined with commas
 inline constexpr std::string_view made_name_comma = "\x81" "C";
+
+// The long options of a made layout's usage line, each followed by a blank:
+// the reading of the data file, then the output side's.
+inline constexpr std::string_view made_option_utf8 = "--utf8 ";
+inline constexpr std::string_view made_option_input_utf8 = "--input-encoding=utf8 ";
+inline constexpr std::string_view made_option_header = "--header ";
+inline constexpr std::string_view made_option_tsv = "--tsv ";
+inline constexpr std::string_view made_option_csv = "--csv ";
+inline constexpr std::string_view made_option_output_utf8 = "--output-encoding=utf8 ";
+inline constexpr std::string_view made_option_ambiguous_narrow = "--ambiguous-narrow ";
+
+// The part of --help behind the classic help screen, on standard error: the
+// heading of the long options, each option's line ("  --" name, "=" and its
+// value's name, blanks to its column, and the help words of its entry in the
+// option table), then the invocation forms.
+inline constexpr std::string_view long_options_heading =
+    "Long options, at the start of the arguments in any order (\"--\" ends them):";
+inline constexpr std::string_view option_line_open = "  --";
+inline constexpr std::string_view option_value_open = "=";
+inline constexpr std::string_view invocation_forms[] = {
+    "Invocation forms:",
+    "  gridlay [--option ...] <file-name> <fields> ... [/<option> ...]",
+    "      command line: argument 2 begins with a digit, \"-\" or \"/\"",
+    "  gridlay [--option ...] <file-name> [+<debug-level>] <layout-file>",
+    "      layout file: one column a line",
+    "  gridlay [--option ...] --make-layout <file-name>",
+    "      a layout file for the data file, written to standard output",
+    "  <file-name> \"-\" reads standard input; a path that begins with \"/\" names",
+    "  the data file when it exists; a field of width 0 (or \"-\") skips an item.",
+};
 
 // gridlay <version> (the answer to --version, ended by a newline)
 inline constexpr std::string_view version_text = "gridlay " GRIDLAY_VERSION "\n";

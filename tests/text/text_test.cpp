@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "support/run_capture.hpp"
 #include "text/text.hpp"
@@ -176,6 +177,42 @@ TEST(text_test, system_texts_match_their_readings)
   EXPECT_NE(texts::help_text_3.find("\x87\x40"), std::string_view::npos);
   EXPECT_NE(texts::help_text_3.find("\x87\x44"), std::string_view::npos);
   EXPECT_NE(texts::help_text_2.find("\x82\x50"), std::string_view::npos);
+}
+
+// The lines of standard error are written as they stand in either output
+// encoding, so each of their texts is printable ASCII; and the line writer
+// ends each line, so none holds a line end of its own.
+TEST(text_test, standard_error_texts_are_printable_ascii)
+{
+  std::vector<std::string_view> lines = {
+      texts::error_line_open, texts::error_line_separator, texts::error_line_hint_separator,
+      texts::hint_one_column, texts::unknown_system_reason, texts::hint_utf8, texts::hint_sjis,
+      texts::hint_utf16_to_sjis, texts::hint_utf16_to_utf8, texts::pdf_overwrite_before,
+      texts::pdf_overwrite_after, texts::late_long_option_open, texts::late_long_option_as_field,
+      texts::late_long_option_as_layout_file, texts::late_long_option_ignored, texts::unknown_option_open,
+      texts::unknown_option_after, texts::narrow_title_open, texts::narrow_title_middle,
+      texts::narrow_title_after, texts::help_pointer, texts::unknown_long_option_open,
+      texts::unknown_long_option_after, texts::long_option_open, texts::long_option_takes_no_value,
+      texts::long_option_needs_value, texts::unknown_encoding_open, texts::unknown_input_encoding_after,
+      texts::unknown_output_encoding_after, texts::unknown_paper_open, texts::unknown_paper_after,
+      texts::landscape_and_portrait, texts::make_layout_alone, texts::write_error_on,
+      texts::write_error_on_standard_output, texts::no_pdf_in_build_open, texts::no_pdf_in_build_close,
+      texts::no_pdf_output, texts::no_pdf_font, texts::list_separator, texts::cannot_write_pdf,
+      texts::small_type_open, texts::small_type_after, texts::module_not_loaded, texts::loader_silent,
+      texts::module_other_version, texts::module_program_version, texts::module_versions_close,
+      texts::module_not_installed, texts::module_places_close, texts::long_options_heading,
+      texts::option_line_open, texts::option_value_open,
+  };
+  for (const texts::system_reason& reason : texts::system_reasons)
+    lines.push_back(reason.text);
+  for (std::string_view form : texts::invocation_forms)
+    lines.push_back(form);
+  for (std::string_view line : lines) {
+    SCOPED_TRACE(line);
+    EXPECT_FALSE(line.empty());
+    for (char c : line)
+      EXPECT_TRUE(c >= ' ' && c <= '~') << static_cast<int>(static_cast<unsigned char>(c));
+  }
 }
 
 }  // namespace
