@@ -10,7 +10,7 @@
 // Run state (reset by open_output, from start_run):
 // - stream: the target, the buffer and its bytes in use, whether a write has
 //   failed and whether that was reported, whether the bytes go to a PDF and
-//   its file (stream_output.cpp).
+//   its file (output_stream.cpp).
 // Scratch, written before it is read: utf8_slice, the UTF-8 form of a write;
 // error_line, a line for standard error as it is put together.
 // Process caches: none.

@@ -1,12 +1,5 @@
 // The output stream: one buffer, DOS line ends made as the bytes come in,
 // checked writes.
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -15,6 +8,7 @@
 #include "pdf/pdf.hpp"
 #include "output/report.hpp"
 #include "output/output.hpp"
+#include "output/output_descriptors.hpp"
 #include "text/descriptor.hpp"
 
 namespace gridlay {
@@ -31,21 +25,6 @@ struct output_stream_record {
   std::string_view pdf_path;                      // the PDF's file, "-" for the target itself
 };
 output_stream_record stream;
-
-// ---- The system's descriptors ----
-// The bytes reach the descriptor as they are: the stream has made every line
-// end itself. On Windows the C runtime would make each LF a CR LF once more,
-// so the descriptors written go to binary mode first.
-
-#if defined(_WIN32)
-void use_binary_mode(int fd) { _setmode(fd, _O_BINARY); }
-
-bool is_terminal(int fd) { return _isatty(fd) != 0; }
-#else
-void use_binary_mode(int) {}
-
-bool is_terminal(int fd) { return ::isatty(fd) == 1; }
-#endif
 
 // UTF-8 mode: bytes converted at once, and the room they need.
 constexpr std::size_t utf8_slice_max = 16 * 1024;
