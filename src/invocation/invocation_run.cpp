@@ -459,7 +459,10 @@ int run_gridlay(int argc, const char* const* argv, const run_environment& enviro
   } catch (const run_end& end) {
     status = end.status;
     try {
-      flush_output();
+      if (status == 0)
+        flush_output();
+      else
+        flush_output_of_failed_run();
     } catch (const run_end& failed_write) {
       status = failed_write.status;
     }

@@ -69,6 +69,10 @@ void put_decimal(long value);    // value in decimal, a minus sign when negative
 // A failed write ends the run with status 1 and a message on standard error
 // (standard output itself has failed).
 void flush_output();
+// flush_output at the end of a run that failed; a PDF that goes into a file
+// is dropped instead of finished, so that the file stays as it was (a PDF
+// on standard output is finished, with what the run wrote).
+void flush_output_of_failed_run();
 // Whether the bytes leave converted to UTF-8.
 bool output_is_utf8();
 // Whether standard output is a terminal.

@@ -369,6 +369,18 @@ void flush_output()
   stream.pdf = false;
 }
 
+void flush_output_of_failed_run()
+{
+  if (stream.pdf && stream.pdf_path != "-") {
+    // What the run wrote is never drawn: the PDF's file stays as it was.
+    stream.used = 0;
+    stream.pdf = false;
+    reset_pdf();
+    return;
+  }
+  flush_output();
+}
+
 bool output_is_utf8() { return stream.target.utf8; }
 
 bool output_is_terminal()

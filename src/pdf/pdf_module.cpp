@@ -15,14 +15,30 @@
 // A run of the tests, whose program is a test, names the build tree's module
 // with use_pdf_module instead.
 //
+// Only a regular file whose headers say it is a whole shared object is
+// handed to the loader, once its name is seen to lead to that file: the loader
+// maps a file cut short and dies of SIGBUS when it touches the missing
+// pages, and it waits for ever on a FIFO.
+//
 // A module once loaded stays for the process: the libraries it brings keep
 // state of their own (fontconfig's configuration, the type system under
 // pango) that cannot be unloaded safely.
+//
+// The document's file is written beside its name under a name of its own
+// and takes the name only when the document is finished: a run that fails,
+// or is ended by a signal, leaves the file that was there as it was.
 #include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "pdf/pdf_module.hpp"
@@ -41,6 +57,18 @@ constexpr std::string_view installed_folder = GRIDLAY_PDF_MODULE_FOLDER;
 constexpr std::size_t program_path_max = 4096;
 // The places looked in: the program's folder and the installed folder.
 constexpr std::size_t places_max = 2;
+// The largest file taken for a module (the module of a sanitizer build is
+// a few MiB); anything larger is no module of this program.
+constexpr off_t module_size_max = off_t{256} * 1024 * 1024;
+// The most program headers a module's header may announce.
+constexpr std::size_t program_headers_max = 64;
+// Room for the name of the file being written, for the signal handler that
+// removes it (no path the system opens is longer).
+constexpr std::size_t temporary_path_max = 4096;
+// The mode of a new PDF file before the umask.
+constexpr mode_t new_file_mode = 0666;
+// The signals that end a run whose file is being written.
+constexpr std::array<int, 3> ending_signals{SIGINT, SIGTERM, SIGHUP};
 
 struct module_record {
   std::string named;                                   // use_pdf_module's file; empty: look for it
@@ -55,8 +83,20 @@ struct target_record {
   pdf_sink sink;
   bool own_fd = false;  // the file was created here, and is closed here
   bool failed = false;  // a write to the sink failed
+  std::string temporary;  // the file written, beside final; empty: fd is the target itself
+  std::string final;      // the name it takes when the document is finished
 };
 target_record document_target;
+
+// The file being written, for the handler of the signals that end a run:
+// it removes the file, then ends the process by the same signal.
+struct signal_record {
+  std::array<char, temporary_path_max> path{};  // zero-terminated
+  volatile std::sig_atomic_t armed = 0;
+  std::array<struct sigaction, ending_signals.size()> before{};  // the handlers put back
+  std::array<bool, ending_signals.size()> caught{};                // which signals are caught here
+};
+signal_record signals;
 
 // The folder of the running program, without its last "/"; empty when the
 // system cannot say.
@@ -102,13 +142,91 @@ std::string not_loaded(const std::string& path)
   return words;
 }
 
+// What is wrong with the module's file open on fd, of size bytes, or
+// empty: it must be an ELF shared object of this machine's class and byte
+// order whose headers, sections and loaded segments all lie within it.
+std::string module_file_fault(int fd, off_t size)
+{
+  const std::string cut_short = std::string(texts::module_cut_short) + std::to_string(size) + std::string(texts::module_bytes);
+  ElfW(Ehdr) header{};
+  const ssize_t got = ::pread(fd, &header, sizeof header, 0);
+  if (got < 0)
+    return std::string(texts::module_unreadable);
+  if (static_cast<std::size_t>(got) < SELFMAG || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
+    return std::string(texts::module_no_shared_object);
+  if (static_cast<std::size_t>(got) < sizeof header)
+    return cut_short;
+  const bool own_class = header.e_ident[EI_CLASS] == (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32);
+  const bool own_order = header.e_ident[EI_DATA] == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB);
+  if (!own_class || !own_order || header.e_type != ET_DYN ||
+      header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum == 0 || header.e_phnum > program_headers_max)
+    return std::string(texts::module_no_shared_object);
+  // Where the file's parts end, by its headers.
+  auto whole_to = [&](std::uint64_t offset, std::uint64_t length) {
+    return offset <= static_cast<std::uint64_t>(size) && length <= static_cast<std::uint64_t>(size) - offset;
+  };
+  const std::uint64_t program_headers = std::uint64_t{header.e_phnum} * header.e_phentsize;
+  const std::uint64_t section_headers = std::uint64_t{header.e_shnum} * header.e_shentsize;
+  bool whole = whole_to(header.e_phoff, program_headers) && whole_to(header.e_shoff, section_headers);
+  std::array<ElfW(Phdr), program_headers_max> segments{};
+  if (whole) {
+    if (::pread(fd, segments.data(), program_headers, static_cast<off_t>(header.e_phoff)) !=
+        static_cast<ssize_t>(program_headers))
+      return std::string(texts::module_unreadable);
+    for (std::size_t i = 0; i < header.e_phnum; ++i) {
+      if (segments[i].p_type == PT_LOAD && !whole_to(segments[i].p_offset, segments[i].p_filesz))
+        whole = false;
+    }
+  }
+  if (!whole)
+    return cut_short;
+  return {};
+}
+
+// Opens the module's file and hands it to the loader once it is known to be
+// a whole shared object, by its name, after the name is seen to lead to the
+// file checked still. (Not through /proc/self/fd: the loader takes a name it
+// has loaded before for the module loaded then, and descriptors' numbers
+// come again.)
+void* open_module_file(const std::string& path)
+{
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    module.failure = std::string(texts::module_not_loaded) + path + std::string(texts::error_line_separator) + std::strerror(errno);
+    return nullptr;
+  }
+  struct stat facts {};
+  std::string fault;
+  if (::fstat(fd, &facts) != 0)
+    fault = texts::module_unreadable;
+  else if (!S_ISREG(facts.st_mode))
+    fault = texts::module_no_regular_file;
+  else if (facts.st_size > module_size_max)
+    fault = std::string(texts::module_too_large) + std::to_string(facts.st_size) + std::string(texts::module_bytes);
+  else
+    fault = module_file_fault(fd, facts.st_size);
+  void* handle = nullptr;
+  if (fault.empty()) {
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0 && named.st_dev == facts.st_dev && named.st_ino == facts.st_ino) {
+      handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (handle == nullptr)
+        fault = loader_words(path);
+    } else {
+      fault = texts::module_replaced;
+    }
+  }
+  ::close(fd);
+  if (handle == nullptr)
+    module.failure = std::string(texts::module_not_loaded) + path + std::string(texts::error_line_separator) + fault;
+  return handle;
+}
+
 pdf_status load_module_file(const std::string& path)
 {
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    module.failure = not_loaded(path);
+  void* handle = open_module_file(path);
+  if (handle == nullptr)
     return pdf_status::no_module;
-  }
   // The handle is kept even when the module is refused: its libraries have
   // started, and are not unloaded.
   const auto* table = static_cast<const pdf_drawing::drawing_table*>(::dlsym(handle, pdf_drawing::drawing_symbol));
@@ -198,6 +316,120 @@ bool close_own_file()
   return ::close(document_target.sink.fd) == 0;
 }
 
+extern "C" void remove_file_and_end(int signal_number)
+{
+  if (signals.armed != 0)
+    ::unlink(signals.path.data());
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+// From here until disarm_signals, a signal that ends the run removes the
+// file being written first. A signal the process ignores stays ignored.
+void arm_signals(const std::string& path)
+{
+  path.copy(signals.path.data(), signals.path.size() - 1);
+  signals.path[std::min(path.size(), signals.path.size() - 1)] = '\0';
+  signals.armed = 1;
+  for (std::size_t i = 0; i < ending_signals.size(); ++i) {
+    struct sigaction catching {};
+    catching.sa_handler = remove_file_and_end;
+    sigemptyset(&catching.sa_mask);
+    signals.caught[i] = ::sigaction(ending_signals[i], nullptr, &signals.before[i]) == 0 &&
+                        signals.before[i].sa_handler != SIG_IGN &&
+                        ::sigaction(ending_signals[i], &catching, nullptr) == 0;
+  }
+}
+
+void disarm_signals()
+{
+  if (signals.armed == 0)
+    return;
+  for (std::size_t i = 0; i < ending_signals.size(); ++i) {
+    if (signals.caught[i])
+      ::sigaction(ending_signals[i], &signals.before[i], nullptr);
+    signals.caught[i] = false;
+  }
+  signals.armed = 0;
+}
+
+// Removes the file being written, which never takes its name.
+void remove_temporary()
+{
+  if (document_target.temporary.empty())
+    return;
+  ::unlink(document_target.temporary.c_str());
+  document_target.temporary.clear();
+  disarm_signals();
+}
+
+// Opens the document's file. A regular file (or none yet) is written
+// beside its name, "." name ".XXXXXX" in the same folder, which takes the
+// name when the document is finished; a name that leads through symbolic
+// links is followed to the file. Anything else (a device, a pipe) is
+// written as it is.
+bool open_target(const std::string& path)
+{
+  struct stat facts {};
+  const bool exists = ::stat(path.c_str(), &facts) == 0;
+  if (exists && !S_ISREG(facts.st_mode)) {
+    document_target.sink.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, new_file_mode);
+    document_target.own_fd = document_target.sink.fd >= 0;
+    return document_target.own_fd;
+  }
+  std::string final = path;
+  if (exists) {
+    if (char* resolved = ::realpath(path.c_str(), nullptr); resolved != nullptr) {
+      final = resolved;
+      std::free(resolved);
+    }
+  }
+  const std::size_t slash = final.rfind('/');
+  std::string temporary = slash == std::string::npos ? std::string() : final.substr(0, slash + 1);
+  temporary += '.';
+  temporary += final.substr(slash == std::string::npos ? 0 : slash + 1);
+  temporary += ".XXXXXX";
+  if (temporary.size() >= temporary_path_max)
+    return false;
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  // The mode of the file it replaces, or of a new file.
+  mode_t mode = facts.st_mode & 07777;
+  if (!exists) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = new_file_mode & ~mask;
+  }
+  ::fchmod(fd, mode);
+  if (exists && ::fchown(fd, facts.st_uid, facts.st_gid) != 0) {
+    // Kept by whoever writes it where the owner cannot be given away.
+  }
+  document_target.sink.fd = fd;
+  document_target.own_fd = true;
+  document_target.temporary = temporary;
+  document_target.final = final;
+  arm_signals(temporary);
+  return true;
+}
+
+// Gives the finished file its name; false when the data cannot be made
+// safe on disk or the name cannot be given.
+bool rename_temporary()
+{
+  if (document_target.temporary.empty())
+    return true;
+  const bool synced = ::fsync(document_target.sink.fd) == 0;
+  const bool closed = close_own_file();
+  const bool renamed = synced && closed &&
+                       ::rename(document_target.temporary.c_str(), document_target.final.c_str()) == 0;
+  if (!renamed)
+    ::unlink(document_target.temporary.c_str());
+  document_target.temporary.clear();
+  disarm_signals();
+  return renamed;
+}
+
 }  // namespace
 
 namespace pdf_drawing {
@@ -211,13 +443,8 @@ pdf_status start_document(const pdf_options& options, pdf_sink sink, const drawi
   if (family.empty())
     return pdf_status::no_font;
   document_target.sink = sink;
-  if (!sink.path.empty()) {
-    const std::string path(sink.path);
-    document_target.sink.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (document_target.sink.fd < 0)
-      return pdf_status::cannot_create;
-    document_target.own_fd = true;
-  }
+  if (!sink.path.empty() && !open_target(std::string(sink.path)))
+    return pdf_status::cannot_create;
   const paper_size& paper = paper_sizes[static_cast<std::size_t>(options.paper)];
   document_start start;
   start.family = family.c_str();
@@ -234,10 +461,17 @@ pdf_status start_document(const pdf_options& options, pdf_sink sink, const drawi
 bool finish_document()
 {
   const bool drawn = document_target.drawing != nullptr && document_target.drawing->finish();
-  const bool closed = close_own_file();
   const bool written = !document_target.failed;
+  bool named = true;
+  if (drawn && written) {
+    named = rename_temporary();
+  } else {
+    close_own_file();
+    remove_temporary();
+  }
+  const bool closed = close_own_file();
   document_target = target_record{};
-  return drawn && closed && written;
+  return drawn && written && named && closed;
 }
 
 bool document_write_failed() { return document_target.failed; }
@@ -247,6 +481,7 @@ void drop_document()
   if (document_target.drawing != nullptr)
     document_target.drawing->drop();
   close_own_file();
+  remove_temporary();
   document_target = target_record{};
 }
 

@@ -217,6 +217,16 @@ inline constexpr std::string_view module_versions_close = ")";
 // list_separator, module_places_close.
 inline constexpr std::string_view module_not_installed = "the module that draws PDFs is not installed (looked for ";
 inline constexpr std::string_view module_places_close = ")";
+// A file that is not handed to the loader: module_not_loaded, its path,
+// error_line_separator, one of these.
+// A size in bytes stands between a text that ends in "(" and module_bytes.
+inline constexpr std::string_view module_cut_short = "it is cut short (";
+inline constexpr std::string_view module_too_large = "it is larger than any module (";
+inline constexpr std::string_view module_bytes = " bytes); install it again";
+inline constexpr std::string_view module_no_shared_object = "it is no shared object of this machine; install it again";
+inline constexpr std::string_view module_no_regular_file = "it is no regular file";
+inline constexpr std::string_view module_unreadable = "it cannot be read";
+inline constexpr std::string_view module_replaced = "it was replaced while it was checked";
 
 // The PDF's creator in its document information.
 inline constexpr std::string_view pdf_creator = "gridlay " GRIDLAY_VERSION;
