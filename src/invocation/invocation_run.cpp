@@ -319,9 +319,12 @@ bool record_loop_pass()
     for (i16 i = 0; i < field_table.data_count; ++i)
       debug_print(1, texts::tag_after_input, i, data_item(i));
   }
-  page_before_row(data_item);
+  if (const i16 group_field = group_item_field(); group_field >= 0)
+    check_group(data_item(group_field));
   const i16 row_lines = lay_out_row();
-  page_around_row(assemble_row(row_lines), print_row, row_lines);
+  fit_row(assemble_row(row_lines));
+  print_row(row_lines);
+  close_row();
   return true;
 }
 

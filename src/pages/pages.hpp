@@ -78,33 +78,13 @@ inline i16 group_item_field()
     return -1;
   return static_cast<i16>(settings.group_field - 1);
 }
+
+// The record loop's page steps, in this order for every record: before the
+// row is laid out, check_group on the record's group item when
+// group_item_field() names one; once the row is assembled, fit_row, the
+// cells' print_row, close_row.
 void check_group(std::string_view item);  // group test on the group item as read; may break the page
 void fit_row(i16 printed_lines);          // row accounting; breaks the page before a row that does not fit
 void close_row();                         // rule after the record when rules are on, then the row's newline
-
-// ---- The record loop's page steps, in this order for every record ----
-// Inline, so that the record loop's calls stay direct.
-
-// The text of data field field's item as read (the record loop's reader of
-// the item buffers).
-using item_reader = std::string_view (*)(i16 field);
-// Before the row is laid out: check_group on the record's group item,
-// item_of(group_item_field()), when the table has groups; nothing when it
-// has none.
-inline void page_before_row(item_reader item_of)
-{
-  if (const i16 field = group_item_field(); field >= 0)
-    check_group(item_of(field));
-}
-// Writes the printable lines of a row of row_lines lines (the cells'
-// print_row in the record loop).
-using row_printer = void (*)(i16 row_lines);
-// Once the row is assembled: fit_row, print_lines(row_lines), close_row.
-inline void page_around_row(i16 printed_lines, row_printer print_lines, i16 row_lines)
-{
-  fit_row(printed_lines);
-  print_lines(row_lines);
-  close_row();
-}
 
 }  // namespace gridlay

@@ -27,30 +27,27 @@ struct record {
   std::vector<std::string> lines;  // the row's printable lines
 };
 
-const record* record_in_hand = nullptr;
-
-std::string_view group_value_in_hand(i16) { return record_in_hand->group_value; }
-
 // The row's lines where print_row writes them: a newline between them, the
 // last one left open.
-void print_lines(i16)
+void print_lines(const record& r)
 {
-  for (std::size_t i = 0; i < record_in_hand->lines.size(); ++i) {
+  for (std::size_t i = 0; i < r.lines.size(); ++i) {
     if (i > 0)
       put_byte('\n');
-    put_bytes(record_in_hand->lines[i]);
+    put_bytes(r.lines[i]);
   }
 }
 
-// The record loop's page steps around each record's row.
+// The record loop's page steps around each record's row, in its order.
 void run_records(const std::vector<record>& records)
 {
   for (const record& r : records) {
-    record_in_hand = &r;
-    page_before_row(group_value_in_hand);
-    page_around_row(static_cast<i16>(r.lines.size()), print_lines, 0);
+    if (group_item_field() >= 0)
+      check_group(r.group_value);
+    fit_row(static_cast<i16>(r.lines.size()));
+    print_lines(r);
+    close_row();
   }
-  record_in_hand = nullptr;
 }
 
 std::vector<record> numbered_rows(int count)
