@@ -210,7 +210,7 @@ int make_layout_file(int argc, const char* const* argv)
   if (!open_data_file(argv[1]))
     fatal(message::file_missing, argv[1], data_file.system_error);
   sample_encoding(data_file);
-  if (long_options.header)
+  if (settings.header_line)
     take_header_line(data_file, static_cast<i16>(item_count));
   for (long count; (count = read_line_items(data_file, static_cast<i16>(item_count))) >= 0;)
     measure_line(count);
@@ -379,14 +379,20 @@ void start_run(const run_environment& environment, output_target target)
   reset_made_layout();
 }
 
-// The reading that the long options chose: --tsv and --csv read the
-// standard way, --tsv with TABs.
-void choose_reading()
+// The long options that shape the table, set in one step into the records
+// that the lower floors read, after take_long_options and before anything
+// reads them: input's reading (--tsv and --csv read the standard way,
+// --tsv with TABs) and layout's settings. No lower floor reads
+// long_options. (The output side's options go to the output stream's
+// target; --pdf is a call, as it opens a file.)
+void apply_long_options()
 {
   if (long_options.tsv)
     reading = reading_record{reading_mode::standard, '\t'};
   else if (long_options.csv)
     reading = reading_record{reading_mode::standard, ','};
+  settings.line_breaks_in_items = reading.mode == reading_mode::standard;
+  settings.header_line = long_options.header;
 }
 
 // An argument that begins with "/" is the data file, not an option, when no
@@ -415,12 +421,10 @@ int format_table(int argc, const char* const* argv)
     debug_print(1, texts::tag_args_of_gridlaym, static_cast<i16>(i), argv[i]);
   allocate_buffers();
   apply_arguments(argc, argv, names_the_data_file);
-  if (reading.mode == reading_mode::standard)
-    force_line_breaks();
   if (!open_data_file(data_file_name().data()))
     fatal(message::file_missing, data_file_name(), data_file.system_error);
   sample_encoding(data_file);
-  if (long_options.header)
+  if (settings.header_line)
     take_header_names();
   open_table();
   prepare_row_layout();
@@ -440,7 +444,7 @@ int run_gridlay(int argc, const char* const* argv, const run_environment& enviro
     // The long options are taken away before anything else sees the
     // arguments.
     int taken = take_long_options(argc, argv);
-    choose_reading();
+    apply_long_options();
     const bool utf8_input = long_options.input == text_encoding::utf8;
     const bool utf8_output = long_options.output == text_encoding::utf8;
     // --help follows the locale when no output encoding is named.

@@ -96,6 +96,10 @@ struct settings_record {
   i16 page_length = 0;                   // 0: no page breaks
   break_list forced_breaks;              // characters at which a cell line always ends
   break_list overflow_breaks;            // characters behind which an overflowing line may end
+  // Set from the long options (the run driver's apply_long_options), after
+  // reset_settings and before the argument pass:
+  bool line_breaks_in_items = false;     // standard reading: an item's LF is a forced break (force_line_breaks)
+  bool header_line = false;              // --header: the data file's first line names the data fields
 };
 extern settings_record settings;
 
@@ -163,8 +167,8 @@ using data_file_test = bool (*)(const char* argument);
 // The argument pass of a run, over settings and fields as reset: each
 // argument in order (its debug line first) to parse_option when it begins
 // with "/", is not argument 0 and is no data file by names_data_file (when
-// given), else to add_positional; then build_field_table. The arguments'
-// texts live for the whole run.
+// given), else to add_positional; then force_line_breaks when settings ask
+// for it, and build_field_table. The arguments' texts live for the whole run.
 void apply_arguments(int argc, const char* const* argv, data_file_test names_data_file = nullptr);
 
 // ---- For tests and fuzz targets ----

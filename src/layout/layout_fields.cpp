@@ -117,6 +117,8 @@ void apply_arguments(int argc, const char* const* argv, data_file_test names_dat
     else
       add_positional(argv[i]);
   }
+  if (settings.line_breaks_in_items)
+    force_line_breaks();
   build_field_table();
 }
 
