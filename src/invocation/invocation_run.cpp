@@ -252,7 +252,7 @@ void hint_at_late_long_option(int argc, const char* const* argv, int data_index,
 int command_line_data_index(int argc, const char* const* argv)
 {
   for (int i = 1; i < argc; ++i) {
-    if (argv[i][0] != '/' || file_exists(argv[i]))
+    if (argv[i][0] != '/' || names_the_data_file(argv[i]))
       return i;
   }
   return argc;
@@ -395,14 +395,6 @@ void apply_long_options()
   settings.header_line = long_options.header;
 }
 
-// An argument that begins with "/" is the data file, not an option, when no
-// data file name has come yet and it names something in the file system
-// (/home/me/data.csv, /dev/stdin); /K, /L60 and /D2026/12/20 stay options.
-bool names_the_data_file(const char* argument)
-{
-  return argvv.count < 2 && file_exists(argument);
-}
-
 // Whether the locale's character set is UTF-8, as the environment tells.
 bool locale_says_utf8(const run_environment& environment)
 {
@@ -420,7 +412,7 @@ int format_table(int argc, const char* const* argv)
   for (int i = 0; i < argc; ++i)
     debug_print(1, texts::tag_args_of_gridlaym, static_cast<i16>(i), argv[i]);
   allocate_buffers();
-  apply_arguments(argc, argv, names_the_data_file);
+  apply_arguments(argc, argv);
   if (!open_data_file(data_file_name().data()))
     fatal(message::file_missing, data_file_name(), data_file.system_error);
   sample_encoding(data_file);

@@ -161,15 +161,16 @@ void use_item_names(std::span<const std::string_view> names);
 // The data file name: argvv entry 1, empty when there is none.
 std::string_view data_file_name();
 
-// Whether an argument that begins with "/" is the data file rather than an
-// option: the run driver's test, which asks the file system.
-using data_file_test = bool (*)(const char* argument);
+// An argument that begins with "/" is the data file, not an option, when no
+// data file name has come yet and it names something in the file system
+// (/home/me/data.csv, /dev/stdin); /K, /L60 and /D2026/12/20 stay options.
+bool names_the_data_file(const char* argument);
 // The argument pass of a run, over settings and fields as reset: each
 // argument in order (its debug line first) to parse_option when it begins
-// with "/", is not argument 0 and is no data file by names_data_file (when
-// given), else to add_positional; then force_line_breaks when settings ask
-// for it, and build_field_table. The arguments' texts live for the whole run.
-void apply_arguments(int argc, const char* const* argv, data_file_test names_data_file = nullptr);
+// with "/", is not argument 0 and does not name the data file, else to
+// add_positional; then force_line_breaks when settings ask for it, and
+// build_field_table. The arguments' texts live for the whole run.
+void apply_arguments(int argc, const char* const* argv);
 
 // ---- For tests and fuzz targets ----
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "input/input.hpp"
 #include "output/report.hpp"
 #include "layout/layout.hpp"
 
@@ -108,11 +109,13 @@ void build_field_table()
   name_data_fields();
 }
 
-void apply_arguments(int argc, const char* const* argv, data_file_test names_data_file)
+bool names_the_data_file(const char* argument) { return argvv.count < 2 && file_exists(argument); }
+
+void apply_arguments(int argc, const char* const* argv)
 {
   for (int i = 0; i < argc; ++i) {
     debug_print(1, texts::tag_i_argv, static_cast<i16>(i), argv[i]);
-    if (i > 0 && argv[i][0] == '/' && (names_data_file == nullptr || !names_data_file(argv[i])))
+    if (i > 0 && argv[i][0] == '/' && !names_the_data_file(argv[i]))
       parse_option(argv[i]);
     else
       add_positional(argv[i]);
