@@ -162,57 +162,63 @@ template <bool room_for_all>
   written_io = written;
 }
 
+// The runs of the usual characters: the mixed run, else the run of ASCII
+// or of pairs that the next byte begins.
+void take_sjis_runs(const unsigned char* in, std::size_t size, std::size_t& pos, char* out, std::size_t room,
+                    std::size_t& written, std::size_t source_ahead)
+{
+  const std::size_t run_start = pos;
+  // No step writes more than 3 bytes a byte it takes, nor stores more
+  // than 16 past what it has written: with room for 3 bytes a byte left
+  // (as the output stream gives) the run need not test the room.
+  if ((room - written) / utf8_bytes_per_sjis_byte >= size - pos)
+    convert_mixed_sjis_run<true>(in, size, pos, out, room, written, source_ahead);
+  else
+    convert_mixed_sjis_run<false>(in, size, pos, out, room, written, source_ahead);
+  if (pos != run_start)
+    return;
+  if (in[pos] < 0x80)
+    copy_ascii_run(in, size, pos, out, room, written, source_ahead);
+  else if (in[pos] >= 0x80)
+    convert_pair_run(in, size, pos, out, room, written);
+}
+
+// The general way: one character, a pair or a single byte; false when it
+// does not fit, or a lead byte ends a source that goes on.
+bool take_sjis_character(const unsigned char* in, std::size_t size, std::size_t& pos, char* out, std::size_t room,
+                         std::size_t& written, bool source_ends)
+{
+  unsigned first = in[pos];
+  bool lead = is_sjis_lead(static_cast<unsigned char>(first));
+  if (lead && pos + 1 == size && !source_ends)
+    return false;  // its trail byte may come with the next source
+  // A pair when a trail byte follows the lead byte; worked out without
+  // branches, as text mixes pairs and single bytes at random.
+  unsigned next = pos + 1 < size ? in[pos + 1] : 0;
+  bool pair = lead && is_sjis_trail(static_cast<unsigned char>(next));
+  unsigned index = pair ? first << 8 | next : first;
+  std::size_t length = pair ? 2 : 1;
+  const utf8_form& form = utf8_tables.from_sjis[index];
+  if (room - written >= sizeof form)
+    std::memcpy(out + written, &form, sizeof form);  // the length byte is written over next
+  else if (room - written >= form.length)
+    std::memcpy(out + written, form.bytes.data(), form.length);
+  else
+    return false;
+  written += form.length;
+  pos += length;
+  return true;
+}
+
 }  // namespace
 
 conversion_step sjis_to_utf8(std::string_view source, std::span<char> destination, bool source_ends)
 {
-  const auto* in = reinterpret_cast<const unsigned char*>(source.data());
-  std::size_t size = source.size();
-  char* out = destination.data();
-  std::size_t room = destination.size();
-  std::size_t pos = 0;
-  std::size_t written = 0;
-  const std::size_t source_ahead = source_ahead_of(in, size, out, room);
-  while (pos < size) {
-    // The runs of the usual characters first; the general way below takes
-    // one character that neither run took.
-    const std::size_t run_start = pos;
-    // No step writes more than 3 bytes a byte it takes, nor stores more
-    // than 16 past what it has written: with room for 3 bytes a byte left
-    // (as the output stream gives) the run need not test the room.
-    if ((room - written) / utf8_bytes_per_sjis_byte >= size - pos)
-      convert_mixed_sjis_run<true>(in, size, pos, out, room, written, source_ahead);
-    else
-      convert_mixed_sjis_run<false>(in, size, pos, out, room, written, source_ahead);
-    if (pos != run_start)
-      continue;
-    if (in[pos] < 0x80)
-      copy_ascii_run(in, size, pos, out, room, written, source_ahead);
-    else if (in[pos] >= 0x80)
-      convert_pair_run(in, size, pos, out, room, written);
-    if (pos != run_start)
-      continue;
-    unsigned first = in[pos];
-    bool lead = is_sjis_lead(static_cast<unsigned char>(first));
-    if (lead && pos + 1 == size && !source_ends)
-      break;  // its trail byte may come with the next source
-    // A pair when a trail byte follows the lead byte; worked out without
-    // branches, as text mixes pairs and single bytes at random.
-    unsigned next = pos + 1 < size ? in[pos + 1] : 0;
-    bool pair = lead && is_sjis_trail(static_cast<unsigned char>(next));
-    unsigned index = pair ? first << 8 | next : first;
-    std::size_t length = pair ? 2 : 1;
-    const utf8_form& form = utf8_tables.from_sjis[index];
-    if (room - written >= sizeof form)
-      std::memcpy(out + written, &form, sizeof form);  // the length byte is written over next
-    else if (room - written >= form.length)
-      std::memcpy(out + written, form.bytes.data(), form.length);
-    else
-      break;
-    written += form.length;
-    pos += length;
-  }
-  return {pos, written};
+  return convert_by_runs(source, destination, take_sjis_runs,
+                         [source_ends](const unsigned char* in, std::size_t size, std::size_t& pos, char* out,
+                                       std::size_t room, std::size_t& written) {
+                           return take_sjis_character(in, size, pos, out, room, written, source_ends);
+                         });
 }
 
 }  // namespace gridlay

@@ -1,6 +1,7 @@
 // UTF-8 mode, within text: the steps that the converters' runs share, each
-// written once: the ASCII block step (both directions) and the one-character
-// step of a three-byte character (UTF-8 to Shift-JIS). Private to src/text;
+// written once: the outer loop of both converters (convert_by_runs), the
+// ASCII block step (both directions) and the one-character step of a
+// three-byte character (UTF-8 to Shift-JIS). Private to src/text;
 // inline, as the converters' loops need.
 #pragma once
 
@@ -8,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
+#include <string_view>
 
 #include "text/blocks.hpp"
 #include "text/text_utf8_tables.hpp"
@@ -62,6 +65,36 @@ inline std::size_t source_ahead_of(const unsigned char* in, std::size_t size, co
   if (destination + room <= source || source + size <= destination)
     return room;
   return destination <= source ? source - destination : 0;
+}
+
+// ---- The converters' outer loop ----
+
+// Converts source into destination, a step at a time: the runs of the usual
+// characters first, run_step(in, size, pos, out, room, written,
+// source_ahead), which may take nothing; then the general way,
+// general_step(in, size, pos, out, room, written), for one character that no
+// run took, which returns false to stop (no room, or a character whose rest
+// may come with the next source). Both move pos and written on.
+template <typename run_step_type, typename general_step_type>
+inline conversion_step convert_by_runs(std::string_view source, std::span<char> destination, run_step_type run_step,
+                                       general_step_type general_step)
+{
+  const auto* in = reinterpret_cast<const unsigned char*>(source.data());
+  const std::size_t size = source.size();
+  char* out = destination.data();
+  const std::size_t room = destination.size();
+  std::size_t pos = 0;
+  std::size_t written = 0;
+  const std::size_t source_ahead = source_ahead_of(in, size, out, room);
+  while (pos < size) {
+    const std::size_t run_start = pos;
+    run_step(in, size, pos, out, room, written, source_ahead);
+    if (pos != run_start)
+      continue;
+    if (!general_step(in, size, pos, out, room, written))
+      break;
+  }
+  return {pos, written};
 }
 
 // Copies the 16 bytes at from to to; the two may overlap, to before from.

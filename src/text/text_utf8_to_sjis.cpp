@@ -235,6 +235,53 @@ constexpr std::uint64_t not_overlong_bits = std::uint64_t{1} << 16 | std::uint64
   written_io = written;
 }
 
+// The runs of the usual characters: the mixed run, else the run of ASCII
+// or of three-byte characters that the next byte begins.
+void take_utf8_runs(const unsigned char* in, std::size_t size, std::size_t& pos, char* out, std::size_t room,
+                    std::size_t& written, std::size_t source_ahead)
+{
+  const std::size_t run_start = pos;
+  unsigned char first = in[pos];
+  convert_mixed_run(in, size, pos, out, room, written, source_ahead);
+  if (pos != run_start)
+    return;
+  if (first < 0x80)
+    copy_ascii_run(in, size, pos, out, room, written, source_ahead);
+  else if (first >= 0xE0)
+    convert_three_byte_run(in, size, pos, out, room, written);
+}
+
+// The general way: one character, or one replacement for a malformed
+// piece; false when it does not fit, or its rest may come with the next
+// source.
+bool take_utf8_character(const unsigned char* in, std::size_t size, std::size_t& pos, char* out, std::size_t room,
+                         std::size_t& written, bool source_ends)
+{
+  char32_t code_point = 0;
+  std::size_t length = 0;
+  utf8_piece piece = read_utf8_piece(in + pos, size - pos, code_point, length);
+  if (piece == utf8_piece::cut) {
+    if (!source_ends)
+      return false;  // the rest of the character may come with the next source
+    length = size - pos;
+  }
+  std::uint16_t code = piece == utf8_piece::character ? sjis_code_of(code_point)
+                                                      : static_cast<std::uint16_t>(one_column_replacement);
+  // Read before written: in place, written never passes pos.
+  if (code < 0x100) {
+    if (written == room)
+      return false;
+    out[written++] = static_cast<char>(code);
+  } else {
+    if (room - written < 2)
+      return false;
+    out[written++] = static_cast<char>(code >> 8);
+    out[written++] = static_cast<char>(code & 0xFF);
+  }
+  pos += length;
+  return true;
+}
+
 }  // namespace
 
 std::size_t ascii_prefix_length(const char* block, bool vector)
@@ -250,51 +297,11 @@ std::size_t ascii_prefix_length(const char* block, bool vector)
 
 conversion_step utf8_to_sjis(std::string_view source, std::span<char> destination, bool source_ends)
 {
-  const auto* in = reinterpret_cast<const unsigned char*>(source.data());
-  std::size_t size = source.size();
-  char* out = destination.data();
-  std::size_t room = destination.size();
-  std::size_t pos = 0;
-  std::size_t written = 0;
-  const std::size_t source_ahead = source_ahead_of(in, size, out, room);
-  while (pos < size) {
-    // The runs of the usual characters first; the general way below takes
-    // one character that neither run took.
-    const std::size_t run_start = pos;
-    unsigned char first = in[pos];
-    convert_mixed_run(in, size, pos, out, room, written, source_ahead);
-    if (pos != run_start)
-      continue;
-    if (first < 0x80)
-      copy_ascii_run(in, size, pos, out, room, written, source_ahead);
-    else if (first >= 0xE0)
-      convert_three_byte_run(in, size, pos, out, room, written);
-    if (pos != run_start)
-      continue;
-    char32_t code_point = 0;
-    std::size_t length = 0;
-    utf8_piece piece = read_utf8_piece(in + pos, size - pos, code_point, length);
-    if (piece == utf8_piece::cut) {
-      if (!source_ends)
-        break;  // the rest of the character may come with the next source
-      length = size - pos;
-    }
-    std::uint16_t code = piece == utf8_piece::character ? sjis_code_of(code_point)
-                                                        : static_cast<std::uint16_t>(one_column_replacement);
-    // Read before written: in place, written never passes pos.
-    if (code < 0x100) {
-      if (written == room)
-        break;
-      out[written++] = static_cast<char>(code);
-    } else {
-      if (room - written < 2)
-        break;
-      out[written++] = static_cast<char>(code >> 8);
-      out[written++] = static_cast<char>(code & 0xFF);
-    }
-    pos += length;
-  }
-  return {pos, written};
+  return convert_by_runs(source, destination, take_utf8_runs,
+                         [source_ends](const unsigned char* in, std::size_t size, std::size_t& pos, char* out,
+                                       std::size_t room, std::size_t& written) {
+                           return take_utf8_character(in, size, pos, out, room, written, source_ends);
+                         });
 }
 
 }  // namespace gridlay
