@@ -5,6 +5,7 @@
 //              advance, the decimal number reader and writer
 //   scan.hpp   the eight- and sixteen-byte scans and the chunked copies
 //   utf8.hpp   the conversion between Shift-JIS and UTF-8 of UTF-8 mode
+//   unicode.hpp  grapheme clusters and their columns, for UTF-8 mode
 //   sample.hpp what a file's first bytes look like: the encoding hints
 //   texts.hpp  the system's own texts (messages, help screen, debug tags) as
 //              their exact Shift-JIS bytes
@@ -16,4 +17,5 @@
 #include "text/sample.hpp"
 #include "text/blocks.hpp"
 #include "text/texts.hpp"
+#include "text/unicode.hpp"
 #include "text/utf8.hpp"
