@@ -26,7 +26,7 @@
 // separators (commas and LFs that start a character), the second bytes of
 // two-byte characters (found from the runs of lead bytes with one addition, so
 // nothing walks back), and the rare bytes that need the careful way (CR not
-// before an LF, NUL, 0x1A, a line end taken by a lead byte). It lists the
+// before an LF, NUL, 0x1A, a line end right behind a lead byte). It lists the
 // positions of the line ends. The second pass goes line by line and item by
 // item from the masks, copying each shown item from the block straight into
 // the row, which lies in the output buffer. A line with a rare byte, or longer
@@ -211,7 +211,6 @@ struct row_state {
   u8* start;               // where the row in hand starts
   u8* keep;                // the end of what trimming keeps of the row so far
   std::size_t item = 0;    // items of the record taken so far
-  bool has_lf = false;     // an item of the row holds an LF (a lead byte took it)
 } row{out_buf.data(), out_buf.data(), out_buf.data()};
 
 inline void copy_short(u8* to, const u8* from, std::size_t n) {
@@ -334,14 +333,6 @@ inline void end_record(row_state& r) {
     out = r.start;
   } else {
     out = r.keep;
-    if (r.has_lf) {  // every LF is written as CR LF
-      std::size_t lfs = static_cast<std::size_t>(std::count(r.start, out, '\n'));
-      for (u8 *from = out, *to = out + lfs; from != to;) {
-        *--to = *--from;
-        if (*from == '\n') *--to = '\r';
-      }
-      out += lfs;
-    }
     if (lay.rule) {
       std::memcpy(out, rule_line.data(), rule_length);
       out += rule_length;
@@ -353,7 +344,6 @@ inline void end_record(row_state& r) {
     if (static_cast<std::size_t>(out - out_buf.data()) >= out_flush) flush_out(out);
   }
   r.item = 0;
-  r.has_lf = false;
   r.start = r.keep = out;
 }
 
@@ -374,7 +364,8 @@ bool data_ended = false;
 void take_piece() {
   const u8* p = piece.data();
   std::size_t end = piece_length, c = 0;
-  auto pair_at = [&](std::size_t i) { return is_lead(p[i]) && i + 1 < end; };
+  // An LF is never a second byte: a lead byte before it stands alone.
+  auto pair_at = [&](std::size_t i) { return is_lead(p[i]) && i + 1 < end && p[i + 1] != '\n'; };
   while (row.item < data_count) {
     std::size_t n = 0;
     if (c < end && p[c] == '"') {
@@ -396,7 +387,6 @@ void take_piece() {
       }
     }
     if (n > item_max) item_too_long();
-    if (n > 0 && work[n - 1] == '\n') row.has_lf = true;
     std::size_t shown_max = std::min<std::size_t>(n, 257);
     put_item(row, work.data(), n, seconds_from_start(work.data(), shown_max - (shown_max > 0 ? 1 : 0)));
     if (c < end && (p[c] == ',' || p[c] == '\n')) ++c;
@@ -435,7 +425,7 @@ alignas(64) std::array<u8, in_size + slack> in_buf;
 alignas(64) std::array<std::uint64_t, words_max> sep_mask;     // commas and LFs that start a character
 alignas(64) std::array<std::uint64_t, words_max> second_mask;  // second bytes of two-byte characters
 std::array<std::uint32_t, lines_max> line_ends;                 // every LF of the block
-std::array<std::uint32_t, lines_max> rare_at;                   // CR, NUL, 0x1A, an LF taken by a lead byte
+std::array<std::uint32_t, lines_max> rare_at;                   // CR, NUL, 0x1A, an LF after a lead byte
 std::size_t line_count = 0, rare_count = 0;
 
 struct masks64 {

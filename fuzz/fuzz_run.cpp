@@ -9,7 +9,8 @@
 // run refused over its long options (status 2) has written nothing but its
 // line on standard error, a completed run leaves a sound layout definition
 // behind, a run gives the same result whatever run came before it in the
-// process, and a layout that --make-layout wrote works as it stands: the run
+// process, and a layout that --make-layout wrote works as it stands: it holds
+// only the lines its writer writes (none that the data wrote), and the run
 // with it, in place of --make-layout, on the same data ends with status 0.
 #include "fuzz_layout_setup.hpp"
 #include "fuzz_support.hpp"
@@ -51,6 +52,30 @@ int run_with_made_layout(const gridlay::run_environment& environment, std::strin
   return run_gridlay(count, pointers.data(), again);
 }
 
+// Whether every line of a made layout is one that its writer writes: a
+// comment, the option lines /K, /L60 and /H with the title (each once, in
+// that order), a data field line (its width first) or the separator
+// literal. A line break that the data slipped into a name or a title would
+// start a line of another kind.
+bool holds_only_written_lines(std::string_view layout)
+{
+  constexpr std::string_view options[] = {"/K", "/L60", "/H"};
+  std::size_t option = 0;
+  while (!layout.empty()) {
+    std::size_t end = layout.find("\r\n");
+    std::string_view line = layout.substr(0, end);
+    layout = end == std::string_view::npos ? std::string_view() : layout.substr(end + 2);
+    if (line.starts_with(";") || line.starts_with("\"|\"\t") || (!line.empty() && (line[0] == '-' || (line[0] >= '0' && line[0] <= '9'))))
+      continue;
+    while (option < std::size(options) && !(line == options[option] || (options[option] == "/H" && line.starts_with("/H"))))
+      ++option;
+    if (option == std::size(options))
+      return false;
+    ++option;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -87,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (status == 0 && output.starts_with("; gridlay --make-layout ")) {
     std::string layout = output;
+    fuzz::require(holds_only_written_lines(layout), "a made layout holds no line that the data wrote");
     fuzz::require(run_with_made_layout(environment, layout) == 0, "a made layout works as it stands");
   }
 

@@ -316,11 +316,13 @@ line_scan find_line_end(const unsigned char* bytes, std::size_t n, std::size_t s
       }
     }
     // The unit: a lead byte and the byte after it, a half-width kana with
-    // its voicing mark, or one byte. A lead byte that ends the text is a
-    // unit of one byte.
+    // its voicing mark, or one byte. A lead byte that ends the text, or
+    // stands before a line break (an LF is never a second byte), is a unit
+    // of one byte.
     std::size_t next = p + 1;
     if (p + 1 < n &&
-        ((bits & lead_unit) != 0 || ((bits & kana_unit) != 0 && (bytes[p + 1] == 0xDE || bytes[p + 1] == 0xDF))))
+        (((bits & lead_unit) != 0 && bytes[p + 1] != '\n') ||
+         ((bits & kana_unit) != 0 && (bytes[p + 1] == 0xDE || bytes[p + 1] == 0xDF))))
       next = p + 2;
     if (next >= width) {
       // A two-byte unit across the column's edge waits for the next line.
@@ -365,7 +367,10 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
       store_item_line(cell_lines->line[static_cast<std::size_t>(line)][f], text, offset, n);
       return static_cast<i16>(line + 1);
     }
-    const line_scan scan = find_line_end(bytes, n, start, cell_width, cut, lookup, fast_path);
+    // The plain runs step over a lead byte's pair whatever it is: a text of
+    // line breaks is scanned unit by unit.
+    const bool plain_runs = fast_path && std::memchr(bytes, '\n', n) == nullptr;
+    const line_scan scan = find_line_end(bytes, n, start, cell_width, cut, lookup, plain_runs);
     const bool forced = scan.forced;
     std::size_t p = scan.p;
 

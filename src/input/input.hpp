@@ -190,16 +190,23 @@ struct reading_record {
   char separator = ',';            // between the items of standard reading: the comma or TAB
   unsigned long line_number = 0;   // standard reading: the line of the piece in hand, from 1
   bool line_begins = true;         // the next piece read begins a line
+  // While the first record is read (until the run driver clears it): the
+  // number of items of its first line, where that line ends before the
+  // record has its items; 0 while it has not.
+  bool first_record = true;
+  long first_line_items = 0;
 };
 extern reading_record reading;
 
 // Classic reading with the comma, the line count at 0, no piece in hand.
 void reset_reading();
-// read_record for standard reading, with reading.separator between the items.
-// A quoted item that the file's end leaves open ends the run through fatal,
-// naming the line on which its quote opened. A line break inside a quoted
-// item is an LF of the item's text. After the n-th item the rest of its line
-// is passed over, quoted line breaks and all.
+// read_record for standard reading, with reading.separator between the items:
+// one record a line. A quoted item that the file's end leaves open ends the
+// run through fatal, naming the line on which its quote opened. A line break
+// inside a quoted item is an LF of the item's text; an LF is never the second
+// byte of a character. A line with fewer than n items gives empty items for
+// the rest; after the n-th item the rest of its line is passed over, quoted
+// line breaks and all.
 i16 read_record_standard(text_file& file, i16 n);
 // Reads one line of the data file as one record, whatever its number of
 // items (under standard reading, quoted line breaks do not end it): its

@@ -42,10 +42,12 @@ const char* next_lf(const char* p, const char* end)
   return lf != nullptr ? static_cast<const char*>(lf) : end;
 }
 
-// The first delimiter or LF at or after p that starts a character, or the
-// text's end, the text being read by characters from p. A lead byte takes
-// the byte after it along, whatever that byte is; the end of the text is no
-// such byte.
+// The first delimiter at or after p that starts a character, or the first
+// LF, or the text's end, the text being read by characters from p. A lead
+// byte takes the byte after it along, whatever that byte is, but for an LF:
+// the line's end is never the second byte of a character (taken along, it
+// would print a line break inside a cell line), and a lead byte before it
+// stands alone.
 const char* scan_to_stop(const char* p, scan_bounds& text, unsigned char delimiter)
 {
   if (text.lf < p)
@@ -53,13 +55,8 @@ const char* scan_to_stop(const char* p, scan_bounds& text, unsigned char delimit
   const char* start = p;  // a character starts here
   for (;;) {
     p = find_byte(p, text.lf, text.room, delimiter);
-    if (p == text.lf) {
-      if (p == text.end || !is_second_byte(start, p))
-        return p;
-      text.lf = next_lf(p + 1, text.end);  // an LF taken as a second byte
-    } else if (!is_second_byte(start, p)) {
+    if (p == text.lf || !is_second_byte(start, p))
       return p;
-    }
     ++p;  // a second byte: the character after it starts anew
     start = p;
   }
@@ -138,8 +135,8 @@ const char* take_short_quoted(const char* open, const scan_bounds& line, char* i
 #endif
 }
 
-// An unquoted item that ends, at a comma or the line's LF that starts a
-// character or at the terminator, within the 32 bytes at start. Where no
+// An unquoted item that ends, at a comma that starts a character, the
+// line's LF or the terminator, within the 32 bytes at start. Where no
 // comma stands in those bytes, from is moved behind them: the general way
 // goes on from there.
 const char* take_short_unquoted(const char* start, const scan_bounds& line, char* item, std::size_t& length,
@@ -154,7 +151,7 @@ const char* take_short_unquoted(const char* start, const scan_bounds& line, char
                                        scan_bits{1} << 2 * scan_vector_size);
   if (stop > line.lf)
     stop = line.lf;
-  if (stop < start + 2 * scan_vector_size && (stop == line.end || !second_in(first, second, start, stop))) {
+  if (stop < start + 2 * scan_vector_size && (stop == line.lf || !second_in(first, second, start, stop))) {
     store_scan_vector(item, first);
     store_scan_vector(item + scan_vector_size, second);
     length = static_cast<std::size_t>(stop - start);
@@ -240,6 +237,9 @@ i16 read_record(text_file& file, i16 n)
   bool line_in_hand = false;  // a call never goes on with the previous call's line
   for (i16 i = 0; i < n; ++i) {
     if (!line_in_hand) {
+      // The first record's first line has ended before the record's items.
+      if (i > 0 && reading.first_record && reading.first_line_items == 0)
+        reading.first_line_items = i;
       long length;
       // UTF-8 mode: of a line that can be read as it stands only the items
       // still to take are converted, with the comma behind the last; the

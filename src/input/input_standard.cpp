@@ -97,17 +97,14 @@ const char* find_character(const char* start, const char* p, const char* end, ch
 }
 
 // Where the unquoted text at p of the piece in hand ends: at the separator
-// or the line's LF that starts a character, else at the piece's end.
+// that starts a character or at the line's LF, else at the piece's end. An
+// LF is never the second byte of a character: a lead byte before it stands
+// alone.
 const char* unquoted_end(const char* p)
 {
   const char* const end = piece.end;
   const char* const lf = piece.ends_line && end > p ? end - 1 : end;
-  const char* stop = find_character(p, p, lf, reading.separator);
-  if (stop < lf)
-    return stop;
-  if (lf < end && !is_second_byte(p, lf))
-    return lf;
-  return end;
+  return find_character(p, p, lf, reading.separator);
 }
 
 void append(const char* from, const char* to, bool keep)
@@ -188,8 +185,9 @@ std::string_view take_standard_item(text_file& file, long index, bool keep)
         return keep ? std::string_view(item_work.data(), item_work_length) : std::string_view();
       }
     }
-    // The piece has run out inside the item.
-    const bool second_byte_due = !quote_at_end && is_second_byte(start, end);  // its lead byte is the piece's last
+    // The piece has run out inside the item. Its last byte, a lead byte,
+    // takes the next piece's first, unless that is the line's LF.
+    const bool second_byte_due = !quote_at_end && is_second_byte(start, end);
     test_item_length(keep);
     if (!next_piece(file, index)) {
       if (in_quotes)
@@ -197,7 +195,7 @@ std::string_view take_standard_item(text_file& file, long index, bool keep)
       return keep ? std::string_view(item_work.data(), item_work_length) : std::string_view();
     }
     p = piece.cursor;
-    if (second_byte_due) {
+    if (second_byte_due && *p != '\n') {
       append(*p++, keep);
     } else if (quote_at_end && *p == '"') {
       append('"', keep);
@@ -267,7 +265,7 @@ void take_classic_item()
   // text, or what is lost behind a closing quote.
   const char* const start = cursor;
   while (cursor < end && *cursor != ',' && *cursor != '\n')
-    cursor += is_lead_byte(static_cast<unsigned char>(*cursor)) && cursor + 1 < end ? 2 : 1;
+    cursor += is_lead_byte(static_cast<unsigned char>(*cursor)) && cursor + 1 < end && cursor[1] != '\n' ? 2 : 1;
   if (!quoted) {
     item_work_length = static_cast<std::size_t>(cursor - start);
     std::memcpy(item_work.data(), start, item_work_length);
@@ -300,15 +298,22 @@ long read_classic_line_items(text_file& file, i16 capacity)
 
 i16 read_record_standard(text_file& file, i16 n)
 {
-  bool line_in_hand = false;  // a call never goes on with the previous call's line
+  // A call never goes on with the previous call's line, and a record never
+  // goes on with the next one: the items a line lacks are empty.
+  if (n > 0 && !next_piece(file, 0))
+    return -1;
+  bool line_over = false;
   for (i16 i = 0; i < n; ++i) {
-    if (!line_in_hand && !next_piece(file, i))
-      return -1;
+    if (line_over) {
+      store_item(i, "");
+      continue;
+    }
     store_item(i, take_standard_item(file, i, true));
-    step_over_item_end();
-    line_in_hand = piece.cursor < piece.end;
+    line_over = step_over_item_end();
+    if (line_over && i + 1 < n && reading.first_record && reading.first_line_items == 0)
+      reading.first_line_items = i + 1;
   }
-  if (line_in_hand || !piece.ends_line)
+  if (!line_over)
     pass_over_line(file, n);
   return 0;
 }

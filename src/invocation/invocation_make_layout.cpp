@@ -41,7 +41,7 @@ std::size_t whole_characters(std::string_view text, std::size_t limit)
 {
   std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t length = char_length(text, pos);
+    std::size_t length = line_char_length(text, pos);
     if (pos + length > limit)
       break;
     pos += length;
@@ -55,17 +55,22 @@ using written_name = bounded_text<made_name_max>;
 
 // The name on one line, each comma that starts a character written as the
 // full-width comma (the names of a layout file are joined with commas), cut
-// to made_name_max bytes of whole characters.
+// to made_name_max bytes of whole characters. A lead byte without its pair
+// (before a line break, or last) is left out: written, it would take the
+// byte behind it along as the layout is read, the TAB before the comment or
+// the closing quote.
 written_name name_for_layout(std::string_view name)
 {
   written_name out;
   for (std::size_t pos = 0; pos < name.size();) {
-    std::size_t length = char_length(name, pos);
+    std::size_t length = line_char_length(name, pos);
     std::string_view character = name.substr(pos, length);
     if (character == "\n")
       character = " ";
     else if (character == ",")
       character = texts::made_name_comma;
+    else if (length == 1 && is_lead_byte(static_cast<unsigned char>(name[pos])))
+      character = {};
     if (out.length + character.size() > made_name_max)
       break;
     append_text(out, character);
@@ -94,7 +99,7 @@ void put_name(std::string_view name)
   }
   put_byte('"');
   for (std::size_t pos = 0; pos < name.size();) {
-    std::size_t length = char_length(name, pos);
+    std::size_t length = line_char_length(name, pos);
     if (length == 1 && name[pos] == '"')
       put_byte('"');
     put_bytes(name.substr(pos, length));
@@ -215,7 +220,7 @@ void put_option_lines(std::string_view data_name, std::size_t table_width)
   put_decimal(made_page_length);
   put_line_end();
   std::size_t base = 0;
-  for (std::size_t pos = 0; pos < data_name.size(); pos += char_length(data_name, pos)) {
+  for (std::size_t pos = 0; pos < data_name.size(); pos += line_char_length(data_name, pos)) {
     if (data_name[pos] == '/' || data_name[pos] == '\\')
       base = pos + 1;
   }
@@ -301,7 +306,7 @@ std::size_t widest_line(std::string_view item)
   std::size_t widest = 0;
   std::size_t start = 0;
   for (std::size_t pos = 0; pos < item.size();) {
-    std::size_t length = char_length(item, pos);
+    std::size_t length = line_char_length(item, pos);
     if (length == 1 && item[pos] == '\n') {
       widest = std::max(widest, pos - start);
       start = pos + 1;

@@ -42,11 +42,19 @@ inline std::size_t char_length(std::string_view text, std::size_t pos)
 {
   return is_lead_byte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size() ? 2 : 1;
 }
+// char_length for a text of lines (an item of standard reading, a line
+// written to a layout file): an LF is never the second byte of a character,
+// so a lead byte before it is a character of one byte.
+inline std::size_t line_char_length(std::string_view text, std::size_t pos)
+{
+  return is_lead_byte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size() && text[pos + 1] != '\n' ? 2 : 1;
+}
 // Number of characters in text.
 std::size_t char_count(std::string_view text);
 // Copies text to out, which has room for text.size() bytes, with every LF
-// that starts a character written as a blank: a text that holds line breaks
-// (an item of standard reading) shown on one line. Returns the bytes written.
+// written as a blank (an LF is never a second byte, as line_char_length
+// steps): a text that holds line breaks (an item of standard reading) shown
+// on one line. Returns the bytes written.
 std::size_t copy_as_one_line(std::string_view text, char* out);
 
 // ---- Numbers in arguments ----

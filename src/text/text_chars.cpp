@@ -14,8 +14,8 @@ std::size_t char_count(std::string_view text)
 std::size_t copy_as_one_line(std::string_view text, char* out)
 {
   for (std::size_t pos = 0; pos < text.size();) {
-    std::size_t length = char_length(text, pos);
-    if (length == 1 && text[pos] == '\n')
+    std::size_t length = line_char_length(text, pos);
+    if (text[pos] == '\n')
       out[pos] = ' ';
     else
       text.copy(out + pos, length, pos);

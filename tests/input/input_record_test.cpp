@@ -51,8 +51,8 @@ TEST(input_record_test, records_from_lines)
       {"0x1A ends the data; the open record is dropped", std::string("A,B\nC\x1a,D\nE,F\n"), 2, {{"A", "B"}}},
       {"a lead byte takes a comma as its second byte", "\x82,X,Y\n", 2, {{"\x82,X", "Y"}}},
       {"a lead byte takes a quote in a quoted item", "\"\x82\"X\",Y\n", 2, {{"\x82\"X", "Y"}}},
-      {"a lead byte takes the line's LF", "A\x82\nB\n", 2, {{"A\x82\n", "B"}}},
-      {"a lead byte takes the LF in a quoted item", "\"A\x82\nB\n", 2, {{"A\x82\n", "B"}}},
+      {"a lead byte before the line's LF stands alone", "A\x82\nB\n", 2, {{"A\x82", "B"}}},
+      {"a lead byte before the LF in a quoted item stands alone", "\"A\x82\nB\n", 2, {{"A\x82", "B"}}},
       {"a lead byte last in the file stands alone", "A,\x82", 2, {{"A", "\x82"}}},
       {"a lead byte passed over behind a closing quote", "\"A\"\x82,B,C\n", 2, {{"A", "C"}}},
       {"two-byte characters", testing::sjis(u8"鈴木一郎,12000\n"), 2, {{testing::sjis(u8"鈴木一郎"), "12000"}}},
@@ -91,7 +91,7 @@ TEST(input_record_test, lead_bytes_before_an_item_end_at_every_position)
       };
       const ending endings[] = {
           {"comma", "A," + first + ",B,C\n", 3, odd ? record{"A", first + ",B", "C"} : record{"A", first, "B"}},
-          {"LF", "A," + first + "\nB,C\n", 3, odd ? record{"A", first + "\n", "B"} : record{"A", first, "B"}},
+          {"LF", "A," + first + "\nB,C\n", 3, record{"A", first, "B"}},
           {"end of the file", "A," + first, 2, record{"A", first}},
           // In a quoted item the lead bytes stand before the closing quote.
           {"quoted, then a comma", "A,\"" + first + "\",B\nC\n", 3,

@@ -57,20 +57,25 @@ TEST(input_standard_test, records_from_lines)
       {"an item of 2048 bytes over two lines", "\"" + repeated("a", 1000) + "\n" + repeated("b", 1047) + "\"\n", 1,
        {{repeated("a", 1000) + "\n" + repeated("b", 1047)}}},
       {"TAB separates the items, a comma is a byte", "a,b\t\"c\td\ne\"\tf\n", 3, {{"a,b", "c\td\ne", "f"}}, with_tabs},
+      // One record a line.
+      {"a line of fewer items gives empty items for the rest, never the next line", "X,Y,Z\nA,\"B\nb\"\n", 4,
+       {{"X", "Y", "Z", ""}, {"A", "B\nb", "", ""}}},
+      {"an empty line is a record of empty items", "X\n\nY\n\n", 2, {{"X", ""}, {"", ""}, {"Y", ""}, {"", ""}}},
+      {"a last line cut short by the end is a record", "A,B\nX,", 2, {{"A", "B"}, {"X", ""}}},
+      {"0x1A ends the data and its line", std::string("A,B\nC\x1a,D\nE,F\n"), 2, {{"A", "B"}, {"C", ""}}},
       // What stays as with the classic reader.
       {"items beyond the last field are lost", "X,Y,Z\nA,B\n", 2, {{"X", "Y"}, {"A", "B"}}},
-      {"a record goes on with the next line", "X,Y,Z\nA,B\n", 4, {{"X", "Y", "Z", "A"}}},
-      {"an empty line is one empty item", "X\n\nY\n\n", 2, {{"X", ""}, {"Y", ""}}},
       {"a trailing comma gives an empty last item", "X,Y,\n", 3, {{"X", "Y", ""}}},
-      {"a record cut short by the end is dropped", "A,B\nX,", 2, {{"A", "B"}}},
       {"a last line without LF completes its record", "A,B\nC,\"D\"", 2, {{"A", "B"}, {"C", "D"}}},
       {"two quotes stand for one", "\"say\"\"hi\"\"\"\n", 1, {{"say\"hi\""}}},
       {"an empty quoted item", "\"\",Z\n", 2, {{"", "Z"}}},
       {"a blank before the quote makes it unquoted", " \"X,Y\",Z\n", 2, {{" \"X", "Y\""}}},
-      {"0x1A ends the data; the open record is dropped", std::string("A,B\nC\x1a,D\nE,F\n"), 2, {{"A", "B"}}},
       {"a lead byte takes a comma as its second byte", "\x82,X,Y\n", 2, {{"\x82,X", "Y"}}},
       {"a lead byte takes a quote in a quoted item", "\"\x82\"X\",Y\n", 2, {{"\x82\"X", "Y"}}},
-      {"a lead byte takes the line's LF", "A\x82\nB\n", 2, {{"A\x82\n", "B"}}},
+      {"a lead byte before the line's LF stands alone", "A\x82\nB\n", 2, {{"A\x82", ""}, {"B", ""}}},
+      {"a lead byte before a quoted line break stands alone", "\"A\x82\nB\",C\n", 2, {{"A\x82\nB", "C"}}},
+      {"a lead byte last in a piece before the LF stands alone", a2048 + "," + repeated("c", 2045) + "\x82\nD,E\n",
+       2, {{a2048, repeated("c", 2045) + "\x82"}, {"D", "E"}}},
   };
   for (const row& r : rows) {
     reader_fixture reader(r.data, 0, r.how);
@@ -160,9 +165,9 @@ TEST(input_standard_test, buffer_debug_lines_count_the_items_taken)
 
 // Random records of valid Shift-JIS written as spreadsheets write CSV (an
 // item quoted when it holds a comma or a quote, at times when it need not
-// be; its quotes doubled), without a line break in any item: read with
-// --csv they print exactly what the classic reading prints, whatever the
-// table.
+// be; its quotes doubled), without a line break in any item, each line with
+// at least as many items as the table has data fields: read with --csv they
+// print exactly what the classic reading prints, whatever the table.
 TEST(input_standard_test, csv_reads_records_without_line_breaks_as_the_classic_reader)
 {
   static const char* const characters[] = {"a", "Z", "7", " ", ",", "\"", ".", "\x82\xA0", "\x8A\xBF", "\x81\x5B",
@@ -170,9 +175,24 @@ TEST(input_standard_test, csv_reads_records_without_line_breaks_as_the_classic_r
   std::mt19937 random(14);
   auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
   for (int trial = 0; trial < 400; ++trial) {
+    std::vector<std::string> fields;
+    std::size_t data_fields = 0;
+    for (std::size_t f = 0, count = 1 + below(5); f < count; ++f) {
+      if (f > 0 && below(3) == 0)
+        fields.push_back("|");
+      std::string width = (below(3) == 0 ? "-" : "") + std::to_string(1 + below(12));
+      fields.push_back(width + (below(4) == 0 ? "C" : ""));
+      ++data_fields;
+    }
+    static const char* const options[] = {"/M", "/I1", "/K", "/B2", "/R.", "/L5"};
+    if (below(2) == 0)
+      fields.push_back(options[below(std::size(options))]);
+    if (fields.size() < 2)
+      fields.push_back("/N");
+
     std::string data;
     for (std::size_t line = 0, lines = below(8); line < lines; ++line) {
-      for (std::size_t item = 0, items = 1 + below(6); item < items; ++item) {
+      for (std::size_t item = 0, items = data_fields + below(3); item < items; ++item) {
         std::string text;
         for (std::size_t c = 0, count = below(12); c < count; ++c)
           text += characters[below(std::size(characters))];
@@ -188,22 +208,11 @@ TEST(input_standard_test, csv_reads_records_without_line_breaks_as_the_classic_r
           data += c == '"' ? std::string(2, '"') : std::string(1, c);
         data += '"';
       }
-      if (line + 1 < lines || below(2) == 0)
+      // A file that ends in a comma: the classic reading drops its last
+      // record, which awaits its last item on the next line.
+      if (line + 1 < lines || below(2) == 0 || (!data.empty() && data.back() == ','))
         data += below(2) == 0 ? "\r\n" : "\n";
     }
-    std::vector<std::string> fields;
-    for (std::size_t f = 0, count = 1 + below(5); f < count; ++f) {
-      if (f > 0 && below(3) == 0)
-        fields.push_back("|");
-      std::string width = (below(3) == 0 ? "-" : "") + std::to_string(1 + below(12));
-      fields.push_back(width + (below(4) == 0 ? "C" : ""));
-    }
-    static const char* const options[] = {"/M", "/I1", "/K", "/B2", "/R.", "/L5"};
-    if (below(2) == 0)
-      fields.push_back(options[below(std::size(options))]);
-    if (fields.size() < 2)
-      fields.push_back("/N");
-
     std::vector<std::string> classic{"gridlay", "d"};
     classic.insert(classic.end(), fields.begin(), fields.end());
     std::vector<std::string> standard{"gridlay", "--csv", "d"};

@@ -45,7 +45,7 @@ TEST(make_layout_test, widest_line_of_an_item)
       {"abcd\n", 4},
       {"\n\n", 0},
       {sjis("東京\n渋谷区"), 6},
-      {"\x82\nab", 4},  // an LF that is a second byte ends no line
+      {"\x82\nab", 2},  // an LF is never a second byte: the lead byte stands alone
   };
   for (const row& r : rows)
     EXPECT_EQ(widest_line(r.item), r.widest) << escaped(r.item);
@@ -201,6 +201,25 @@ TEST(make_layout_test, usage_comments_repeat_the_runs_options)
     EXPECT_EQ(escaped(run.output.substr(second, third - 2 - second)), escaped(r.usage));
     EXPECT_EQ(escaped(run.output.substr(third, run.output.find("\r\n", third) - third)), escaped(r.third));
   }
+}
+
+// A lead byte before a line break in the header stands alone: the made
+// layout holds no line that the data wrote, and its table, of the same data,
+// prints every line break of the data as a line of its own.
+TEST(make_layout_test, a_lone_lead_byte_never_takes_a_line_break_with_it)
+{
+  const std::string data = "\"a\x81\n/K32767\",b\n1,2\n";
+  EXPECT_EQ(escaped(field_lines({"--header", "--csv"}, data)),
+            escaped(dos("-10 a\x81 /K32767" + sjis("\t; 数値: 右寄せ, 最長 1 バイト\n\"|\"\t; 区切り\n"
+                                                      "-2 b\t; 数値: 右寄せ, 最長 1 バイト\n"))));
+  testing::captured_run made = run_captured({"gridlay", "--header", "--csv", "--make-layout", "d"}, {{"d", data}});
+  testing::captured_run table =
+      run_captured({"gridlay", "--header", "--csv", "d", "l"}, {{"d", data}, {"l", made.output}});
+  EXPECT_EQ(table.status, 0);
+  EXPECT_NE(table.output.find("\r\n         1| 2\r\n"), std::string::npos) << escaped(table.output);
+  for (std::size_t lf = table.output.find('\n'); lf != std::string::npos; lf = table.output.find('\n', lf + 1))
+    ASSERT_TRUE(lf > 0 && table.output[lf - 1] == '\r') << escaped(table.output);
+  EXPECT_LT(table.output.size(), 200u);
 }
 
 TEST(make_layout_test, what_the_run_refuses)
