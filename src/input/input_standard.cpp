@@ -3,10 +3,10 @@
 // Standard reading takes the items of a record as spreadsheets write them: a
 // quoted item goes on over line breaks until its closing quote, the line
 // breaks becoming part of its text; text behind a closing quote is kept; the
-// separator is the comma or the TAB. The record is made as by the classic
-// reader: n items, a line that ends early going on with the next line, the
-// rest of a record's last line passed over (here with its quoted items, so
-// that a quoted line break there never starts a record). A line is a line
+// separator is the comma or the TAB. A record is one line: n items, empty
+// ones for those a line lacks, the rest of a line with more passed over
+// (with its quoted items, so that a quoted line break there never starts a
+// record). An LF is never the second byte of a character. A line is a line
 // of any length: the 4095-byte pieces of the input stream join without a seam.
 //
 // The scan goes byte by byte through the piece in hand and reads the next
