@@ -21,6 +21,7 @@ struct header_names_record {
   std::array<std::array<char, item_max>, item_count> texts;  // the names' bytes
   std::array<std::string_view, item_count> names{};          // views of texts
   std::size_t count = 0;                                     // names in use
+  long items = -1;                                           // items on the header line, -1: none read
 };
 extern header_names_record header_names;
 

@@ -12,12 +12,14 @@ void reset_header_names()
 {
   header_names.names = {};
   header_names.count = 0;
+  header_names.items = -1;
 }
 
 void take_header_line(text_file& file, i16 capacity)
 {
   reset_header_names();
   long count = read_line_items(file, capacity);
+  header_names.items = count;
   if (count < 0)
     return;
   header_names.count = std::min(static_cast<std::size_t>(count), static_cast<std::size_t>(capacity));

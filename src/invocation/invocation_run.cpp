@@ -328,23 +328,63 @@ bool record_loop_pass()
   return true;
 }
 
+// The line on standard error when the layout reads more items a record
+// than the data file's first line (or header line) holds: both numbers, and
+// what the reading makes of it. The table does not change.
+void hint_at_short_first_line(long items, bool header_line)
+{
+  std::array<char, decimal_text_size> read{};
+  std::array<char, decimal_text_size> held{};
+  const std::string_view parts[] = {
+      texts::error_line_open,
+      texts::short_line_open,
+      std::string_view(read.data(), format_decimal(field_table.data_count, read.data())),
+      header_line ? texts::short_line_header : texts::short_line_first,
+      std::string_view(held.data(), format_decimal(items, held.data())),
+      reading.mode == reading_mode::standard ? texts::short_line_standard : texts::short_line_classic,
+  };
+  put_error_line(parts, false);
+}
+
+// The first record read (or the data file ended before it was whole): the
+// number of items of its first line, when the reader found it short, is
+// looked at once.
+void end_first_record()
+{
+  if (!reading.first_record)
+    return;
+  reading.first_record = false;
+  if (reading.first_line_items > 0)
+    hint_at_short_first_line(reading.first_line_items, false);
+}
+
+template <reading_mode mode>
+void record_loop()
+{
+  const bool more = record_loop_pass<mode>();
+  end_first_record();
+  while (more && record_loop_pass<mode>()) {
+  }
+}
+
 // The record loop, every record of the data file.
 void run_record_loop()
 {
-  if (reading.mode == reading_mode::standard) {
-    while (record_loop_pass<reading_mode::standard>()) {
-    }
-  } else {
-    while (record_loop_pass<reading_mode::classic>()) {
-    }
-  }
+  if (reading.mode == reading_mode::standard)
+    record_loop<reading_mode::standard>();
+  else
+    record_loop<reading_mode::classic>();
 }
 
 // --header, once the data file is open: its first line passed over in any
 // case, its names taken where no /T (nor a layout file's name) gave any.
+// The header line stands for the first line in the count of its items.
 void take_header_names()
 {
   take_header_line(data_file, field_table.data_count);
+  reading.first_record = false;
+  if (header_names.items >= 0 && header_names.items < field_table.data_count)
+    hint_at_short_first_line(header_names.items, true);
   if (!settings.headings_on && header_names.count > 0)
     use_item_names(header_line_names());
 }

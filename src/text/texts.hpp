@@ -231,6 +231,16 @@ inline constexpr std::string_view module_replaced = "it was replaced while it wa
 // The PDF's creator in its document information.
 inline constexpr std::string_view pdf_creator = "gridlay " GRIDLAY_VERSION;
 
+// A layout that reads more items a record than the data file's first line
+// holds: "gridlay: the layout reads " count " items a record, and the data
+// file's first line holds " count (or "header line" under --header), then
+// what that does to the records, on standard error.
+inline constexpr std::string_view short_line_open = "the layout reads ";
+inline constexpr std::string_view short_line_first = " items a record, and the data file's first line holds ";
+inline constexpr std::string_view short_line_header = " items a record, and the data file's header line holds ";
+inline constexpr std::string_view short_line_classic = "; records therefore take more than one line";
+inline constexpr std::string_view short_line_standard = "; the items a line lacks are empty";
+
 // The frame of a debug line: "**debug-print**" tag " :#" index "# '" text "'\n".
 inline constexpr std::string_view debug_open = "**debug-print**";
 inline constexpr std::string_view debug_after_tag = " :#";
