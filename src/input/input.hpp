@@ -13,18 +13,24 @@
 //
 // Run state (reset by reset_input, from start_run):
 // - record_input: the line piece in hand and scan_cursor (input/cursor.hpp);
-// - the memory files of the run and UTF-8 mode with its argument names
-//   (input_stream.cpp; set by use_memory_files and use_utf8_files, let go
-//   at the end of every run, as they point into the caller's storage);
+// - memory_files, the memory files of the run, and UTF-8 mode (utf8_files,
+//   utf8_names) with its argument names (utf8_converted_names,
+//   utf8_original_names) (input_stream.cpp; set by use_memory_files and
+//   use_utf8_files, let go at the end of every run, as they point into the
+//   caller's storage);
 // - item_bufs: the item buffers, allocated and released by the run driver;
 // - reading: the reading of the run (classic or standard, the separator,
 //   the line count of standard reading), and standard reading's piece in
 //   hand (input_standard.cpp; reset by reset_reading, from reset_input).
 // Scratch, written before it is read: item_lengths (written with every
-// item), quoted_work (a quoted item as it is rebuilt), item_work (standard
-// reading's item as it is read), utf8_name (the UTF-8 form of a file name
-// being opened); each text_file carries its own blocks.
-// Process caches: none.
+// item), quoted_work (a quoted item as it is rebuilt), item_work and
+// item_work_length (standard reading's item as it is read), utf8_name (the
+// UTF-8 form of a file name that is no argument, input_stream.cpp), on
+// Windows wide_name (the UTF-16 form of a file name being opened,
+// input_files_windows.cpp); each text_file carries its own blocks.
+// Process caches: on Windows, utf8_argument_bytes and utf8_argument_list,
+// the wide command line's arguments as UTF-8, made once for the process
+// (input_files_windows.cpp).
 #pragma once
 
 #include <array>

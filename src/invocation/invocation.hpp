@@ -10,12 +10,16 @@
 //
 // Run state (reset by start_run; what points into a run's storage is let go
 // at its end):
-// - the run's surroundings, its data file, the item and cell storage and the
-//   UTF-8 arguments (invocation_run.cpp);
+// - the run's surroundings (environment_in_use), its data file (data_file),
+//   the item and cell storage (item_storage, cell_storage) and the UTF-8
+//   arguments (utf8_argument_storage, utf8_argument_list,
+//   utf8_original_list) (invocation_run.cpp);
 // - frm: the layout-file reader's generated argument list and joined item
 //   names (invocation_layout_file.cpp, reset_layout_file);
 // - long_options: what the run's long options asked for (long_options.hpp;
 //   cleared by take_long_options, the run's first step after start_run).
+// Scratch, written before it is read: the words of reading_options and of
+// output_options, a static of each (invocation_run.cpp).
 // Process caches: none.
 #pragma once
 

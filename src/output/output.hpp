@@ -12,7 +12,8 @@
 //   failed and whether that was reported, whether the bytes go to a PDF and
 //   its file (output_stream.cpp).
 // Scratch, written before it is read: utf8_slice, the UTF-8 form of a write;
-// error_line, a line for standard error as it is put together.
+// error_line and error_line_used, a line for standard error as it is put
+// together.
 // Process caches: none.
 #pragma once
 

@@ -6,14 +6,15 @@
 //
 // Run state (reset by reset_page_state, from start_run):
 // - page_state: page_no, lines_left, group_prev and whether the row in hand
-//   prints (output_page.cpp).
+//   prints (pages_page.cpp).
 // Scratch, written before it is read: group_line, the line of a group
-// heading (output_heading.cpp).
+// heading (pages_heading.cpp); group_value_shown, the group value on one
+// line as its heading shows it (pages_page.cpp).
 // Process caches (keyed by content, kept across runs on purpose):
 // - laid_out_rules and last_laid_out: the copies of the last two rule texts
-//   side by side, keyed by the rule text (output_page.cpp);
+//   side by side, keyed by the rule text (pages_page.cpp);
 // - block_line and block_key: the heading line of the heading block, keyed
-//   by its texts, their widths and the table's width (output_heading.cpp).
+//   by its texts, their widths and the table's width (pages_heading.cpp).
 #pragma once
 
 #include <array>

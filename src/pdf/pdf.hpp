@@ -22,6 +22,9 @@
 // - document: the options, the table's width and page length, the run's
 //   type, the sheets drawn, the lines in hand, the sink and whether a write
 //   to it failed (pdf_sheet.cpp);
+// - document_target: where the drawn document's bytes go, its file and
+//   whether a write failed, and signals: the file being written, for the
+//   handler of the signals that end a run (pdf_module.cpp);
 // - drawing, in the module: the cairo surface and context, the pango
 //   context and font map of the run, the font found (pdf_drawing_module.cpp).
 // Scratch, written before it is read: runs, the text and rule runs of the
