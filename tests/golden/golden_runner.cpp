@@ -5,7 +5,9 @@
 // --through runs the program through another program (an emulator, or a
 // wrapper that changes its surroundings) as COMMAND ARG... BINARY ARGUMENTS;
 // argument 0 of the program is then for COMMAND to set, to the binary's file
-// name without its folder and extension. --as-text gives the arguments, and
+// name without its folder and extension. A COMMAND that cannot run the
+// program here ends with status 77 and says why on standard error: the
+// runner passes both on, and the case counts as skipped. --as-text gives the arguments, and
 // names the input files, by their characters in UTF-8 instead of their
 // Shift-JIS bytes: the form in which a system whose command line and file
 // names are text (Windows, whose names Wine keeps in UTF-8) carries them;
@@ -70,6 +72,10 @@
 #include "support/cp932.hpp"
 
 namespace {
+
+// The status of a --through command that cannot run the program here (no
+// status the program itself ends with): the case is skipped.
+constexpr int through_cannot_run = 77;
 
 bool utf8_case = false;       // the case has out.utf8: characters stand for their UTF-8 bytes
 bool as_text = false;            // arguments and file names stay UTF-8 (--as-text)
@@ -490,6 +496,10 @@ int main(int argc, char** argv)
     return 1;
   }
   int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  if (!through.empty() && status == through_cannot_run) {
+    std::fputs(errors.c_str(), stderr);
+    return through_cannot_run;
+  }
   bool ok = true;
   if (status != expected_status) {
     std::fprintf(stderr, "exit status %d, expected %d\n", status, expected_status);
