@@ -70,6 +70,9 @@ void put_decimal(long value);    // value in decimal, a minus sign when negative
 // A failed write ends the run with status 1 and a message on standard error
 // (standard output itself has failed).
 void flush_output();
+// Tells a PDF what the lines about to be written are (pdf_mark); nothing
+// for a run that writes text.
+void mark_output(pdf_mark mark);
 // flush_output at the end of a run that failed; a PDF that goes into a file
 // is dropped instead of finished, so that the file stays as it was (a PDF
 // on standard output is finished, with what the run wrote).

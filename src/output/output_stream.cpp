@@ -349,16 +349,6 @@ void flush_output()
     return;
   // The PDF is finished with the last bytes, and any failure reported once.
   pdf_result result = close_pdf();
-  if (result.type.below_minimum) {
-    char needed[decimal_text_size];
-    // Rounded by hand (the size is positive): the program needs no maths
-    // library for it.
-    const auto tenths = static_cast<long>(result.type.needed_size * 10 + 0.5);
-    const std::size_t length = format_decimal(tenths / 10, needed);
-    const char tenth[] = {'.', static_cast<char>('0' + tenths % 10)};
-    write_error_line({texts::error_line_open, texts::small_type_open, std::string_view(needed, length),
-                      std::string_view(tenth, 2), texts::small_type_after});
-  }
   if (result.status != pdf_status::ok) {
     stream.failed = true;
     stream.reported = true;
@@ -367,6 +357,14 @@ void flush_output()
     throw run_end{1};
   }
   stream.pdf = false;
+}
+
+void mark_output(pdf_mark mark)
+{
+  if (!stream.pdf)
+    return;
+  flush_buffer(false);  // the PDF takes every byte: the mark stands behind them
+  mark_pdf_lines(mark);
 }
 
 void flush_output_of_failed_run()

@@ -58,7 +58,9 @@ void write_heading_block()
     headings[i] = field_table.fields[i].heading;
     widths[i] = field_table.fields[i].width;
   }
+  mark_output(pdf_mark::heading);
   print_heading(count, headings.data(), widths.data(), false);
+  mark_output(pdf_mark::body);
 }
 
 namespace {
@@ -160,8 +162,13 @@ void put_rule(std::string_view rule)
 // The first page: its count of lines and its heading block.
 void open_table()
 {
-  // A PDF sizes its type by the table's width and page length.
-  describe_pdf_table(field_table.total_width, settings.page_length);
+  // A PDF sizes its type by the table's width and page length, and cuts a
+  // table too wide for its sheet between columns.
+  std::array<i16, field_count_max> widths{};
+  const auto count = static_cast<std::size_t>(std::clamp<i16>(field_table.field_count, 0, static_cast<i16>(field_count_max)));
+  for (std::size_t i = 0; i < count; ++i)
+    widths[i] = field_table.fields[i].width;
+  describe_pdf_table(field_table.total_width, settings.page_length, std::span(widths.data(), count));
   page_state.lines_left = held_in_range(settings.page_length + rule_share());
   write_heading_block();
 }
@@ -179,6 +186,7 @@ namespace {
   item.copy(page_state.group_prev.data(), item.size());
   page_state.group_prev[item.size()] = '\0';
   page_state.group_prev_length = item.size();
+  mark_output(pdf_mark::group);
   put_byte('\n');
   write_group_heading();
 }
@@ -208,6 +216,7 @@ void fit_row(i16 printed_lines)
     break_page(settings.page_length - rule_share());
     take_lines(row);
   }
+  mark_output(pdf_mark::row);
 }
 
 // Ends the row: its rule when rules are on, then the newline. Nothing for a

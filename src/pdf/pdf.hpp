@@ -4,7 +4,11 @@
 // line ends, form feeds, the lone CR of underline mode) and draws them on a
 // grid: every byte one half-width cell, a two-byte character two. One page
 // of the table (up to the next form feed) goes on one sheet; without page
-// breaks the sheets follow each other at the sheet's line count. The rule
+// breaks, or where a page is longer than a sheet holds, it goes on over
+// sheets, each beginning with the page's heading block, broken only before
+// a row (the page output marks where they begin, mark_pdf_lines). A table
+// too wide for a sheet at the smallest type is drawn in bands of columns,
+// a sheet for each, across then down. Nothing is drawn off the frame. The rule
 // codes 0x86A2, 0x86A3 and 0x86AB are drawn as lines and marks, a line of
 // "_" written over a line after a lone CR as underlines; every other
 // character as text, with a text layer that can be searched and copied.
@@ -19,9 +23,10 @@
 // includes only text.
 //
 // Run state (reset by reset_pdf, from start_run, and by open_pdf):
-// - document: the options, the table's width and page length, the run's
-//   type, the sheets drawn, the lines in hand, the sink and whether a write
-//   to it failed (pdf_sheet.cpp);
+// - document: the options, the table's width, page length and column
+//   edges, the run's type, the sheets drawn, the page in hand (its number,
+//   its sheets so far, its heading block kept for them), the lines in hand,
+//   the sink and whether a write to it failed (pdf_sheet.cpp);
 // - document_target: where the drawn document's bytes go, its file and
 //   whether a write failed, and signals: the file being written, for the
 //   handler of the signals that end a run (pdf_module.cpp);
@@ -37,6 +42,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -146,10 +153,19 @@ void use_pdf_module(std::string_view path);
 // document and no file.
 pdf_status open_pdf(const pdf_options& options, pdf_sink sink);
 
-// The table's shape, once the layout is known: its width in bytes and its
-// page length (0: no page breaks). Without it the first sheet's own lines
-// give the width.
-void describe_pdf_table(long total_width, long page_length);
+// The table's shape, once the layout is known: its width in bytes, its
+// page length (0: no page breaks) and the widths of its columns (only
+// magnitudes count), where a table too wide for a sheet is cut into bands.
+// Without it the first sheet's own lines give the width.
+void describe_pdf_table(long total_width, long page_length, std::span<const i16> column_widths = {});
+
+// What the page output is about to write, told as it begins: the lines that
+// follow are the heading block of a page (which begins the page), the
+// page's body after it, a group heading, a row. A sheet may begin before a
+// group heading and before a row that no group heading just came before; a
+// page that goes on over sheets repeats its heading block on each.
+enum class pdf_mark : unsigned char { heading, body, group, row };
+void mark_pdf_lines(pdf_mark mark);
 
 // Takes bytes of the output; draws every sheet that they complete. Returns
 // false once a write to the sink has failed.

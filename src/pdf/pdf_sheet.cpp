@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "pdf/pdf.hpp"
 #include "pdf/pdf_drawing.hpp"
 #include "pdf/pdf_module.hpp"
+#include "text/texts.hpp"
 
 namespace gridlay {
 
@@ -27,6 +29,12 @@ constexpr long lines_on(double side, double size) { return static_cast<long>((si
 static_assert(lines_on(paper_sizes[1].long_side, type_size_min) < static_cast<long>(pending_lines_max),
               "the hold of lines must exceed the lines of the tallest sheet at the smallest type");
 
+// Columns a table may have (the layout's field limit), for the bands.
+constexpr std::size_t column_edges_max = 64;
+// Lines of a heading block repeated on a page's later sheets; a longer
+// block (a rule text of many line ends) is not repeated.
+constexpr std::size_t heading_repeat_max = 16;
+
 constexpr char byte_cr = '\r';
 constexpr char byte_lf = '\n';
 constexpr char byte_ff = '\f';
@@ -37,6 +45,7 @@ struct pending_line {
   std::size_t begin = 0;
   std::size_t end = 0;
   long width = 0;
+  bool opens_unit = false;  // a group heading or a row begins with it: a sheet may begin here
 };
 
 struct pdf_document_record {
@@ -45,13 +54,25 @@ struct pdf_document_record {
   pdf_options options;
   long table_width = 0;        // from the layout, 0 until known
   long page_length = 0;        // from the layout: 0 no page breaks
+  std::array<long, column_edges_max> column_edges{};  // the right edge of every column, in cells
+  std::size_t column_count = 0;
   bool type_chosen = false;    // the run's type size, chosen when the first sheet is drawn
   type_choice type;
-  bool below_minimum = false;  // some sheet needed a type below the minimum
-  double needed_size = 0.0;    // the smallest such type
+  bool paged = false;          // every page is meant for a sheet of its own (/L, and it fits one)
   long sheets = 0;
-  double page_size = 0.0;      // the type of a page that goes on over sheets, 0 at a page's start
   bool failed = false;         // a write to the sink failed
+
+  // The page in hand.
+  long page_number = 1;        // counted by form feeds
+  long page_sheets = 0;        // its sheets drawn so far, from the top down
+  double page_size = 0.0;      // the type of a page that goes on over sheets, 0 at a page's start
+  bool in_heading = false;     // the page's heading block is being read
+  std::size_t heading_first = 0;  // its first line among the lines in hand
+  std::size_t body_first = 0;  // the page's first line after its heading block
+  std::string heading_hold;               // the heading block, for the page's later sheets
+  std::vector<pending_line> heading_lines;
+  bool unit_next = false;      // the line being read opens a unit
+  bool after_group = false;    // a group heading came, and no row yet
 
   std::string hold;                  // the bytes of the lines in hand
   std::vector<pending_line> lines;   // the lines in hand, at most pending_lines_max
@@ -199,13 +220,29 @@ void append_text(std::string_view bytes, const grid_char& c)
   runs.text.append(utf8.data(), step.written);
 }
 
-void draw_layer(std::string_view layer, bool overprint, const sheet_grid& grid, double top)
+// A band of a line's cells: those from first up to end are drawn, from the
+// grid's left edge on.
+struct cell_band {
+  long first = 0;
+  long end = 0;
+};
+
+void draw_layer(std::string_view layer, bool overprint, const sheet_grid& grid, double top, cell_band band)
 {
-  long cell = 0;
+  long at = 0;  // the cell of the character, in the line
   for (std::size_t pos = 0; pos < layer.size();) {
     grid_char c = read_grid_char(layer, pos, overprint);
     std::string_view bytes = layer.substr(pos, c.length);
     const auto cells = static_cast<long>(c.length);
+    if (at < band.first || at >= band.end) {
+      // Outside the band: another sheet draws it.
+      flush_text(top);
+      flush_rule(grid, top);
+      pos += c.length;
+      at += cells;
+      continue;
+    }
+    const long cell = at - band.first;
     if (c.kind == char_class::rule) {
       flush_text(top);
       if (runs.rule_open && runs.rule != c.rule)
@@ -229,70 +266,223 @@ void draw_layer(std::string_view layer, bool overprint, const sheet_grid& grid, 
       }
     }
     pos += c.length;
-    cell += cells;
+    at += cells;
   }
   flush_text(top);
   flush_rule(grid, top);
 }
 
-void draw_line(std::string_view line, const sheet_grid& grid, double top)
+void draw_line(std::string_view line, const sheet_grid& grid, double top, cell_band band)
 {
-  for_each_layer(line, [&](std::string_view layer, bool overprint) { draw_layer(layer, overprint, grid, top); });
+  for_each_layer(line, [&](std::string_view layer, bool overprint) { draw_layer(layer, overprint, grid, top, band); });
 }
 
 // ---- Sheets ----
 
 const paper_size& run_paper() { return paper_sizes[static_cast<std::size_t>(document.options.paper)]; }
 
-void note_size(const type_choice& type)
-{
-  if (!type.below_minimum)
-    return;
-  if (!document.below_minimum || type.needed_size < document.needed_size)
-    document.needed_size = type.needed_size;
-  document.below_minimum = true;
-}
-
 long widest_pending_line()
 {
   long width = 0;
   for (const pending_line& line : document.lines)
     width = std::max(width, line.width);
+  for (const pending_line& line : document.heading_lines)
+    width = std::max(width, line.width);
   return width;
 }
 
+// The run's type and orientation: the largest with which the table's width
+// and, with /L, a page's lines fit the sheet. Pages too long for a sheet at
+// the smallest type go on over sheets at the type the width allows; a
+// table too wide at the smallest type is printed in bands of columns.
 void choose_run_type()
 {
   document.type_chosen = true;
   const long width = std::max({document.table_width, widest_pending_line(), 1L});
-  document.type = choose_type(document.options.paper, document.options.orientation, width,
-                              document.page_length > 0 ? document.page_length : 0);
-  note_size(document.type);
   document.table_width = width;
+  const pdf_paper paper = document.options.paper;
+  const pdf_orientation orientation = document.options.orientation;
+  document.type = choose_type(paper, orientation, width, document.page_length);
+  document.paged = document.page_length > 0;
+  if (document.paged && document.type.below_minimum &&
+      fit_type(paper_sizes[static_cast<std::size_t>(paper)], document.type.landscape, 0, document.page_length)
+          .below_minimum) {
+    document.paged = false;
+    document.type = choose_type(paper, orientation, width, 0);
+  }
 }
 
-// Draws the first count lines in hand on one sheet at a type size.
-void draw_sheet(std::size_t count, double size, long width)
+struct sheet_frame {
+  double width = 0.0;   // the sheet's, points
+  double height = 0.0;
+  long lines = 0;       // lines the frame holds at the sheet's type
+  long cells = 0;       // cells across the frame
+};
+
+sheet_frame frame_at(double size)
 {
   const paper_size& paper = run_paper();
   const bool landscape = document.type.landscape;
-  const double sheet_width = landscape ? paper.long_side : paper.short_side;
-  const double sheet_height = landscape ? paper.short_side : paper.long_side;
+  sheet_frame frame;
+  frame.width = landscape ? paper.long_side : paper.short_side;
+  frame.height = landscape ? paper.short_side : paper.long_side;
+  frame.lines = std::max(1L, sheet_lines(paper, landscape, size));
+  frame.cells = std::max(2L, static_cast<long>((frame.width - 2 * sheet_margin) / (size * cell_pitch)));
+  return frame;
+}
+
+// The bands of columns that lines of width cells are printed in, across a
+// frame of cells cells: each as wide as the frame less one cell (where a
+// two-byte character that begins at a band's last cell ends), cut at the
+// right edge of the band's last whole column where it has one.
+std::vector<cell_band> bands_of(long width, long cells)
+{
+  std::vector<cell_band> bands;
+  if (width <= cells) {
+    bands.push_back({0, std::max(width, 1L)});
+    return bands;
+  }
+  const long room = cells - 1;
+  for (long first = 0; first < width;) {
+    long end = std::min(first + room, width);
+    if (end < width) {
+      for (std::size_t i = document.column_count; i-- > 0;) {
+        const long edge = document.column_edges[i];
+        if (edge > first && edge <= end) {
+          end = edge;
+          break;
+        }
+      }
+    }
+    bands.push_back({first, end});
+    first = end;
+  }
+  return bands;
+}
+
+// The type of the page's next sheet: the page's own once it goes on over
+// sheets; else the run's, smaller where a line is wider than the table, or
+// (with /L, at the page's end) where the page has more lines than the
+// run's type holds and fits at a smaller one.
+double next_sheet_size(bool page_ends)
+{
+  if (document.page_size > 0)
+    return document.page_size;
+  const paper_size& paper = run_paper();
+  const bool landscape = document.type.landscape;
+  const long width = std::max(document.table_width, widest_pending_line());
+  double size = std::min(document.type.size, fit_type(paper, landscape, width, 0).size);
+  const auto count = static_cast<long>(document.lines.size());
+  if (document.paged && page_ends && count <= sheet_lines(paper, landscape, type_size_min))
+    size = std::min(size, fit_type(paper, landscape, width, count).size);
+  return size;
+}
+
+// Lines of the heading block that the page's later sheets repeat.
+long repeated_lines(const sheet_frame& frame)
+{
+  const auto count = static_cast<long>(document.heading_lines.size());
+  return 2 * (count + 1) <= frame.lines ? count : 0;
+}
+
+// The lines of the page in hand that the next sheet has room for: less the
+// repeated heading block on a later sheet, and less the line of its label
+// when it has one (a page over several sheets, or in bands).
+long sheet_room(const sheet_frame& frame, bool labelled)
+{
+  long room = frame.lines - (labelled ? 1 : 0);
+  if (document.page_sheets > 0)
+    room -= repeated_lines(frame);
+  return std::max(1L, room);
+}
+
+// Appends a number in decimal.
+void append_number(std::string& text, long value) { text += std::to_string(value); }
+
+// The label of a sheet of a page over several sheets or in bands: which
+// page, which of its sheets down, which band across and where the next lies.
+std::string sheet_label(bool down, std::size_t band, std::size_t bands, cell_band cells)
+{
+  std::string label(texts::sheet_label_page);
+  append_number(label, document.page_number);
+  if (down) {
+    label += texts::sheet_label_sheet;
+    append_number(label, document.page_sheets + 1);
+  }
+  if (bands > 1) {
+    label += texts::sheet_label_part;
+    append_number(label, static_cast<long>(band + 1));
+    label += texts::sheet_label_of;
+    append_number(label, static_cast<long>(bands));
+    label += texts::sheet_label_columns;
+    append_number(label, cells.first + 1);
+    label += texts::sheet_label_to;
+    append_number(label, cells.end);
+    if (band + 1 < bands) {
+      label += texts::sheet_label_next_open;
+      append_number(label, static_cast<long>(band + 2));
+      label += texts::sheet_label_next_close;
+    }
+  }
+  return label;
+}
+
+void draw_label(std::string_view label, const sheet_grid& grid, const sheet_frame& frame, double top)
+{
+  // From the grid's left edge, or as far left as keeps it inside the frame.
+  const double length = static_cast<double>(label.size()) * grid.cell;
+  const double left = std::max(sheet_margin, std::min(grid.left, frame.width - sheet_margin - length));
+  runs.cells.clear();
+  for (std::size_t i = 0; i < label.size(); ++i)
+    runs.cells.push_back({i, left + static_cast<double>(i) * grid.cell, grid.cell});
+  document.drawing->draw_text(label.data(), label.size(), runs.cells.data(), runs.cells.size(), top);
+  runs.cells.clear();
+}
+
+// Draws the first count lines in hand at a type size, on one sheet for
+// each band of columns: on a later sheet of the page under the repeated
+// heading block, with a label when down (the page goes on over sheets) or
+// in bands.
+void draw_sheet(std::size_t count, double size, bool down)
+{
+  const sheet_frame frame = frame_at(size);
+  long width = document.table_width;
+  for (std::size_t i = 0; i < count; ++i)
+    width = std::max(width, document.lines[i].width);
+  const long repeated = document.page_sheets > 0 ? repeated_lines(frame) : 0;
+  for (long i = 0; i < repeated; ++i)
+    width = std::max(width, document.heading_lines[static_cast<std::size_t>(i)].width);
+  const std::vector<cell_band> bands = bands_of(width, frame.cells);
   sheet_grid grid;
   grid.cell = size * cell_pitch;
   grid.pitch = size * line_pitch;
-  const double frame = sheet_width - 2 * sheet_margin;
-  grid.left = sheet_margin + std::max(0.0, (frame - static_cast<double>(width) * grid.cell) / 2);
-  document.drawing->start_sheet(sheet_width, sheet_height, size);
-  for (std::size_t i = 0; i < count; ++i) {
-    const pending_line& line = document.lines[i];
-    draw_line(std::string_view(document.hold).substr(line.begin, line.end - line.begin), grid,
-              sheet_margin + static_cast<double>(i) * grid.pitch);
+  for (std::size_t b = 0; b < bands.size(); ++b) {
+    const cell_band band = bands[b];
+    // One band: centred across the sheet; bands: from the left margin, so
+    // that sheets laid side by side join.
+    const double frame_width = frame.width - 2 * sheet_margin;
+    grid.left = sheet_margin;
+    if (bands.size() == 1)
+      grid.left += std::max(0.0, (frame_width - static_cast<double>(width) * grid.cell) / 2);
+    document.drawing->start_sheet(frame.width, frame.height, size);
+    long row = 0;
+    auto top_of = [&](long line) { return sheet_margin + static_cast<double>(line) * grid.pitch; };
+    for (long i = 0; i < repeated; ++i) {
+      const pending_line& line = document.heading_lines[static_cast<std::size_t>(i)];
+      draw_line(std::string_view(document.heading_hold).substr(line.begin, line.end - line.begin), grid, top_of(row++),
+                band);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const pending_line& line = document.lines[i];
+      draw_line(std::string_view(document.hold).substr(line.begin, line.end - line.begin), grid, top_of(row++), band);
+    }
+    if (down || bands.size() > 1)
+      draw_label(sheet_label(down, b, bands.size(), band), grid, frame, top_of(frame.lines - 1));
+    document.drawing->end_sheet();
+    ++document.sheets;
+    if (pdf_drawing::document_write_failed())
+      document.failed = true;
   }
-  document.drawing->end_sheet();
-  ++document.sheets;
-  if (pdf_drawing::document_write_failed())
-    document.failed = true;
 }
 
 // Lets the first count lines go, keeping the line being read.
@@ -306,48 +496,122 @@ void drop_lines(std::size_t count)
     line.end -= from;
   }
   document.line_begin -= from;
+  document.body_first = document.body_first > count ? document.body_first - count : 0;
+}
+
+// How many lines in hand a sheet of room lines takes when the page goes on
+// over it: up to the last line within the room that opens a row or group
+// heading (not the first row under the page's heading block, which would
+// leave the headings alone), or the whole room where a row is taller.
+std::size_t lines_before_break(long room)
+{
+  const auto limit = std::min(static_cast<std::size_t>(room), document.lines.size());
+  const std::size_t lowest = document.page_sheets == 0 ? document.body_first + 1 : 1;
+  for (std::size_t i = limit; i >= lowest && i > 0; --i) {
+    if (i < document.lines.size() && document.lines[i].opens_unit)
+      return i;
+  }
+  return limit;
+}
+
+// The lines in hand that wait for the sheet: with /L, while the page may
+// still fit one sheet at a smaller type; else what the next sheet holds.
+std::size_t lines_held_max()
+{
+  if (!document.type_chosen)
+    return pending_lines_max - 1;
+  const paper_size& paper = run_paper();
+  if (document.paged && document.page_sheets == 0)
+    return static_cast<std::size_t>(sheet_lines(paper, document.type.landscape, type_size_min));
+  const sheet_frame frame = frame_at(next_sheet_size(false));
+  const long width = std::max(document.table_width, widest_pending_line());
+  const bool labelled = document.page_sheets > 0 || width > frame.cells;
+  return static_cast<std::size_t>(sheet_room(frame, labelled));
+}
+
+// The page's end: the next page starts with no sheet, no heading block.
+void end_page()
+{
+  document.page_sheets = 0;
+  document.page_size = 0.0;
+  ++document.page_number;
+  document.heading_hold.clear();
+  document.heading_lines.clear();
+  document.in_heading = false;
+  document.body_first = 0;
 }
 
 // Draws the lines in hand. page_ends: a form feed or the end of the output
-// ends the page, and every line goes; else the hold is full, and one sheet
-// is drawn at the run's type (a page longer than the hold: at the smallest).
+// ends the page, and every line goes; else the hold has more lines than
+// the next sheet takes, and sheets are drawn until it has no more.
 void draw_pending(bool page_ends)
 {
   if (!document.type_chosen)
     choose_run_type();
-  const paper_size& paper = run_paper();
-  const bool landscape = document.type.landscape;
-  const long width = std::max(document.table_width, widest_pending_line());
-  // A wider line than the table's, or a page of more lines than the sheet
-  // holds at the run's type, makes this sheet's type smaller.
-  type_choice type = fit_type(paper, landscape, width, 0);
-  const bool paged = document.page_length != 0;
-  if (paged) {
-    const auto lines = static_cast<long>(document.lines.size());
-    type = fit_type(paper, landscape, width, page_ends ? lines : static_cast<long>(pending_lines_max));
-  }
-  note_size(type);
-  // The rest of a page that went on over a sheet keeps that sheet's type.
-  const double size = document.page_size > 0 ? document.page_size : std::min(type.size, document.type.size);
-  document.page_size = page_ends ? 0.0 : size;
-  const auto per_sheet = static_cast<std::size_t>(std::max(1L, sheet_lines(paper, landscape, size)));
-  do {
-    const std::size_t count = std::min(per_sheet, document.lines.size());
-    draw_sheet(count, size, width);
+  for (;;) {
+    const double size = next_sheet_size(page_ends);
+    const sheet_frame frame = frame_at(size);
+    const long width = std::max(document.table_width, widest_pending_line());
+    const bool bands = width > frame.cells;
+    const auto held = static_cast<long>(document.lines.size());
+    if (page_ends && held <= sheet_room(frame, document.page_sheets > 0 || bands)) {
+      // The page's last sheet; a page that went on over sheets ends on one
+      // only where lines are left.
+      if (held > 0 || document.page_sheets == 0)
+        draw_sheet(document.lines.size(), size, document.page_sheets > 0);
+      drop_lines(document.lines.size());
+      break;
+    }
+    if (!page_ends && document.lines.size() <= lines_held_max())
+      break;
+    // The page goes on over this sheet.
+    document.page_size = size;
+    const std::size_t count = lines_before_break(sheet_room(frame, true));
+    draw_sheet(count, size, true);
     drop_lines(count);
-  } while (page_ends && !document.lines.empty());
+    ++document.page_sheets;
+    if (document.failed)
+      return;
+  }
+  if (page_ends)
+    end_page();
 }
 
 // Ends the line being read.
 void end_line()
 {
   const std::size_t end = document.hold.size();
-  pending_line line{document.line_begin, end, 0};
+  pending_line line{document.line_begin, end, 0, document.unit_next};
+  document.unit_next = false;
   line.width = line_width(std::string_view(document.hold).substr(line.begin, end - line.begin));
   document.lines.push_back(line);
   document.line_begin = end;
-  if (document.lines.size() == pending_lines_max)
+  // A described table's type is known from its first line on.
+  if (!document.type_chosen && (document.table_width > 0 || document.lines.size() == pending_lines_max))
+    choose_run_type();
+  if (document.lines.size() > lines_held_max())
     draw_pending(false);
+}
+
+// The page's heading block, just read, kept for its later sheets.
+void keep_heading_block()
+{
+  document.in_heading = false;
+  document.body_first = document.lines.size();
+  document.heading_hold.clear();
+  document.heading_lines.clear();
+  const std::size_t first = std::min(document.heading_first, document.lines.size());
+  if (document.page_sheets > 0 || document.lines.size() - first > heading_repeat_max)
+    return;
+  for (std::size_t i = first; i < document.lines.size(); ++i) {
+    const pending_line& line = document.lines[i];
+    pending_line copy = line;
+    copy.begin = document.heading_hold.size();
+    document.heading_hold.append(document.hold, line.begin, line.end - line.begin);
+    copy.end = document.heading_hold.size();
+    copy.opens_unit = false;
+    document.heading_lines.push_back(copy);
+  }
 }
 
 void append_byte(char byte)
@@ -453,12 +717,44 @@ pdf_status open_pdf(const pdf_options& options, pdf_sink sink)
   return pdf_status::ok;
 }
 
-void describe_pdf_table(long total_width, long page_length)
+void describe_pdf_table(long total_width, long page_length, std::span<const i16> column_widths)
 {
   if (!document.open)
     return;
   document.table_width = std::max(document.table_width, total_width);
   document.page_length = page_length;
+  document.column_count = 0;
+  long edge = 0;
+  for (i16 width : column_widths.first(std::min(column_widths.size(), column_edges_max))) {
+    edge += std::labs(width);
+    document.column_edges[document.column_count++] = edge;
+  }
+}
+
+void mark_pdf_lines(pdf_mark mark)
+{
+  if (!document.open)
+    return;
+  switch (mark) {
+  case pdf_mark::heading:
+    document.in_heading = true;
+    document.heading_first = document.lines.size();
+    return;
+  case pdf_mark::body:
+    if (document.in_heading)
+      keep_heading_block();
+    return;
+  case pdf_mark::group:
+    document.unit_next = true;
+    document.after_group = true;
+    return;
+  case pdf_mark::row:
+    // A group heading keeps its first row on its sheet.
+    if (!document.after_group)
+      document.unit_next = true;
+    document.after_group = false;
+    return;
+  }
 }
 
 bool put_pdf_bytes(std::string_view bytes)
@@ -487,8 +783,6 @@ pdf_result close_pdf()
     result.status = pdf_status::write_failed;
   result.sheets = document.sheets;
   result.type = document.type;
-  result.type.below_minimum = document.below_minimum;
-  result.type.needed_size = document.needed_size;
   document.open = false;
   reset_pdf();
   return result;

@@ -198,9 +198,6 @@ inline constexpr std::string_view no_pdf_font = "no font for the PDF: looked for
 inline constexpr std::string_view list_separator = ", ";
 // cannot_write_pdf, then the PDF file's name as given.
 inline constexpr std::string_view cannot_write_pdf = "cannot write the PDF file ";
-// small_type_open, the type size the page needs ("4.2"), small_type_after.
-inline constexpr std::string_view small_type_open = "a page fits its sheet only at ";
-inline constexpr std::string_view small_type_after = " pt; printed at the smallest type, 6 pt";
 
 // Why the drawing module failed, behind no_pdf_output. A file that does not
 // load: module_not_loaded, its path, error_line_separator, the loader's words
@@ -227,6 +224,23 @@ inline constexpr std::string_view module_no_shared_object = "it is no shared obj
 inline constexpr std::string_view module_no_regular_file = "it is no regular file";
 inline constexpr std::string_view module_unreadable = "it cannot be read";
 inline constexpr std::string_view module_replaced = "it was replaced while it was checked";
+
+// The label at the foot of a sheet of a page that goes on over sheets, or
+// is printed in bands of columns: sheet_label_page, the page's number; for
+// a page over sheets sheet_label_sheet and the sheet's number down the
+// page; for bands sheet_label_part, the band's number, sheet_label_of, the
+// bands, sheet_label_columns, its first column, sheet_label_to, its last,
+// and but for the last band sheet_label_next_open, the next band's number,
+// sheet_label_next_close. ("page 2, sheet 1, part 1 of 3: columns 1-120;
+// part 2 lies to its right")
+inline constexpr std::string_view sheet_label_page = "page ";
+inline constexpr std::string_view sheet_label_sheet = ", sheet ";
+inline constexpr std::string_view sheet_label_part = ", part ";
+inline constexpr std::string_view sheet_label_of = " of ";
+inline constexpr std::string_view sheet_label_columns = ": columns ";
+inline constexpr std::string_view sheet_label_to = "-";
+inline constexpr std::string_view sheet_label_next_open = "; part ";
+inline constexpr std::string_view sheet_label_next_close = " lies to its right";
 
 // The PDF's creator in its document information.
 inline constexpr std::string_view pdf_creator = "gridlay " GRIDLAY_VERSION;

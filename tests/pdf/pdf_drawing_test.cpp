@@ -28,7 +28,9 @@ TEST(pdf_sheets, one_sheet_for_each_page)
   for (int i = 0; i < 300; ++i)
     long_page += "row\r\n";
   const long per_sheet = sheet_lines(paper_sizes[0], false, type_size_max);
-  const long at_smallest = sheet_lines(paper_sizes[0], false, type_size_min);
+  // A page that goes on over sheets keeps the run's type; each of its sheets
+  // gives a line to its label.
+  const long at_run_type = sheet_lines(paper_sizes[0], false, choose_type(pdf_paper::a4, {}, 10, 60).size) - 1;
   struct sheet_case {
     const char* name;
     std::string bytes;
@@ -44,13 +46,64 @@ TEST(pdf_sheets, one_sheet_for_each_page)
       {"without page breaks the lines go on over sheets", two_hundred_lines, 0,
        (200 + per_sheet - 1) / per_sheet},
       {"a page longer than the sheet holds at the run's type: a smaller type", hundred_lines, 60, 1},
-      {"a page longer than the smallest type holds goes on", long_page, 60, (300 + at_smallest - 1) / at_smallest},
+      {"a page longer than the smallest type holds goes on", long_page, 60, (300 + at_run_type - 1) / at_run_type},
   };
   for (const sheet_case& c : cases) {
     drawn_pdf drawn = draw_bytes("sheets", c.bytes, {}, 10, c.page_length);
     EXPECT_EQ(drawn.result.status, pdf_status::ok) << c.name;
     EXPECT_EQ(drawn.result.sheets, c.sheets) << c.name;
     EXPECT_EQ(pdf_pages(drawn.path).pages, c.sheets) << c.name;
+  }
+}
+
+// A page over several sheets breaks before a row or before a group heading,
+// which keeps its first row with it; a row taller than a sheet goes on over
+// the next.
+TEST(pdf_sheets, a_sheet_begins_with_a_row)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  const long per_sheet = sheet_lines(paper_sizes[0], false, type_size_max);
+  std::string document;
+  ASSERT_EQ(open_pdf({}, pdf_sink{{}, -1, &document}), pdf_status::ok);
+  describe_pdf_table(10, 0);
+  mark_pdf_lines(pdf_mark::heading);
+  put_pdf_bytes("Title\r\nHeads\r\n");
+  mark_pdf_lines(pdf_mark::body);
+  auto row = [](std::string_view name, long lines) {
+    mark_pdf_lines(pdf_mark::row);
+    for (long i = 0; i < lines; ++i)
+      put_pdf_bytes(std::string(name) + std::to_string(i) + "\r\n");
+  };
+  // On sheet 1 under the headings: A; B does not fit below it.
+  row("A", per_sheet - 30);
+  // B is taller than a sheet: it begins sheet 2 and goes on over sheet 3.
+  row("B", per_sheet + 10);
+  // Under the rest of B on sheet 3, D, then a group heading that would
+  // fit there but its first row would not: both begin sheet 4, with C.
+  const long room = per_sheet - 1 - 2;  // a later sheet, under the headings and over its label
+  const long b_rest = per_sheet + 10 - room;
+  row("D", room - b_rest - 2);
+  mark_pdf_lines(pdf_mark::group);
+  put_pdf_bytes("\r\nGroup\r\n");
+  row("G", 1);
+  row("C", 3);
+  pdf_result result = close_pdf();
+  const std::string path = write_test_file("rows.pdf", document);
+  ASSERT_EQ(result.sheets, 4);
+  // Each sheet: the headings, its lines, its label.
+  const std::pair<std::string, std::string> firsts[] = {{"A0", "A" + std::to_string(per_sheet - 31)},
+                                                        {"B0", "B" + std::to_string(room - 1)},
+                                                        {"B" + std::to_string(room), "D" + std::to_string(room - b_rest - 3)},
+                                                        {"Group", "C2"}};
+  for (long s = 1; s <= 4; ++s) {
+    SCOPED_TRACE("sheet " + std::to_string(s));
+    std::vector<std::string> lines = text_lines(pdf_text(path, s));
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "Title");
+    EXPECT_EQ(lines[1], "Heads");
+    EXPECT_EQ(lines[2], firsts[s - 1].first);
+    EXPECT_EQ(lines[lines.size() - 2], firsts[s - 1].second);
+    EXPECT_EQ(lines.back(), "page 1, sheet " + std::to_string(s));
   }
 }
 

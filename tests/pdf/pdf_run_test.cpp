@@ -3,6 +3,7 @@
 // the runs that fail or only report.
 #include <iconv.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -388,6 +389,182 @@ TEST(pdf_runs, the_type_fits_the_table_and_the_sheet)
   word_box box = first_word(write_test_file("tiny.pdf", tiny.output));
   EXPECT_EQ(box.word, "abcd");
   EXPECT_NEAR(box.right - box.left, 4 * type_size_max * cell_pitch, 1.0);
+}
+
+// A text line as the sheet shows it in its text layer: in UTF-8, without
+// the rule and mark codes, which draw no text; and the lines of a page so.
+std::string shown_text(const text_line& line)
+{
+  std::string kept;
+  std::string_view first = line.first_layer;
+  for (std::size_t i = 0; i < first.size();) {
+    const std::size_t length = char_length(first, i);
+    if (!pair_at(first, i, "\x86\xA2") && !pair_at(first, i, "\x86\xA3") && !pair_at(first, i, "\x86\xAB"))
+      kept.append(first.substr(i, length));
+    i += length;
+  }
+  return utf8_of(kept);
+}
+
+std::vector<std::string> shown_lines(const std::vector<text_line>& page)
+{
+  std::string joined;
+  for (const text_line& line : page)
+    joined += shown_text(line) + "\n";
+  return text_lines(joined);
+}
+
+// The words of a text, blank-parted, in order.
+std::vector<std::string> words_in(const std::vector<std::string>& lines)
+{
+  std::vector<std::string> words;
+  for (const std::string& line : lines) {
+    std::size_t at = 0;
+    while (at < line.size()) {
+      std::size_t end = line.find(' ', at);
+      if (end == std::string::npos)
+        end = line.size();
+      if (end > at)
+        words.push_back(line.substr(at, end - at));
+      at = end + 1;
+    }
+  }
+  return words;
+}
+
+// Whether every page's ink lies within the frame of 10 mm margins.
+void expect_ink_in_frame(const std::string& path)
+{
+  const long pages = pdf_pages(path).pages;
+  for (long p = 1; p <= pages; ++p) {
+    const gray_page page = render_page(path, p, dpi);
+    const long margin = to_pixels(sheet_margin, dpi) - 1;
+    long left = page.width, right = -1, top = page.height, bottom = -1;
+    for (long y = 0; y < page.height; ++y) {
+      for (long x = 0; x < page.width; ++x) {
+        if (page.at(x, y) < dark_below) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+      }
+    }
+    EXPECT_GE(left, margin) << "sheet " << p;
+    EXPECT_GE(top, margin) << "sheet " << p;
+    EXPECT_LE(right, page.width - margin) << "sheet " << p;
+    EXPECT_LE(bottom, page.height - margin) << "sheet " << p;
+  }
+}
+
+TEST(pdf_runs, a_table_too_wide_for_the_sheet_prints_in_bands)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  // 256 bytes: sixteen columns of sixteen, each item twelve letters, the
+  // page's number at the title line's end.
+  std::string data;
+  for (int r = 0; r < 30; ++r) {
+    for (int c = 0; c < 16; ++c)
+      data += (c > 0 ? "," : "") + std::string("R") + std::to_string(100 + r) + "C" + std::to_string(100 + c) + "xxxx";
+    data += "\r\n";
+  }
+  std::vector<std::string> args = {"wide.csv"};
+  for (int c = 0; c < 16; ++c)
+    args.push_back("16");
+  args.insert(args.end(), {"/TA,B,C,D,E,F,G,H,I,J,K,L,M,N,O,P", "/HWide", "/K", "/L40"});
+  struct band_case {
+    const char* name;
+    std::vector<std::string> long_options;
+    long first_band_columns;  // the columns whole within the frame less a cell, at 6 pt
+  };
+  const band_case cases[] = {
+      {"B5, turned", {"--paper", "B5"}, 208},
+      {"A4 upright as asked", {"--portrait"}, 176},
+  };
+  for (const band_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    table_case table{c.name, c.long_options, args, {{"wide.csv", data}}, 256, 40};
+    pdf_run run = run_both(table, "bands.pdf");
+    ASSERT_EQ(run.pdf.status, 0);
+    EXPECT_EQ(run.pdf.errors, "");
+    expect_ink_in_frame(run.path);
+    // Across, then down: both bands of page 1, then those of page 2.
+    const auto pages = text_pages(run.text.output);
+    ASSERT_EQ(pdf_pages(run.path).pages, 2 * static_cast<long>(pages.size()));
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+      std::vector<std::string> drawn;
+      for (long band = 1; band <= 2; ++band) {
+        std::vector<std::string> lines = text_lines(pdf_text(run.path, 2 * static_cast<long>(p) + band));
+        ASSERT_FALSE(lines.empty());
+        // The label, last: the page, the band, its columns, where the next lies.
+        const std::string page = "page " + std::to_string(p + 1) + ", part " + std::to_string(band) + " of 2: columns ";
+        const std::string columns = band == 1 ? "1-" + std::to_string(c.first_band_columns) + "; part 2 lies to its right"
+                                              : std::to_string(c.first_band_columns + 1) + "-256";
+        EXPECT_EQ(lines.back(), page + columns);
+        lines.pop_back();
+        // Each band has its part of the title line and the headings.
+        EXPECT_EQ(lines[0], band == 1 ? "Wide" : "page " + std::to_string(p + 1));
+        auto words = words_in(lines);
+        drawn.insert(drawn.end(), words.begin(), words.end());
+      }
+      // Every word of the page, in one band or the other.
+      std::vector<std::string> written = words_in(shown_lines(pages[p]));
+      std::sort(written.begin(), written.end());
+      std::sort(drawn.begin(), drawn.end());
+      EXPECT_EQ(drawn, written) << "page " << p + 1;
+    }
+  }
+}
+
+// Without /L, or with a page longer than any sheet holds, the lines go on
+// over sheets: each begins with the title line and the headings, and a row
+// (with its group heading) is never cut between two.
+TEST(pdf_runs, a_page_over_several_sheets_repeats_its_headings)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  std::string staff = source_file("examples/staff.csv");
+  std::string data;
+  for (int i = 0; i < 40; ++i)
+    data += staff;
+  const std::vector<std::string> layout = {"staff.csv", "10", "12", sjis(u8"｜"), "-6", sjis(u8"｜"), "14",
+                                           sjis(u8"/T部署,氏名,内線,電子メール"), sjis(u8"/H社員名簿"), "/G1"};
+  struct flow_case {
+    const char* name;
+    std::vector<std::string> more;
+  };
+  const flow_case cases[] = {{"no /L", {}}, {"/L32767", {"/L32767"}}};
+  for (const flow_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = layout;
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    pdf_run run = run_both({c.name, {}, args, {{"staff.csv", data}}, 46, 0}, "flow.pdf");
+    ASSERT_EQ(run.pdf.status, 0);
+    EXPECT_EQ(run.pdf.errors, "");
+    ASSERT_EQ(text_pages(run.text.output).size(), 1u);
+    const long sheets = pdf_pages(run.path).pages;
+    ASSERT_GE(sheets, 3);
+    const std::vector<std::string> first = text_lines(pdf_text(run.path, 1));
+    std::vector<std::string> body;
+    for (long s = 1; s <= sheets; ++s) {
+      SCOPED_TRACE("sheet " + std::to_string(s));
+      std::vector<std::string> lines = text_lines(pdf_text(run.path, s));
+      ASSERT_GE(lines.size(), 4u);
+      EXPECT_EQ(lines[0], first[0]);
+      EXPECT_EQ(lines[1], first[1]);
+      EXPECT_EQ(lines.back(), "page 1, sheet " + std::to_string(s));
+      // The first line under the headings begins a record or a group
+      // heading: the department, never the rest of a wrapped address.
+      const std::string& next = lines[2];
+      EXPECT_TRUE(next.starts_with(utf8_of(sjis(u8"営業部"))) || next.starts_with(utf8_of(sjis(u8"総務部"))) ||
+                  next.starts_with(utf8_of(sjis(u8"開発部"))))
+          << next;
+      body.insert(body.end(), lines.begin() + 2, lines.end() - 1);
+    }
+    // All the page's lines, each once, in order.
+    std::vector<std::string> written = shown_lines(text_pages(run.text.output)[0]);
+    written.erase(written.begin(), written.begin() + 2);
+    EXPECT_EQ(words_in(body), words_in(written));
+  }
 }
 
 TEST(pdf_runs, reports_are_drawn_and_failures_end_the_run)
