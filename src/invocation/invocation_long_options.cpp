@@ -41,6 +41,8 @@ constexpr long_option_entry entries[] = {
     {"csv", &record::csv, nullptr, "", "CSV as spreadsheets write it: quoted line breaks"},
     {"tsv", &record::tsv, nullptr, "", "as --csv, with TAB in place of the comma"},
     {"make-layout", &record::make_layout, nullptr, "", "write a layout file for the data file, then end"},
+    {"continued-groups", &record::continued_groups, nullptr, "",
+     "/G: a page that begins inside a group repeats its heading, marked \x81\x69\x91\xB1\x82\xAB\x81\x6A"},
     {"help", &record::help, nullptr, "", "show this help and end"},
     {"version", &record::version, nullptr, "", "show the version and end"},
 };

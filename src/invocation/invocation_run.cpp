@@ -433,6 +433,7 @@ void apply_long_options()
     reading = reading_record{reading_mode::standard, ','};
   settings.line_breaks_in_items = reading.mode == reading_mode::standard;
   settings.header_line = long_options.header;
+  settings.continued_groups = long_options.continued_groups;
 }
 
 // Whether the locale's character set is UTF-8, as the environment tells.

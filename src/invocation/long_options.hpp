@@ -37,6 +37,7 @@ struct long_option_record {
   bool csv = false;                  // --csv: standard reading with commas
   bool tsv = false;                  // --tsv: standard reading with TABs
   bool make_layout = false;          // --make-layout: write a layout file for the data file
+  bool continued_groups = false;     // --continued-groups: a page begun inside a group repeats its heading
 
   // Resolved once the run is read: a side named on its own keeps its name,
   // else --utf8 decides.

@@ -100,6 +100,7 @@ struct settings_record {
   // reset_settings and before the argument pass:
   bool line_breaks_in_items = false;     // standard reading: an item's LF is a forced break (force_line_breaks)
   bool header_line = false;              // --header: the data file's first line names the data fields
+  bool continued_groups = false;         // --continued-groups: a page begun inside a group repeats its heading
 };
 extern settings_record settings;
 

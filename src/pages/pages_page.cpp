@@ -35,7 +35,8 @@ static_assert(total_width_max >= rule_text_max);
 std::array<laid_out_rule, 2> laid_out_rules{};
 // The group value as its heading shows it, on one line: a line break of the
 // value (standard reading keeps them in items) as a blank.
-std::array<char, group_value_size> group_value_shown;
+// With room for the mark of a heading that is continued.
+std::array<char, group_value_size + texts::group_continued.size()> group_value_shown;
 std::size_t last_laid_out = 0;  // the slot laid out last
 
 // 1 when a rule follows every record, else 0.
@@ -73,8 +74,10 @@ void break_page(long reset_value)
   write_heading_block();
 }
 
-// The decorated group value and the division rule under it.
-void write_group_heading()
+// The decorated group value and the division rule under it; continued:
+// the heading again at the top of a page that begins inside the group, the
+// value marked as continued.
+void write_group_heading(bool continued)
 {
   std::string_view marks = settings.group_marks.view().substr(0, group_marks_max);
   // Left: six blanks, the marks, a blank; without marks the six blanks alone.
@@ -94,6 +97,12 @@ void write_group_heading()
   std::string_view value(page_state.group_prev.data(), page_state.group_prev_length);
   if (value.find('\n') != std::string_view::npos)
     value = std::string_view(group_value_shown.data(), copy_as_one_line(value, group_value_shown.data()));
+  if (continued) {
+    if (value.data() != group_value_shown.data())
+      value.copy(group_value_shown.data(), value.size());
+    texts::group_continued.copy(group_value_shown.data() + value.size(), texts::group_continued.size());
+    value = std::string_view(group_value_shown.data(), value.size() + texts::group_continued.size());
+  }
   std::array<std::string_view, group_heading_count> parts{
       std::string_view(left.data(), left_length),
       value,
@@ -188,7 +197,20 @@ namespace {
   page_state.group_prev_length = item.size();
   mark_output(pdf_mark::group);
   put_byte('\n');
-  write_group_heading();
+  write_group_heading(false);
+}
+
+// The heading of the group in hand again, marked as continued, on a page
+// that a row of the group begins (--continued-groups); it takes the lines
+// of a group heading.
+void continue_group()
+{
+  if (!settings.continued_groups || group_item_field() < 0 || page_state.group_prev_length == 0)
+    return;
+  take_lines(settings.rule_extra_lines + 2L);
+  mark_output(pdf_mark::group);
+  put_byte('\n');
+  write_group_heading(true);
 }
 
 }  // namespace
@@ -214,6 +236,7 @@ void fit_row(i16 printed_lines)
   take_lines(row);
   if (settings.page_length != 0 && page_state.lines_left <= 0) {
     break_page(settings.page_length - rule_share());
+    continue_group();
     take_lines(row);
   }
   mark_output(pdf_mark::row);

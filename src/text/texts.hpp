@@ -271,6 +271,11 @@ inline constexpr std::string_view tag_after_input = "after input";
 inline constexpr std::string_view tag_term = "term";
 inline constexpr std::string_view tag_buffer = "buffer";
 
+// --continued-groups: behind the value of a group heading repeated at the
+// top of a page that begins inside the group.
+// （続き）
+inline constexpr std::string_view group_continued = "\x81\x69\x91\xB1\x82\xAB\x81\x6A";
+
 // The page part of the title line: " page ", the number, two newlines.
 inline constexpr std::string_view page_word = " page ";
 

@@ -121,6 +121,7 @@ TEST(text_test, system_texts_match_their_readings)
   static const row rows[] = {
       {texts::error_open, "\a\n\n\a***エラー: "},
       {texts::line_word, "行目"},
+      {texts::group_continued, "（続き）"},
       {texts::made_by, "; gridlay --make-layout で "},
       {texts::made_from, " から作ったＦＲＭファイル: "},
       {texts::made_columns, " 項目, "},
