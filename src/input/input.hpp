@@ -204,7 +204,22 @@ struct reading_record {
 };
 extern reading_record reading;
 
-// Classic reading with the comma, the line count at 0, no piece in hand.
+// ---- Columns chosen (--columns) ----
+
+// The column of the data file's lines that data field `field` is handed.
+struct column_pick {
+  long column = 0;  // from 0
+  i16 field = 0;
+};
+struct column_choice_record {
+  std::size_t count = 0;                        // fields handed a column; 0: no choice, items in order
+  std::array<column_pick, item_count> picks{};  // sorted by column, then by field
+  long read = 0;                                // items read a record: the last column chosen and those before
+};
+extern column_choice_record column_choice;
+
+// Classic reading with the comma, the line count at 0, no piece in hand, no
+// columns chosen.
 void reset_reading();
 // read_record for standard reading, with reading.separator between the items:
 // one record a line. A quoted item that the file's end leaves open ends the
@@ -221,5 +236,14 @@ i16 read_record_standard(text_file& file, i16 n);
 // has ended. The item limit and the open quote end the run as in reading a
 // record.
 long read_line_items(text_file& file, i16 capacity);
+// read_line_items with columns chosen: the items of the columns chosen go to
+// their fields, and a field whose column the line lacks gets an empty item.
+// Returns the number of items on the line, or -1.
+long read_chosen_line(text_file& file);
+// read_record with columns chosen: data field k gets the item of its column,
+// and the fields from column_choice.count to n - 1 get empty items. Under
+// standard reading a record is one line (read_chosen_line); the classic
+// reading reads column_choice.read items a record, over lines as ever.
+i16 read_chosen_record(text_file& file, i16 n);
 
 }  // namespace gridlay

@@ -21,8 +21,13 @@
 namespace gridlay {
 
 reading_record reading;
+column_choice_record column_choice;
 
-void reset_reading() { reading = reading_record{}; }
+void reset_reading()
+{
+  reading = reading_record{};
+  column_choice = column_choice_record{};
+}
 
 namespace {
 
@@ -245,6 +250,39 @@ void store_item(i16 i, std::string_view text)
   item_lengths[static_cast<std::size_t>(i)] = text.size();
 }
 
+// Where the items of a line go: the first capacity items to the first
+// item buffers, or, with columns chosen, each chosen column's item to the
+// fields that take it (the picks walked in step with the columns).
+struct item_keeper {
+  const column_choice_record* choice = nullptr;
+  long capacity = 0;
+  std::size_t next = 0;  // the next pick of the choice
+
+  bool wants(long column) const
+  {
+    if (choice == nullptr)
+      return column < capacity;
+    return next < choice->count && choice->picks[next].column == column;
+  }
+  void keep(long column, std::string_view text)
+  {
+    if (choice == nullptr) {
+      store_item(static_cast<i16>(column), text);
+      return;
+    }
+    while (next < choice->count && choice->picks[next].column == column)
+      store_item(choice->picks[next++].field, text);
+  }
+  // The line has ended: the picks of the columns it lacks get empty items.
+  void finish()
+  {
+    if (choice == nullptr)
+      return;
+    while (next < choice->count)
+      store_item(choice->picks[next++].field, "");
+  }
+};
+
 // ---- The classic reading of one line's items ----
 
 // Takes one item of the line in hand as the classic reader does, into
@@ -274,7 +312,7 @@ void take_classic_item()
     fatal(message::item_too_long, std::string_view(item_work.data(), item_work_length));
 }
 
-long read_classic_line_items(text_file& file, i16 capacity)
+long read_classic_line_items(text_file& file, item_keeper keeper)
 {
   if (!next_piece(file, 0))
     return -1;
@@ -283,15 +321,44 @@ long read_classic_line_items(text_file& file, i16 capacity)
   long count = 0;
   for (;;) {
     take_classic_item();
-    if (count < capacity)
-      store_item(static_cast<i16>(count), std::string_view(item_work.data(), item_work_length));
+    if (keeper.wants(count))
+      keeper.keep(count, std::string_view(item_work.data(), item_work_length));
     ++count;
     if (cursor < piece.end && *cursor == ',') {
       ++cursor;
       continue;
     }
+    keeper.finish();
     return count;
   }
+}
+
+// The classic record of the columns chosen: column_choice.read items, a
+// line that ends early going on with the next, the rest of the last line
+// passed over; false when the file ends before the record is whole.
+bool read_classic_chosen_record(text_file& file)
+{
+  item_keeper keeper{&column_choice};
+  const char*& cursor = record_input.scan_cursor;
+  bool line_in_hand = false;
+  for (long column = 0; column < column_choice.read; ++column) {
+    if (!line_in_hand) {
+      if (column > 0 && reading.first_record && reading.first_line_items == 0)
+        reading.first_line_items = column;
+      if (!next_piece(file, column))
+        return false;
+      cursor = piece.cursor;
+      line_in_hand = true;
+    }
+    take_classic_item();
+    if (keeper.wants(column))
+      keeper.keep(column, std::string_view(item_work.data(), item_work_length));
+    if (cursor < piece.end && (*cursor == ',' || *cursor == '\n'))
+      ++cursor;
+    if (cursor == piece.end)
+      line_in_hand = false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -318,31 +385,56 @@ i16 read_record_standard(text_file& file, i16 n)
   return 0;
 }
 
-long read_line_items(text_file& file, i16 capacity)
+namespace {
+
+long read_line_items(text_file& file, item_keeper keeper)
 {
   if (reading.mode == reading_mode::classic)
-    return read_classic_line_items(file, capacity);
+    return read_classic_line_items(file, keeper);
   if (!next_piece(file, 0))
     return -1;
   long count = 0;
   for (;;) {
-    bool keep = count < capacity;
+    bool keep = keeper.wants(count);
     std::string_view text = take_standard_item(file, count, keep);
     if (keep)
-      store_item(static_cast<i16>(count), text);
+      keeper.keep(count, text);
     ++count;
     if (step_over_item_end())
-      return count;
+      break;
     // A separator last on a piece: the next item begins in the next piece,
     // or is the empty item at the end of the file.
     if (piece.cursor == piece.end && !next_piece(file, count)) {
-      if (count < capacity) {
-        item_bufs[count][0] = '\0';
-        item_lengths[static_cast<std::size_t>(count)] = 0;
-      }
-      return count + 1;
+      if (keeper.wants(count))
+        keeper.keep(count, "");
+      ++count;
+      break;
     }
   }
+  keeper.finish();
+  return count;
+}
+
+}  // namespace
+
+long read_line_items(text_file& file, i16 capacity) { return read_line_items(file, item_keeper{nullptr, capacity}); }
+
+long read_chosen_line(text_file& file) { return read_line_items(file, item_keeper{&column_choice}); }
+
+i16 read_chosen_record(text_file& file, i16 n)
+{
+  if (reading.mode == reading_mode::standard) {
+    const long count = read_chosen_line(file);
+    if (count < 0)
+      return -1;
+    if (count < column_choice.read && reading.first_record && reading.first_line_items == 0)
+      reading.first_line_items = count;
+  } else if (!read_classic_chosen_record(file)) {
+    return -1;
+  }
+  for (auto field = static_cast<i16>(column_choice.count); field < n; ++field)
+    store_item(field, "");
+  return 0;
 }
 
 }  // namespace gridlay

@@ -40,6 +40,8 @@ constexpr long_option_entry entries[] = {
     {"header", &record::header, nullptr, "", "the data file's first line names the fields (/T wins)"},
     {"csv", &record::csv, nullptr, "", "CSV as spreadsheets write it: quoted line breaks"},
     {"tsv", &record::tsv, nullptr, "", "as --csv, with TAB in place of the comma"},
+    {"columns", nullptr, &record::columns, "LIST",
+     "hand the layout only these columns, in this order: header names (--header) or numbers from 1"},
     {"make-layout", &record::make_layout, nullptr, "", "write a layout file for the data file, then end"},
     {"continued-groups", &record::continued_groups, nullptr, "",
      "/G: a page that begins inside a group repeats its heading, marked \x81\x69\x91\xB1\x82\xAB\x81\x6A"},

@@ -26,10 +26,12 @@ constexpr std::size_t made_comment_name_max = 128;
 // The title: "/H" and the title make one option line of one piece.
 constexpr std::size_t made_title_max = std::min(title_max, layout_line_max - 2);
 static_assert(made_comment_name_max + 80 < layout_line_max);
-// The usage comment with the output options, the longest comment line.
-static_assert(texts::made_usage_with_output.size() + made_reading_options_max + made_output_options_max +
-                  made_comment_name_max + texts::made_usage_end.size() <
-              layout_line_max);
+// The usage comment with the output options, the longest comment line, is
+// one piece with the data file's name cut to what the options leave of it,
+// which is some room at least.
+constexpr std::size_t made_usage_room = layout_line_max - 1 - texts::made_usage_with_output.size() -
+                                        texts::made_usage_end.size();
+static_assert(made_reading_options_max + made_output_options_max + made_columns_option_max + 32 < made_usage_room);
 // A name line: the width (a sign and three digits), a blank, the name quoted
 // with its quotes doubled, a TAB and the longest comment.
 static_assert(4 + 1 + 2 * made_name_max + 2 + 1 + 80 < layout_line_max);
@@ -164,8 +166,11 @@ void put_made_comments(const made_layout_source& source, std::size_t column_coun
   put_decimal(static_cast<long>(std::min<unsigned long>(made_layout.record_count, 999999999ul)));
   put_bytes(texts::made_records);
   put_line_end();
+  const std::size_t options = source.usage_options.size() + source.columns_option.size() + source.output_options.size();
+  shown = shown.substr(0, whole_characters(shown, made_usage_room - std::min(options, made_usage_room)));
   put_bytes(texts::made_usage);
   put_bytes(source.usage_options);
+  put_bytes(source.columns_option);
   put_bytes(shown);
   put_bytes(texts::made_usage_end);
   put_line_end();
@@ -173,6 +178,7 @@ void put_made_comments(const made_layout_source& source, std::size_t column_coun
     return;
   put_bytes(texts::made_usage_with_output);
   put_bytes(source.usage_options);
+  put_bytes(source.columns_option);
   put_bytes(source.output_options);
   put_bytes(shown);
   put_bytes(texts::made_usage_end);

@@ -10,6 +10,7 @@
 
 #include "cells/cells.hpp"
 #include "input/input.hpp"
+#include "invocation/columns.hpp"
 #include "invocation/invocation.hpp"
 #include "invocation/header_line.hpp"
 #include "invocation/long_options.hpp"
@@ -183,6 +184,30 @@ std::string_view reading_options()
   return words.view();
 }
 
+// --columns=LIST as the made layout's usage comment gives it again, followed
+// by a blank (the list in the data's encoding); empty without --columns.
+std::string_view columns_option()
+{
+  static bounded_text<made_columns_option_max> words;
+  words = {};
+  if (column_choice.count == 0)
+    return words.view();
+  append_text(words, texts::made_option_columns);
+  std::string_view list = chosen_columns.list.view();
+  const std::size_t room = made_columns_option_max - words.length - 1;
+  if (list.size() > room) {
+    // Whole entries as far as they go, then a mark: the comment line stays
+    // one piece of the layout file.
+    std::size_t cut = list.rfind(',', room - texts::made_option_columns_cut.size());
+    append_text(words, list.substr(0, cut == std::string_view::npos ? 0 : cut));
+    append_text(words, texts::made_option_columns_cut);
+  } else {
+    append_text(words, list);
+  }
+  append_text(words, " ");
+  return words.view();
+}
+
 // The long options of the output side that the reading options do not give:
 // UTF-8 output of Shift-JIS data, the blanks behind characters of ambiguous
 // width. Empty when there are none.
@@ -195,6 +220,13 @@ std::string_view output_options()
   if (long_options.ambiguous_narrow)
     append_text(words, texts::made_option_ambiguous_narrow);
   return words.view();
+}
+
+// Whether the run's arguments are UTF-8 (either side is): what they name of
+// the data is converted to Shift-JIS.
+bool arguments_in_utf8()
+{
+  return long_options.input == text_encoding::utf8 || long_options.output == text_encoding::utf8;
 }
 
 // --make-layout: the data file, argument 1, read once, and a layout file for
@@ -212,10 +244,19 @@ int make_layout_file(int argc, const char* const* argv)
   sample_encoding(data_file);
   if (settings.header_line)
     take_header_line(data_file, static_cast<i16>(item_count));
-  for (long count; (count = read_line_items(data_file, static_cast<i16>(item_count))) >= 0;)
-    measure_line(count);
+  std::span<const std::string_view> names = header_line_names();
+  if (long_options.columns.data() != nullptr) {
+    choose_columns(long_options.columns, arguments_in_utf8(), settings.header_line);
+    names = chosen_header_names();
+    // Every line gives as many columns as the list names.
+    while (read_chosen_line(data_file) >= 0)
+      measure_line(static_cast<long>(column_choice.count));
+  } else {
+    for (long count; (count = read_line_items(data_file, static_cast<i16>(item_count))) >= 0;)
+      measure_line(count);
+  }
   close_text_file(data_file);
-  write_made_layout({argv[1], reading_options(), output_options(), header_line_names()});
+  write_made_layout({argv[1], reading_options(), output_options(), names, columns_option()});
   return 0;
 }
 
@@ -291,6 +332,8 @@ int choose_mode(int argc, const char* const* argv)
 template <reading_mode mode>
 bool next_record()
 {
+  if (column_choice.count > 0)
+    return read_chosen_record(data_file, field_table.data_count) == 0;
   if constexpr (mode == reading_mode::standard) {
     if (field_table.data_count > 0)
       return read_record_standard(data_file, field_table.data_count) == 0;
@@ -331,17 +374,36 @@ bool record_loop_pass()
 // The line on standard error when the layout reads more items a record
 // than the data file's first line (or header line) holds: both numbers, and
 // what the reading makes of it. The table does not change.
+// With columns chosen, the columns read a record stand for the layout's
+// items.
 void hint_at_short_first_line(long items, bool header_line)
 {
   std::array<char, decimal_text_size> read{};
   std::array<char, decimal_text_size> held{};
+  const long reads = column_choice.count > 0 ? column_choice.read : field_table.data_count;
+  const std::string_view parts[] = {
+      texts::error_line_open,
+      texts::short_line_open,
+      std::string_view(read.data(), format_decimal(reads, read.data())),
+      header_line ? texts::short_line_header : texts::short_line_first,
+      std::string_view(held.data(), format_decimal(items, held.data())),
+      reading.mode == reading_mode::standard ? texts::short_line_standard : texts::short_line_classic,
+  };
+  put_error_line(parts, false);
+}
+
+// A layout of more data fields than the columns chosen.
+void hint_at_few_columns()
+{
+  std::array<char, decimal_text_size> read{};
+  std::array<char, decimal_text_size> chosen{};
   const std::string_view parts[] = {
       texts::error_line_open,
       texts::short_line_open,
       std::string_view(read.data(), format_decimal(field_table.data_count, read.data())),
-      header_line ? texts::short_line_header : texts::short_line_first,
-      std::string_view(held.data(), format_decimal(items, held.data())),
-      reading.mode == reading_mode::standard ? texts::short_line_standard : texts::short_line_classic,
+      texts::short_line_columns,
+      std::string_view(chosen.data(), format_decimal(static_cast<long>(column_choice.count), chosen.data())),
+      texts::short_line_columns_after,
   };
   put_error_line(parts, false);
 }
@@ -376,17 +438,30 @@ void run_record_loop()
     record_loop<reading_mode::classic>();
 }
 
-// --header, once the data file is open: its first line passed over in any
-// case, its names taken where no /T (nor a layout file's name) gave any.
-// The header line stands for the first line in the count of its items.
-void take_header_names()
+// --header and --columns, once the data file is open: the header line
+// taken (it stands for the first line in the count of its items), the
+// columns chosen (which may end the run before anything is written), the
+// layout's items counted against the header line, and the header's names
+// (of the columns chosen) made the headings where no /T (nor a layout
+// file's name) gave any.
+void take_data_file_start()
 {
-  take_header_line(data_file, field_table.data_count);
-  reading.first_record = false;
-  if (header_names.items >= 0 && header_names.items < field_table.data_count)
+  if (settings.header_line) {
+    take_header_line(data_file, static_cast<i16>(item_count));
+    reading.first_record = false;
+  }
+  std::span<const std::string_view> names = header_line_names();
+  if (long_options.columns.data() != nullptr) {
+    choose_columns(long_options.columns, arguments_in_utf8(), settings.header_line);
+    names = chosen_header_names();
+    if (field_table.data_count > static_cast<i16>(column_choice.count))
+      hint_at_few_columns();
+  }
+  const long reads = column_choice.count > 0 ? column_choice.read : field_table.data_count;
+  if (header_names.items >= 0 && header_names.items < reads)
     hint_at_short_first_line(header_names.items, true);
-  if (!settings.headings_on && header_names.count > 0)
-    use_item_names(header_line_names());
+  if (settings.header_line && !settings.headings_on && !names.empty())
+    use_item_names(names);
 }
 
 // The start of every run: each subsystem's run state reset, in this order.
@@ -417,6 +492,7 @@ void start_run(const run_environment& environment, output_target target)
   reset_pdf();
   reset_header_names();
   reset_made_layout();
+  reset_columns();
 }
 
 // The long options that shape the table, set in one step into the records
@@ -457,8 +533,7 @@ int format_table(int argc, const char* const* argv)
   if (!open_data_file(data_file_name().data()))
     fatal(message::file_missing, data_file_name(), data_file.system_error);
   sample_encoding(data_file);
-  if (settings.header_line)
-    take_header_names();
+  take_data_file_start();
   open_table();
   prepare_row_layout();
   run_record_loop();

@@ -38,6 +38,7 @@ struct long_option_record {
   bool tsv = false;                  // --tsv: standard reading with TABs
   bool make_layout = false;          // --make-layout: write a layout file for the data file
   bool continued_groups = false;     // --continued-groups: a page begun inside a group repeats its heading
+  std::string_view columns;          // --columns: the columns handed to the layout, as given; empty data: all
 
   // Resolved once the run is read: a side named on its own keeps its name,
   // else --utf8 decides.

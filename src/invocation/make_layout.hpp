@@ -36,6 +36,8 @@ constexpr std::string_view made_separator_text = "|";  // between two columns
 // the output besides ("--output-encoding=utf8 --ambiguous-narrow " at most).
 constexpr std::size_t made_reading_options_max = 40;
 constexpr std::size_t made_output_options_max = 44;
+// "--columns=LIST " in the usage comments: a longer list is cut at an entry.
+constexpr std::size_t made_columns_option_max = 96;
 static_assert(made_column_count_max * 2 - 1 <= field_count_max);
 static_assert(made_name_max > made_width_max);
 
@@ -77,7 +79,8 @@ struct made_layout_source {
   std::string_view data_name;      // the data file's name as given ("-": standard input)
   std::string_view usage_options;  // the long options to read the data with, each followed by a blank
   std::string_view output_options; // the run's output options beyond those, each followed by a blank
-  std::span<const std::string_view> names;  // the header line's names, or none
+  std::span<const std::string_view> names;  // the header line's names (of the columns chosen), or none
+  std::string_view columns_option; // "--columns=LIST " when columns are chosen, else empty
 };
 
 // Writes the layout file for the figures through the output stream.

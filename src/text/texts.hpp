@@ -248,12 +248,29 @@ inline constexpr std::string_view pdf_creator = "gridlay " GRIDLAY_VERSION;
 // A layout that reads more items a record than the data file's first line
 // holds: "gridlay: the layout reads " count " items a record, and the data
 // file's first line holds " count (or "header line" under --header), then
-// what that does to the records, on standard error.
+// what that does to the records, on standard error. With columns chosen,
+// the columns read stand for the layout's items; a layout of more data
+// fields than columns chosen: short_line_open, its count, short_line_columns,
+// the columns' count, short_line_columns_after.
 inline constexpr std::string_view short_line_open = "the layout reads ";
 inline constexpr std::string_view short_line_first = " items a record, and the data file's first line holds ";
 inline constexpr std::string_view short_line_header = " items a record, and the data file's header line holds ";
+inline constexpr std::string_view short_line_columns = " items a record, and --columns hands it ";
+inline constexpr std::string_view short_line_columns_after = "; the items it lacks are empty";
 inline constexpr std::string_view short_line_classic = "; records therefore take more than one line";
 inline constexpr std::string_view short_line_standard = "; the items a line lacks are empty";
+
+// The refusals of --columns, on standard error behind "gridlay: "; status 2.
+// An entry that names no column: columns_unknown_open, the entry, then one
+// of the afters (the header's names behind columns_names_after, parted by
+// list_separator).
+inline constexpr std::string_view columns_unknown_open = "no column '";
+inline constexpr std::string_view columns_names_after = "' in the header line; its names: ";
+inline constexpr std::string_view columns_no_names_after = "' in the header line, which holds no names";
+inline constexpr std::string_view columns_number_after = "': without --header, --columns takes column numbers from 1";
+inline constexpr std::string_view columns_range_after = "': columns are numbered from 1 to 99999";
+inline constexpr std::string_view columns_too_many = "--columns names more columns than the 60 a table shows";
+inline constexpr std::string_view columns_too_long = "--columns is longer than 4096 bytes";
 
 // The frame of a debug line: "**debug-print**" tag " :#" index "# '" text "'\n".
 inline constexpr std::string_view debug_open = "**debug-print**";
@@ -380,6 +397,10 @@ inline constexpr std::string_view made_option_tsv = "--tsv ";
 inline constexpr std::string_view made_option_csv = "--csv ";
 inline constexpr std::string_view made_option_output_utf8 = "--output-encoding=utf8 ";
 inline constexpr std::string_view made_option_ambiguous_narrow = "--ambiguous-narrow ";
+// --columns=LIST: made_option_columns, the list (or as many of its entries
+// as the line has room for, then made_option_columns_cut), a blank.
+inline constexpr std::string_view made_option_columns = "--columns=";
+inline constexpr std::string_view made_option_columns_cut = ",...";
 
 // The part of --help behind the classic help screen, on standard error: the
 // heading of the long options, each option's line ("  --" name, "=" and its

@@ -1,5 +1,6 @@
 // Spreadsheet files as a run reads them: the word on standard error when the
-// layout reads more items a record than the data file's lines hold.
+// layout reads more items a record than the data file's lines hold, and the
+// columns chosen by --columns.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,8 +11,10 @@
 namespace gridlay {
 namespace {
 
+using testing::dos;
 using testing::escaped;
 using testing::run_captured;
+using testing::sjis;
 
 TEST(spreadsheet_test, a_layout_wider_than_the_first_line_is_named_on_standard_error)
 {
@@ -43,6 +46,88 @@ TEST(spreadsheet_test, a_layout_wider_than_the_first_line_is_named_on_standard_e
     EXPECT_EQ(run.status, 0) << r.name;
     EXPECT_EQ(run.errors, r.errors) << r.name << ": " << escaped(run.output);
   }
+}
+
+TEST(spreadsheet_test, columns_chosen_by_name_or_number)
+{
+  struct row {
+    const char* name;
+    std::vector<std::string> args;  // behind "gridlay"; the data file is d
+    std::string data;
+    std::string table;  // with LF line ends
+  };
+  const std::string data = "id,name,amount\n1,apple,100\n2,\"pear\nwilliams\",2500\n";
+  const row rows[] = {
+      {"names of the header line, in the order given", {"--csv", "--header", "--columns=amount,id", "d", "-6", "|", "2"}, data,
+       "\n   100|1\n  2500|2\n"},
+      {"column numbers from 1, a column twice", {"--csv", "--columns=3,1,3", "d", "-6", "2", "-6"}, data,
+       "amountidamount\n   1001    100\n  25002   2500\n"},
+      {"a name with the blanks around it dropped, a number under --header", {"--csv", "--header", "--columns= name ,1", "d", "8", "2"},
+       data, "\napple   1\npear    2\nwilliams\n"},
+      {"a column the line lacks is empty", {"--csv", "--columns=4,1", "d", "2", "2"}, "a,b,c,d\ne\n", "d a\n  e\n"},
+      {"the classic reading reads records over lines up to the last column",
+       {"--columns=3,1", "d", "2", "2"}, "a,b\nc,d\ne\n", "c a\n"},
+  };
+  for (const row& r : rows) {
+    std::vector<std::string> args{"gridlay"};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    testing::captured_run run = run_captured(args, {{"d", r.data}});
+    EXPECT_EQ(run.status, 0) << r.name << ": " << run.errors;
+    // Behind the headings, where the header gives them.
+    EXPECT_TRUE(run.output.ends_with(dos(r.table))) << r.name << ": " << escaped(run.output);
+  }
+}
+
+TEST(spreadsheet_test, columns_with_a_layout_file_and_the_header_names_as_headings)
+{
+  const std::string data = sjis("品名,単価,数量\nりんご,120,3\n");
+  testing::captured_run run =
+      run_captured({"gridlay", "--csv", "--header", sjis("--columns=数量,品名"), "d", "l"}, {{"d", data}, {"l", "-4\n\"|\"\n6\n/N\n"}});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_TRUE(run.output.starts_with(sjis("数量"))) << escaped(run.output);
+  EXPECT_NE(run.output.find(sjis("   3|りんご")), std::string::npos) << escaped(run.output);
+}
+
+TEST(spreadsheet_test, columns_that_name_no_column_end_the_run_before_anything_is_written)
+{
+  struct row {
+    const char* name;
+    std::vector<std::string> args;
+    std::string errors;
+  };
+  const std::string pointer = "; gridlay --help lists the options\n";
+  const row rows[] = {
+      {"an unknown name lists the header's names", {"--csv", "--header", "--columns=id,amout", "d", "5", "5"},
+       "gridlay: no column 'amout' in the header line; its names: id, name, amount" + pointer},
+      {"a name without --header", {"--csv", "--columns=id", "d", "5", "5"},
+       "gridlay: no column 'id': without --header, --columns takes column numbers from 1" + pointer},
+      {"column 0", {"--columns=0", "d", "5", "5"}, "gridlay: no column '0': columns are numbered from 1 to 99999" + pointer},
+      {"an empty entry", {"--columns=1,,2", "d", "5", "5"},
+       "gridlay: no column '': without --header, --columns takes column numbers from 1" + pointer},
+      {"with --make-layout", {"--header", "--columns=x", "--make-layout", "d"},
+       "gridlay: no column 'x' in the header line; its names: id, name, amount" + pointer},
+  };
+  for (const row& r : rows) {
+    std::vector<std::string> args{"gridlay"};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    testing::captured_run run = run_captured(args, {{"d", "id,name,amount\n1,a,2\n"}});
+    EXPECT_EQ(run.status, 2) << r.name;
+    EXPECT_EQ(run.output, "") << r.name;
+    EXPECT_EQ(run.errors, r.errors) << r.name;
+  }
+}
+
+TEST(spreadsheet_test, a_layout_made_of_columns_chosen)
+{
+  testing::captured_run run = run_captured({"gridlay", "--csv", "--header", "--columns=amount,name", "--make-layout", "d"},
+                                           {{"d", "id,name,amount\n1,apple,100\n2,pear,2500\n"}});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.output.find(sjis("; 使い方: gridlay --header --csv --columns=amount,name d このファイル\r\n")),
+            std::string::npos)
+      << escaped(run.output);
+  EXPECT_NE(run.output.find(sjis("\r\n-6 amount\t; 数値: 右寄せ, 最長 4 バイト\r\n\"|\"\t; 区切り\r\n5 name\t; 最長 5 バイト\r\n")),
+            std::string::npos)
+      << escaped(run.output);
 }
 
 }  // namespace
