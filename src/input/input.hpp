@@ -21,7 +21,9 @@
 // - item_bufs: the item buffers, allocated and released by the run driver;
 // - reading: the reading of the run (classic or standard, the separator,
 //   the line count of standard reading), and standard reading's piece in
-//   hand (input_standard.cpp; reset by reset_reading, from reset_input).
+//   hand (input_standard.cpp; reset by reset_reading, from reset_input);
+// - column_choice: the columns chosen by --columns (input_standard.cpp;
+//   reset by reset_reading, set by the run driver).
 // Scratch, written before it is read: item_lengths (written with every
 // item), quoted_work (a quoted item as it is rebuilt), item_work and
 // item_work_length (standard reading's item as it is read), utf8_name (the
