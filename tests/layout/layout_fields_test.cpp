@@ -5,13 +5,13 @@
 
 #include "invocation/invocation.hpp"
 #include "layout/layout.hpp"
+#include "support/expect_report.hpp"
 #include "support/run_capture.hpp"
 
 namespace gridlay {
 namespace {
 
 using testing::dos;
-using testing::error_report;
 using testing::escaped;
 using testing::repeated;
 using testing::sjis;
@@ -196,14 +196,7 @@ TEST(layout_fields_test, field_errors_and_limits)
     SCOPED_TRACE(r.name);
     std::vector<std::string> args = {"gridlay"};
     args.insert(args.end(), r.args.begin(), r.args.end());
-    testing::captured_run run = testing::run_captured(args, {{"data.csv", ""}});
-    if (r.message.empty()) {
-      EXPECT_EQ(run.status, 0);
-      EXPECT_EQ(escaped(run.output), "");
-    } else {
-      EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(escaped(run.output), escaped(error_report(r.message, r.context)));
-    }
+    testing::expect_report(testing::run_captured(args, {{"data.csv", ""}}), r.message, r.context);
   }
 }
 

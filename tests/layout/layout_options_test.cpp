@@ -6,13 +6,13 @@
 #include "input/input.hpp"
 #include "invocation/invocation.hpp"
 #include "layout/layout.hpp"
+#include "support/expect_report.hpp"
 #include "support/run_capture.hpp"
 
 namespace gridlay {
 namespace {
 
 using testing::dos;
-using testing::error_report;
 using testing::escaped;
 using testing::repeated;
 using testing::sjis;
@@ -408,14 +408,7 @@ TEST(layout_options_test, option_errors_and_limits)
     std::vector<std::string> args = {"gridlay", "data.csv"};
     args.insert(args.end(), r.options.begin(), r.options.end());
     args.push_back("10");
-    testing::captured_run run = testing::run_captured(args, {{"data.csv", ""}});
-    if (r.message.empty()) {
-      EXPECT_EQ(run.status, 0);
-      EXPECT_EQ(escaped(run.output), "");
-    } else {
-      EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(escaped(run.output), escaped(error_report(r.message, r.context)));
-    }
+    testing::expect_report(testing::run_captured(args, {{"data.csv", ""}}), r.message, r.context);
   }
 }
 
