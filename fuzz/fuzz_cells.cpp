@@ -61,15 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
   using namespace gridlay;
   using namespace gridlay::fuzz;
-  std::array<std::string_view, 2> sections;
-  split_sections(input_text(data, size), sections);
-  std::unique_ptr<item_buffer[]> item_storage;
-  if (!set_up_cell_layout(sections[0], arguments, output, item_storage))
+  cell_input input;
+  if (!open_cell_input(input_text(data, size), arguments, output, input))
     return 0;
-  std::array<std::string_view, record_count_max> records;
-  const std::size_t record_count = split_records(sections[1], records);
-  for (std::size_t r = 0; r < record_count; ++r)
-    lay_out_one(records[r]);
+  for (std::size_t r = 0; r < input.record_count; ++r)
+    lay_out_one(input.records[r]);
   flush_output();
   item_bufs = nullptr;
   return 0;

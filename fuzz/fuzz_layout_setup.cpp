@@ -109,6 +109,16 @@ std::size_t split_records(std::string_view records, std::array<std::string_view,
   return count;
 }
 
+bool open_cell_input(std::string_view text, argument_list& list, std::string& capture, cell_input& input)
+{
+  std::array<std::string_view, 2> sections;
+  split_sections(text, sections);
+  if (!set_up_cell_layout(sections[0], list, capture, input.item_storage))
+    return false;
+  input.record_count = split_records(sections[1], input.records);
+  return true;
+}
+
 void store_record(std::string_view record)
 {
   for (i16 k = 0; k < field_table.data_count; ++k) {

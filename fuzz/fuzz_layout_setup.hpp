@@ -43,6 +43,18 @@ bool set_up_cell_layout(std::string_view section, argument_list& list, std::stri
 // record_count_max records; returns how many.
 std::size_t split_records(std::string_view records, std::array<std::string_view, record_count_max>& parts);
 
+// One input of a cell layout target: its first section the arguments, its
+// second the records.
+struct cell_input {
+  std::unique_ptr<item_buffer[]> item_storage;  // the item buffers, as set_up_cell_layout makes them
+  std::array<std::string_view, record_count_max> records;
+  std::size_t record_count = 0;
+};
+// The common opening of the cell layout targets: the input split into its
+// two sections, set_up_cell_layout on the first, the second split into its
+// records. False when the layout definition ends the run.
+bool open_cell_input(std::string_view text, argument_list& list, std::string& capture, cell_input& input);
+
 // Items of one record, one a line, into the item buffers with their
 // lengths; missing items are empty.
 void store_record(std::string_view record);

@@ -79,15 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
   using namespace gridlay;
   using namespace gridlay::fuzz;
-  std::array<std::string_view, 2> sections;
-  split_sections(input_text(data, size), sections);
-  std::unique_ptr<item_buffer[]> item_storage;
-  if (!set_up_cell_layout(sections[0], arguments, output, item_storage))
+  cell_input input;
+  if (!open_cell_input(input_text(data, size), arguments, output, input))
     return 0;
   flush_output();
   output.clear();  // the debug lines of the arguments are no row's
-  std::array<std::string_view, record_count_max> records;
-  const std::size_t record_count = split_records(sections[1], records);
+  const std::size_t record_count = input.record_count;
+  const auto& records = input.records;
   for (std::size_t w = 0; w < way_count; ++w) {
     reset_cells();  // as a run starts: the first row is tried straight
     if (w == planned_way)
