@@ -177,5 +177,11 @@ void apply_arguments(int argc, const char* const* argv);
 
 // reset_settings with today as it stands.
 void reset_settings();
+// Appends every character of parameter to list as /R and /V do, under the
+// strict Shift-JIS rule: a lead byte with a trail byte is one entry of two
+// bytes; a lead byte with any other byte is an entry of the lead byte
+// alone, and that other byte is skipped; a lead byte at the end and every
+// other byte are one-byte entries. Returns false when an entry did not fit.
+bool append_breaks(break_list& list, std::string_view parameter);
 
 }  // namespace gridlay

@@ -76,31 +76,6 @@ bool append_break(break_list& list, std::string_view character)
   return true;
 }
 
-// Appends every character of parameter to list under the strict Shift-JIS
-// rule: a lead byte with a trail byte is one entry of two bytes; a lead byte
-// with any other byte is an entry of the lead byte alone, and that other byte
-// is skipped; a lead byte at the end and every other byte are one-byte
-// entries. Returns false when an entry did not fit.
-bool append_breaks(break_list& list, std::string_view parameter)
-{
-  bool all_stored = true;
-  std::size_t pos = 0;
-  while (pos < parameter.size()) {
-    auto lead = static_cast<unsigned char>(parameter[pos]);
-    std::size_t entry_length = 1;
-    std::size_t step = 1;
-    if (is_sjis_lead(lead) && pos + 1 < parameter.size()) {
-      step = 2;
-      if (is_sjis_trail(static_cast<unsigned char>(parameter[pos + 1])))
-        entry_length = 2;
-    }
-    if (!append_break(list, parameter.substr(pos, entry_length)))
-      all_stored = false;
-    pos += step;
-  }
-  return all_stored;
-}
-
 // Appends the ","-separated names of parameter to item_names. A lead byte
 // takes the byte after it into the name, whatever it is; a lead byte that ends
 // the parameter ends the name. A "," at the end adds one more, empty, name; an
@@ -270,6 +245,31 @@ void bound_test()
 }
 
 }  // namespace
+
+// Appends every character of parameter to list under the strict Shift-JIS
+// rule: a lead byte with a trail byte is one entry of two bytes; a lead byte
+// with any other byte is an entry of the lead byte alone, and that other byte
+// is skipped; a lead byte at the end and every other byte are one-byte
+// entries. Returns false when an entry did not fit.
+bool append_breaks(break_list& list, std::string_view parameter)
+{
+  bool all_stored = true;
+  std::size_t pos = 0;
+  while (pos < parameter.size()) {
+    auto lead = static_cast<unsigned char>(parameter[pos]);
+    std::size_t entry_length = 1;
+    std::size_t step = 1;
+    if (is_sjis_lead(lead) && pos + 1 < parameter.size()) {
+      step = 2;
+      if (is_sjis_trail(static_cast<unsigned char>(parameter[pos + 1])))
+        entry_length = 2;
+    }
+    if (!append_break(list, parameter.substr(pos, entry_length)))
+      all_stored = false;
+    pos += step;
+  }
+  return all_stored;
+}
 
 void reset_settings(const calendar_date& date)
 {

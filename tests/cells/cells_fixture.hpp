@@ -23,24 +23,11 @@ using gridlay::testing::repeated;
 using gridlay::testing::output_capture;
 using gridlay::testing::sjis;
 
-// A break list from its characters: a Shift-JIS lead byte and a trail byte
-// make one entry of two bytes, every other byte an entry of one.
+// A break list from its characters, as /R and /V build it (append_breaks).
 inline break_list breaks(std::string_view chars)
 {
   break_list list;
-  std::size_t pos = 0;
-  while (pos < chars.size()) {
-    break_entry& entry = list.entries.at(static_cast<std::size_t>(list.count));
-    auto b = static_cast<unsigned char>(chars[pos]);
-    entry.bytes[0] = b;
-    entry.length = 1;
-    if (is_sjis_lead(b) && pos + 1 < chars.size() && is_sjis_trail(static_cast<unsigned char>(chars[pos + 1]))) {
-      entry.bytes[1] = static_cast<unsigned char>(chars[pos + 1]);
-      entry.length = 2;
-    }
-    pos += static_cast<std::size_t>(entry.length);
-    ++list.count;
-  }
+  append_breaks(list, chars);
   return list;
 }
 
