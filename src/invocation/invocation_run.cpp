@@ -477,6 +477,7 @@ void take_data_file_start()
 //  7. The layout-file reader: no argument generated yet.
 //  8. PDF output: no document (the stream draws one when asked to).
 //  9. The header line and the made layout: no names, no figures.
+// 10. The columns chosen: none.
 // The process caches stay: each is keyed by its content (docs/design.md).
 void start_run(const run_environment& environment, output_target target)
 {
