@@ -121,6 +121,10 @@ std::span<const char* const> system_arguments_in_utf8();
 // as a file that opens and then fails to read).
 bool open_text_file(text_file& file, const char* name);
 void close_text_file(text_file& file);
+// How much of the file has been read, from 0 to 1 (the bytes taken from the
+// system, some still in the block); -1 where its length is not known (a
+// pipe, a terminal, a closed file).
+double share_read(const text_file& file);
 // The data file named "-": standard input, read in blocks like any file (in
 // a run of memory files, the one named "-"). false as open_text_file.
 constexpr std::string_view standard_input_name = "-";

@@ -31,6 +31,13 @@ int standard_input_descriptor();
 bool name_exists(const char* name, bool name_is_utf8);
 // name is a regular file that holds at least one byte.
 bool names_a_file_with_bytes(const char* name);
+// Where a descriptor stands and how long its file is, in bytes; -1 where
+// the system cannot say (a pipe, a terminal).
+struct descriptor_extent {
+  long long position = -1;
+  long long size = -1;
+};
+descriptor_extent extent_of(int fd);
 // The process's arguments from the system's wide command line as UTF-8,
 // or empty where argv is all the system has.
 std::span<const char* const> arguments_of_wide_command_line();

@@ -32,6 +32,17 @@ void close_descriptor(int fd) { ::close(fd); }
 
 int standard_input_descriptor() { return STDIN_FILENO; }
 
+descriptor_extent extent_of(int fd)
+{
+  descriptor_extent extent;
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+    return extent;
+  extent.position = static_cast<long long>(::lseek(fd, 0, SEEK_CUR));
+  extent.size = static_cast<long long>(status.st_size);
+  return extent;
+}
+
 bool name_exists(const char* name, bool)
 {
   struct stat status;

@@ -2,6 +2,8 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <windows.h>
 #include <shellapi.h>
 
@@ -108,6 +110,17 @@ int standard_input_descriptor()
 {
   _setmode(0, _O_BINARY);
   return 0;
+}
+
+descriptor_extent extent_of(int fd)
+{
+  descriptor_extent extent;
+  struct _stat64 status;
+  if (_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG)
+    return extent;
+  extent.position = _lseeki64(fd, 0, SEEK_CUR);
+  extent.size = status.st_size;
+  return extent;
 }
 
 bool name_exists(const char* name, bool name_is_utf8)

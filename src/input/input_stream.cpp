@@ -318,6 +318,19 @@ void sample_encoding(text_file& file)
   file.sample = encoding_sample{};
 }
 
+double share_read(const text_file& file)
+{
+  if (file.fd < 0) {
+    if (file.memory.data() == nullptr || file.memory.empty())
+      return -1.0;
+    return static_cast<double>(file.memory_pos) / static_cast<double>(file.memory.size());
+  }
+  const descriptor_extent extent = extent_of(file.fd);
+  if (extent.size <= 0 || extent.position < 0)
+    return -1.0;
+  return std::min(1.0, static_cast<double>(extent.position) / static_cast<double>(extent.size));
+}
+
 void close_text_file(text_file& file)
 {
   finish_sample(file, false);

@@ -14,6 +14,8 @@
 //   the item and cell storage (item_storage, cell_storage) and the UTF-8
 //   arguments (utf8_argument_storage, utf8_argument_list,
 //   utf8_original_list) (invocation_run.cpp);
+// - progress: when the run started, whether standard error shows a progress
+//   line, when it was last shown, the records read (invocation_run.cpp);
 // - frm: the layout-file reader's generated argument list and joined item
 //   names (invocation_layout_file.cpp, reset_layout_file);
 // - long_options: what the run's long options asked for (long_options.hpp;

@@ -1,6 +1,7 @@
 // The entry, the run driver and the record loop.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -36,6 +37,22 @@ std::unique_ptr<cell_grid> cell_storage;
 std::unique_ptr<char[]> utf8_argument_storage;
 std::unique_ptr<const char*[]> utf8_argument_list;
 std::unique_ptr<const char*[]> utf8_original_list;
+
+// The progress line of a long run (output/output.hpp): shown once the run
+// has lasted progress_delay, then again at most every progress_interval;
+// the clock is read every progress_check_records records.
+using progress_clock = std::chrono::steady_clock;
+constexpr auto progress_delay = std::chrono::seconds(1);
+constexpr auto progress_interval = std::chrono::milliseconds(250);
+constexpr long progress_check_records = 512;
+struct progress_record {
+  bool possible = false;                 // standard error may show one
+  progress_clock::time_point started;    // the run's start
+  progress_clock::time_point shown;      // the last line's time
+  bool ever_shown = false;
+  long records = 0;                      // records read so far
+};
+progress_record progress;
 
 // The local date, or the environment's fixed date.
 calendar_date read_today()
@@ -353,11 +370,43 @@ bool next_record()
 std::string_view data_item(i16 field) { return item_text(static_cast<std::size_t>(field)); }
 
 // One pass of the record loop; false when the data file has ended.
+// The progress line, when it is due: the records read, the sheets drawn
+// for a PDF, the share of a file of known length.
+[[gnu::noinline]] void show_progress()
+{
+  const progress_clock::time_point now = progress_clock::now();
+  if (now - progress.started < progress_delay || (progress.ever_shown && now - progress.shown < progress_interval))
+    return;
+  progress.shown = now;
+  progress.ever_shown = true;
+  std::array<char, decimal_text_size> records{};
+  std::array<char, decimal_text_size> sheets{};
+  std::array<char, decimal_text_size> share{};
+  std::array<std::string_view, 9> parts{};  // the line open, three parts for each of three figures
+  std::size_t count = 0;
+  parts[count++] = texts::error_line_open;
+  parts[count++] = std::string_view(records.data(), format_decimal(progress.records, records.data()));
+  parts[count++] = texts::progress_records;
+  if (pdf_open()) {
+    parts[count++] = texts::progress_sheets_open;
+    parts[count++] = std::string_view(sheets.data(), format_decimal(pdf_sheets_drawn(), sheets.data()));
+    parts[count++] = texts::progress_sheets;
+  }
+  if (const double read = share_read(data_file); read >= 0) {
+    parts[count++] = texts::progress_share_open;
+    parts[count++] = std::string_view(share.data(), format_decimal(static_cast<long>(read * 100), share.data()));
+    parts[count++] = texts::progress_share;
+  }
+  show_progress_line(std::span(parts.data(), count));
+}
+
 template <reading_mode mode>
 bool record_loop_pass()
 {
   if (!next_record<mode>())
     return false;
+  if (++progress.records % progress_check_records == 0 && progress.possible)
+    show_progress();
   if (debug_level() >= 1) {
     for (i16 i = 0; i < field_table.data_count; ++i)
       debug_print(1, texts::tag_after_input, i, data_item(i));
@@ -482,6 +531,8 @@ void take_data_file_start()
 void start_run(const run_environment& environment, output_target target)
 {
   environment_in_use = &environment;
+  progress = progress_record{};
+  progress.started = progress_clock::now();
   open_output(target);
   reset_reports();
   reset_settings(read_today());
@@ -569,6 +620,7 @@ int run_gridlay(int argc, const char* const* argv, const run_environment& enviro
     open_output(target);  // nothing written yet
     if (long_options.pdf_file.data() != nullptr)
       draw_output_as_pdf(long_options.pdf, long_options.pdf_file);
+    progress.possible = progress_line_possible();
     argv = classic_arguments(argc, argv, taken, utf8_input || utf8_output, utf8_input);
     status = choose_mode(argc, argv);
     flush_output();
@@ -583,6 +635,7 @@ int run_gridlay(int argc, const char* const* argv, const run_environment& enviro
       status = failed_write.status;
     }
   }
+  clear_progress_line();
   // What points into the run's or the caller's storage is let go; every
   // other record waits for the next start_run.
   close_text_file(data_file);

@@ -10,7 +10,8 @@
 // Run state (reset by open_output, from start_run):
 // - stream: the target, the buffer and its bytes in use, whether a write has
 //   failed and whether that was reported, whether the bytes go to a PDF and
-//   its file (output_stream.cpp).
+//   its file, whether a progress line stands on standard error
+//   (output_stream.cpp).
 // Scratch, written before it is read: utf8_slice, the UTF-8 form of a write;
 // error_line and error_line_used, a line for standard error as it is put
 // together.
@@ -83,6 +84,16 @@ bool output_is_utf8();
 bool output_is_terminal();
 
 // ---- Standard error ----
+
+// The progress line of a long run: one line on standard error, written over
+// in place and cleared at the end. Only where standard error is a terminal
+// that the table does not go to as well (standard output is a file, a pipe
+// or a PDF), and never in an in-process run.
+bool progress_line_possible();
+// Writes the parts (ASCII) as the progress line, over the last one.
+void show_progress_line(std::span<const std::string_view> parts);
+// Clears the progress line, when one is shown.
+void clear_progress_line();
 
 // Writes one line to standard error at once: the parts in turn, then an LF.
 // converted: the parts are Shift-JIS and leave in the output's encoding

@@ -23,6 +23,7 @@ struct output_stream_record {
   bool reported = false;                          // that failure has been reported
   bool pdf = false;                               // the bytes are drawn as a PDF, not written
   std::string_view pdf_path;                      // the PDF's file, "-" for the target itself
+  bool progress_shown = false;                    // a progress line stands on standard error
 };
 output_stream_record stream;
 
@@ -160,6 +161,7 @@ void open_output(output_target target)
   stream.reported = false;
   stream.pdf = false;
   stream.pdf_path = {};
+  stream.progress_shown = false;
 }
 
 void draw_output_as_pdf(const pdf_options& options, std::string_view path)
@@ -445,10 +447,46 @@ void add_error_bytes_in_utf8(std::string_view bytes)
   }
 }
 
+// The progress line: a carriage return, the line, and the terminal's "erase
+// to the end of the line"; cleared by the return and the erase alone.
+constexpr std::string_view progress_start = "\r";
+constexpr std::string_view progress_erase = "\x1b[K";
+
 }  // namespace
+
+bool progress_line_possible()
+{
+  const output_target& target = stream.target;
+  if (target.capture != nullptr || target.error_capture != nullptr || !is_terminal(target.error_fd))
+    return false;
+  return stream.pdf || !is_terminal(target.fd);
+}
+
+void show_progress_line(std::span<const std::string_view> parts)
+{
+  error_line_used = 0;
+  add_error_bytes(progress_start);
+  for (std::string_view part : parts)
+    add_error_bytes(part);
+  add_error_bytes(progress_erase);
+  flush_error_line();
+  stream.progress_shown = true;
+}
+
+void clear_progress_line()
+{
+  if (!stream.progress_shown)
+    return;
+  stream.progress_shown = false;
+  error_line_used = 0;
+  add_error_bytes(progress_start);
+  add_error_bytes(progress_erase);
+  flush_error_line();
+}
 
 void put_error_line(std::span<const std::string_view> parts, bool converted)
 {
+  clear_progress_line();  // a line of its own, not behind the progress line
   error_line_used = 0;
   for (std::string_view part : parts) {
     if (converted && stream.target.utf8)

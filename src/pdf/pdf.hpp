@@ -182,6 +182,9 @@ struct pdf_result {
 // caller closes a file it opened). Without an open document: ok, no sheets.
 pdf_result close_pdf();
 
+// The sheets drawn so far of the open document.
+long pdf_sheets_drawn();
+
 // Whether a document is open.
 bool pdf_open();
 

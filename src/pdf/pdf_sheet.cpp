@@ -705,6 +705,8 @@ type_choice choose_type(pdf_paper paper, pdf_orientation orientation, long width
 
 bool pdf_open() { return document.open; }
 
+long pdf_sheets_drawn() { return document.sheets; }
+
 pdf_status open_pdf(const pdf_options& options, pdf_sink sink)
 {
   reset_pdf();

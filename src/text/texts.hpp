@@ -242,6 +242,17 @@ inline constexpr std::string_view sheet_label_to = "-";
 inline constexpr std::string_view sheet_label_next_open = "; part ";
 inline constexpr std::string_view sheet_label_next_close = " lies to its right";
 
+// The progress line of a long run, on standard error behind "gridlay: ":
+// the records, progress_records; for a PDF progress_sheets_open, the sheets,
+// progress_sheets; for a file of known length progress_share_open, the
+// share read in hundredths, progress_share. ("gridlay: 120000 records read,
+// 2400 sheets drawn, 36% of the file")
+inline constexpr std::string_view progress_records = " records read";
+inline constexpr std::string_view progress_sheets_open = ", ";
+inline constexpr std::string_view progress_sheets = " sheets drawn";
+inline constexpr std::string_view progress_share_open = ", ";
+inline constexpr std::string_view progress_share = "% of the file";
+
 // The PDF's creator in its document information.
 inline constexpr std::string_view pdf_creator = "gridlay " GRIDLAY_VERSION;
 
