@@ -96,6 +96,8 @@ struct text_file {
   // file ends or it is closed.
   bool sampling = false;
   encoding_sample sample;
+  // keep_copy: every byte read goes to this temporary file too, -1 without.
+  int copy_fd = -1;
 };
 
 // The input's run state for a new run (start_run): files served from this
@@ -129,6 +131,21 @@ double share_read(const text_file& file);
 // a run of memory files, the one named "-"). false as open_text_file.
 constexpr std::string_view standard_input_name = "-";
 bool open_standard_input(text_file& file);
+// A text held in memory (Shift-JIS, taken as it stands in UTF-8 mode too),
+// opened as a file of that name: a layout made in the run.
+void open_text_in_memory(text_file& file, const char* name, std::string_view bytes);
+// The file's bytes in hand, not yet taken, read first when none are: the
+// start of the first line (its Shift-JIS form), looked at without taking it.
+std::string_view peek_text(text_file& file);
+// From now on every byte read from the file goes to a temporary file of its
+// own as well (standard input read twice); false when none can be made
+// (file.system_error tells why). A copy that cannot be written is a failed
+// read of the file.
+bool keep_copy(text_file& file);
+// Closes the file and opens the copy that keep_copy kept of it in its
+// place, from its first byte, under the same name; false when it cannot be
+// read back. The copy goes when the file is closed.
+bool reopen_from_copy(text_file& file);
 // Looks at the file's first bytes as they are read (encoding_sample_max of
 // them, never reading ahead) and writes one hint on standard error when they
 // do not look like the input side's encoding: UTF-8 in a Shift-JIS run,

@@ -28,6 +28,13 @@ long read_descriptor(int fd, char* out, std::size_t room);
 void close_descriptor(int fd);
 // Standard input, read as the files are.
 int standard_input_descriptor();
+// A temporary file of no name, open for writing and reading, which goes
+// when it is closed; -1 with errno.
+int open_temporary_descriptor();
+// Writes all of bytes[0 .. size); false with errno.
+bool write_descriptor(int fd, const char* bytes, std::size_t size);
+// Back to the file's first byte; false with errno.
+bool rewind_descriptor(int fd);
 bool name_exists(const char* name, bool name_is_utf8);
 // name is a regular file that holds at least one byte.
 bool names_a_file_with_bytes(const char* name);

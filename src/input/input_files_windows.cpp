@@ -105,6 +105,33 @@ long read_descriptor(int fd, char* out, std::size_t room)
 
 void close_descriptor(int fd) { _close(fd); }
 
+int open_temporary_descriptor()
+{
+  std::array<wchar_t, MAX_PATH + 1> folder{};
+  std::array<wchar_t, MAX_PATH + 1> path{};
+  if (GetTempPathW(static_cast<DWORD>(folder.size()), folder.data()) == 0 ||
+      GetTempFileNameW(folder.data(), L"gdl", 0, path.data()) == 0) {
+    errno = errno_of_last_error();
+    return -1;
+  }
+  // Deleted when its descriptor is closed.
+  return _wopen(path.data(), _O_RDWR | _O_BINARY | _O_TEMPORARY);
+}
+
+bool write_descriptor(int fd, const char* bytes, std::size_t size)
+{
+  while (size > 0) {
+    const int put = _write(fd, bytes, static_cast<unsigned>(size < read_call_max ? size : read_call_max));
+    if (put <= 0)
+      return false;
+    bytes += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+bool rewind_descriptor(int fd) { return _lseeki64(fd, 0, SEEK_SET) == 0; }
+
 // Standard input, read in binary as the files are.
 int standard_input_descriptor()
 {

@@ -72,7 +72,7 @@ std::size_t read_raw(text_file& file, char* out, std::size_t room)
     return count;
   }
   long got = read_descriptor(file.fd, out, room);
-  if (got < 0) {
+  if (got < 0 || (got > 0 && file.copy_fd >= 0 && !write_descriptor(file.copy_fd, out, static_cast<std::size_t>(got)))) {
     file.read_error = true;
     file.system_error = errno;
     file.sampling = false;
@@ -336,9 +336,49 @@ void close_text_file(text_file& file)
   finish_sample(file, false);
   if (file.fd >= 0 && !file.standard_input)
     close_descriptor(file.fd);
+  if (file.copy_fd >= 0)
+    close_descriptor(file.copy_fd);
   file.fd = -1;
+  file.copy_fd = -1;
   file.standard_input = false;
   file.at_end = true;
+}
+
+void open_text_in_memory(text_file& file, const char* name, std::string_view bytes)
+{
+  start_file(file, name);
+  file.memory = bytes;
+  file.utf8 = false;
+}
+
+std::string_view peek_text(text_file& file)
+{
+  if (file.block_pos == file.block_used)
+    fill_block(file);
+  return {file.block.data() + file.block_pos, file.block_used - file.block_pos};
+}
+
+bool keep_copy(text_file& file)
+{
+  file.copy_fd = open_temporary_descriptor();
+  if (file.copy_fd < 0)
+    file.system_error = errno;
+  return file.copy_fd >= 0;
+}
+
+bool reopen_from_copy(text_file& file)
+{
+  const int copy = file.copy_fd;
+  file.copy_fd = -1;
+  const std::string_view name = file.name;
+  close_text_file(file);
+  start_file(file, name.data());
+  file.fd = copy;
+  if (!rewind_descriptor(copy)) {
+    file.system_error = errno;
+    return false;
+  }
+  return true;
 }
 
 long read_line_piece(text_file& file, char* buf, std::size_t limit)

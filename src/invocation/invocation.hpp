@@ -13,15 +13,16 @@
 // - the run's surroundings (environment_in_use), its data file (data_file),
 //   the item and cell storage (item_storage, cell_storage) and the UTF-8
 //   arguments (utf8_argument_storage, utf8_argument_list,
-//   utf8_original_list) (invocation_run.cpp);
+//   utf8_original_list), whether the data file was read once before for
+//   the automatic layout (data_read_before) (invocation_run.cpp);
 // - progress: when the run started, whether standard error shows a progress
 //   line, when it was last shown, the records read (invocation_run.cpp);
 // - frm: the layout-file reader's generated argument list and joined item
 //   names (invocation_layout_file.cpp, reset_layout_file);
 // - long_options: what the run's long options asked for (long_options.hpp;
 //   cleared by take_long_options, the run's first step after start_run).
-// Scratch, written before it is read: the words of reading_options and of
-// output_options, a static of each (invocation_run.cpp).
+// Scratch, written before it is read: the words of reading_options, of
+// output_options and of columns_option, a static of each (invocation_run.cpp).
 // Process caches: none.
 #pragma once
 
@@ -62,6 +63,9 @@ int format_table(int argc, const char* const* argv);
 // Layout-file mode: reads the layout file and runs format_table on the
 // generated argument list; returns its result.
 int load_frmfile(int argc, const char* const* argv);
+// load_frmfile for a layout made in the run (Shift-JIS, LF line ends): the
+// table of the data file data_name laid out by it.
+int run_made_layout(const char* program, const char* data_name, std::string_view layout);
 // The layout-file reader's run state for a new run (start_run): no argument
 // generated, no item name joined.
 void reset_layout_file();

@@ -56,6 +56,13 @@ struct frm_record {
 };
 frm_record frm;
 
+// The name of a layout made in the run, as its reports give it.
+constexpr std::string_view made_layout_name = "--make-layout";
+
+// Reads the layout file open in frm.file (by name) line by line into the
+// argument list and runs format_table with it.
+int read_layout_and_run(const char* name);
+
 // Ends the run over the layout file's content: the file is closed first, so
 // that an in-process run leaves no descriptor behind.
 [[noreturn]] void refuse_layout()
@@ -223,7 +230,22 @@ int load_frmfile(int argc, const char* const* argv)
     fatal(message::frm_missing, name, frm.file.system_error,
           reads_as_column && missing ? texts::hint_one_column : std::string_view());
   }
+  return read_layout_and_run(name);
+}
 
+int run_made_layout(const char* program, const char* data_name, std::string_view layout)
+{
+  frm.argv[frm.argc++] = program;
+  frm.argv[frm.argc++] = data_name;
+  frm.file_name = made_layout_name;
+  open_text_in_memory(frm.file, made_layout_name.data(), layout);
+  return read_layout_and_run(made_layout_name.data());
+}
+
+namespace {
+
+int read_layout_and_run(const char* name)
+{
   char* const line = record_input.line_buf.data();
   for (;;) {
     long length = read_line_piece(frm.file, line, layout_line_max);
@@ -245,5 +267,7 @@ int load_frmfile(int argc, const char* const* argv)
     debug_print(1, texts::tag_args_for_gridlaym, static_cast<i16>(j), frm.argv[j]);
   return format_table(static_cast<int>(frm.argc), frm.argv.data());
 }
+
+}  // namespace
 
 }  // namespace gridlay

@@ -36,6 +36,16 @@ static_assert(made_reading_options_max + made_output_options_max + made_columns_
 // with its quotes doubled, a TAB and the longest comment.
 static_assert(4 + 1 + 2 * made_name_max + 2 + 1 + 80 < layout_line_max);
 
+// ---- The layout's text, in made_layout.text ----
+
+void put_made(std::string_view text) { append_text(made_layout.text, text); }
+void put_made(char byte) { append_text(made_layout.text, std::string_view(&byte, 1)); }
+void put_made_decimal(long value)
+{
+  std::array<char, decimal_text_size> digits{};
+  put_made(std::string_view(digits.data(), format_decimal(value, digits.data())));
+}
+
 bool is_blank_byte(char c) { return c == ' ' || c == '\t'; }
 
 // Bytes of the whole characters at the start of text that fit in limit bytes.
@@ -96,18 +106,18 @@ bool needs_no_quotes(std::string_view name)
 void put_name(std::string_view name)
 {
   if (needs_no_quotes(name)) {
-    put_bytes(name);
+    put_made(name);
     return;
   }
-  put_byte('"');
+  put_made('"');
   for (std::size_t pos = 0; pos < name.size();) {
     std::size_t length = line_char_length(name, pos);
     if (length == 1 && name[pos] == '"')
-      put_byte('"');
-    put_bytes(name.substr(pos, length));
+      put_made('"');
+    put_made(name.substr(pos, length));
     pos += length;
   }
-  put_byte('"');
+  put_made('"');
 }
 
 // The default name of column i (from 0): 項目 and its number from 1.
@@ -150,7 +160,7 @@ void choose_widths(std::span<const written_name> names, std::span<std::size_t> w
 
 // ---- The lines ----
 
-void put_line_end() { put_byte('\n'); }
+void put_line_end() { put_made('\n'); }
 
 // The comments that say how the layout was made and how to use it.
 void put_made_comments(const made_layout_source& source, std::size_t column_count)
@@ -158,30 +168,30 @@ void put_made_comments(const made_layout_source& source, std::size_t column_coun
   std::array<char, made_comment_name_max> name{};
   std::string_view data_name = source.data_name.substr(0, whole_characters(source.data_name, made_comment_name_max));
   std::string_view shown(name.data(), copy_as_one_line(data_name, name.data()));
-  put_bytes(texts::made_by);
-  put_bytes(shown);
-  put_bytes(texts::made_from);
-  put_decimal(static_cast<long>(column_count));
-  put_bytes(texts::made_columns);
-  put_decimal(static_cast<long>(std::min<unsigned long>(made_layout.record_count, 999999999ul)));
-  put_bytes(texts::made_records);
+  put_made(texts::made_by);
+  put_made(shown);
+  put_made(texts::made_from);
+  put_made_decimal(static_cast<long>(column_count));
+  put_made(texts::made_columns);
+  put_made_decimal(static_cast<long>(std::min<unsigned long>(made_layout.record_count, 999999999ul)));
+  put_made(texts::made_records);
   put_line_end();
   const std::size_t options = source.usage_options.size() + source.columns_option.size() + source.output_options.size();
   shown = shown.substr(0, whole_characters(shown, made_usage_room - std::min(options, made_usage_room)));
-  put_bytes(texts::made_usage);
-  put_bytes(source.usage_options);
-  put_bytes(source.columns_option);
-  put_bytes(shown);
-  put_bytes(texts::made_usage_end);
+  put_made(texts::made_usage);
+  put_made(source.usage_options);
+  put_made(source.columns_option);
+  put_made(shown);
+  put_made(texts::made_usage_end);
   put_line_end();
   if (source.output_options.empty())
     return;
-  put_bytes(texts::made_usage_with_output);
-  put_bytes(source.usage_options);
-  put_bytes(source.columns_option);
-  put_bytes(source.output_options);
-  put_bytes(shown);
-  put_bytes(texts::made_usage_end);
+  put_made(texts::made_usage_with_output);
+  put_made(source.usage_options);
+  put_made(source.columns_option);
+  put_made(source.output_options);
+  put_made(shown);
+  put_made(texts::made_usage_end);
   put_line_end();
 }
 
@@ -213,17 +223,17 @@ void hint_at_narrow_title(std::string_view title, std::size_t table_width)
 // The option lines, each after its comment: rules, the page length and the
 // title from the data file's name, without its folders (none for standard
 // input).
-void put_option_lines(std::string_view data_name, std::size_t table_width)
+void put_option_lines(std::string_view data_name, std::size_t table_width, bool hints)
 {
-  put_bytes(texts::made_rules);
+  put_made(texts::made_rules);
   put_line_end();
-  put_bytes("/K\n");
-  put_bytes("; ");
-  put_decimal(made_page_length);
-  put_bytes(texts::made_page_length);
+  put_made("/K\n");
+  put_made("; ");
+  put_made_decimal(made_page_length);
+  put_made(texts::made_page_length);
   put_line_end();
-  put_bytes("/L");
-  put_decimal(made_page_length);
+  put_made("/L");
+  put_made_decimal(made_page_length);
   put_line_end();
   std::size_t base = 0;
   for (std::size_t pos = 0; pos < data_name.size(); pos += line_char_length(data_name, pos)) {
@@ -234,12 +244,13 @@ void put_option_lines(std::string_view data_name, std::size_t table_width)
   title = title.substr(0, whole_characters(title, made_title_max));
   if (title.empty() || data_name == "-")
     return;
-  hint_at_narrow_title(title, table_width);
+  if (hints)
+    hint_at_narrow_title(title, table_width);
   std::array<char, made_title_max> one_line{};
-  put_bytes(texts::made_title);
+  put_made(texts::made_title);
   put_line_end();
-  put_bytes("/H");
-  put_bytes(std::string_view(one_line.data(), copy_as_one_line(title, one_line.data())));
+  put_made("/H");
+  put_made(std::string_view(one_line.data(), copy_as_one_line(title, one_line.data())));
   put_line_end();
 }
 
@@ -250,21 +261,21 @@ void put_data_field(std::size_t i, std::string_view name, std::size_t width)
   column_figures figures = i < item_count ? made_layout.columns[i] : column_figures{};
   bool numbers = figures.has_item && figures.numbers_only;
   if (numbers)
-    put_byte('-');
-  put_decimal(static_cast<long>(width));
-  put_byte(' ');
+    put_made('-');
+  put_made_decimal(static_cast<long>(width));
+  put_made(' ');
   put_name(name);
-  put_byte('\t');
+  put_made('\t');
   if (!figures.has_item) {
-    put_bytes(texts::made_empty_column);
+    put_made(texts::made_empty_column);
   } else {
-    put_bytes(numbers ? texts::made_numbers_widest : texts::made_widest);
-    put_decimal(static_cast<long>(figures.widest));
-    put_bytes(texts::made_bytes);
+    put_made(numbers ? texts::made_numbers_widest : texts::made_widest);
+    put_made_decimal(static_cast<long>(figures.widest));
+    put_made(texts::made_bytes);
     if (figures.widest > width) {
-      put_bytes(texts::made_wraps);
-      put_decimal(static_cast<long>(width));
-      put_bytes(texts::made_wraps_end);
+      put_made(texts::made_wraps);
+      put_made_decimal(static_cast<long>(width));
+      put_made(texts::made_wraps_end);
     }
   }
   put_line_end();
@@ -341,6 +352,7 @@ void measure_line(long count)
 
 void write_made_layout(const made_layout_source& source)
 {
+  made_layout.text = {};
   const std::size_t column_count = std::max<std::size_t>({made_layout.column_count, source.names.size(), 1});
   const std::size_t made_count = std::min(column_count, made_column_count_max);
   std::array<written_name, made_column_count_max> names{};
@@ -353,22 +365,22 @@ void write_made_layout(const made_layout_source& source)
   for (std::size_t i = 0; i < made_count; ++i)
     table_width += widths[i];
   put_made_comments(source, column_count);
-  put_option_lines(source.data_name, table_width);
+  put_option_lines(source.data_name, table_width, source.hints);
   for (std::size_t i = 0; i < made_count; ++i) {
     if (i > 0) {
-      put_byte('"');
-      put_bytes(made_separator_text);
-      put_byte('"');
-      put_byte('\t');
-      put_bytes(texts::made_separator);
+      put_made('"');
+      put_made(made_separator_text);
+      put_made('"');
+      put_made('\t');
+      put_made(texts::made_separator);
       put_line_end();
     }
     put_data_field(i, names[i].view(), widths[i]);
   }
   if (column_count > made_count) {
-    put_bytes(texts::made_left_out);
-    put_decimal(static_cast<long>(column_count - made_count));
-    put_bytes(texts::made_left_out_end);
+    put_made(texts::made_left_out);
+    put_made_decimal(static_cast<long>(column_count - made_count));
+    put_made(texts::made_left_out_end);
     put_line_end();
   }
 }

@@ -27,6 +27,9 @@ namespace {
 
 const run_environment* environment_in_use = nullptr;  // the current run's surroundings
 text_file data_file;                                  // open for the record loop
+// The table's pass over a data file that the automatic layout read before:
+// standard input comes back from its copy, and the encoding was looked at.
+bool data_read_before = false;
 
 // The working buffers of one run, allocated once by format_table.
 std::unique_ptr<item_buffer[]> item_storage;
@@ -177,6 +180,8 @@ const char* const* classic_arguments(int& argc, const char* const* argv, int tak
 // Opens the data file: the file named, or standard input for "-".
 bool open_data_file(const char* name)
 {
+  if (data_read_before && data_file.copy_fd >= 0)
+    return reopen_from_copy(data_file);
   if (name == standard_input_name)
     return open_standard_input(data_file);
   return open_text_file(data_file, name);
@@ -246,19 +251,11 @@ bool arguments_in_utf8()
   return long_options.input == text_encoding::utf8 || long_options.output == text_encoding::utf8;
 }
 
-// --make-layout: the data file, argument 1, read once, and a layout file for
-// it written to standard output. Any other argument is a mistake.
-int make_layout_file(int argc, const char* const* argv)
+// The figures of the open data file's columns (the header line and the
+// columns chosen taken first), read to its end; what the layout's writer
+// is told about the run.
+made_layout_source measure_data_file(const char* data_name)
 {
-  if (argc != 2) {
-    const std::string_view parts[] = {texts::error_line_open, texts::make_layout_alone, texts::help_pointer};
-    put_error_line(parts, false);
-    throw run_end{2};
-  }
-  allocate_buffers();
-  if (!open_data_file(argv[1]))
-    fatal(message::file_missing, argv[1], data_file.system_error);
-  sample_encoding(data_file);
   if (settings.header_line)
     take_header_line(data_file, static_cast<i16>(item_count));
   std::span<const std::string_view> names = header_line_names();
@@ -272,9 +269,77 @@ int make_layout_file(int argc, const char* const* argv)
     for (long count; (count = read_line_items(data_file, static_cast<i16>(item_count))) >= 0;)
       measure_line(count);
   }
+  return {data_name, reading_options(), output_options(), names, columns_option()};
+}
+
+// --make-layout: the data file, argument 1, read once, and a layout file for
+// it written to standard output. Any other argument is a mistake.
+int make_layout_file(int argc, const char* const* argv)
+{
+  if (argc != 2) {
+    const std::string_view parts[] = {texts::error_line_open, texts::make_layout_alone, texts::help_pointer};
+    put_error_line(parts, false);
+    throw run_end{2};
+  }
+  allocate_buffers();
+  if (!open_data_file(argv[1]))
+    fatal(message::file_missing, argv[1], data_file.system_error);
+  sample_encoding(data_file);
+  made_layout_source source = measure_data_file(argv[1]);
   close_text_file(data_file);
-  write_made_layout({argv[1], reading_options(), output_options(), names, columns_option()});
+  write_made_layout(source);
+  put_bytes(made_layout.text.view());
   return 0;
+}
+
+// The standard reading that a spreadsheet's file asks for, where the long
+// options chose none: TABs between the items when the first line holds TABs
+// and no comma, else commas.
+void choose_spreadsheet_reading()
+{
+  if (long_options.csv || long_options.tsv)
+    return;
+  const std::string_view start = peek_text(data_file);
+  const std::string_view first_line = start.substr(0, start.find('\n'));
+  const bool tabs = first_line.find('\t') != std::string_view::npos && first_line.find(',') == std::string_view::npos;
+  (tabs ? long_options.tsv : long_options.csv) = true;
+  reading = reading_record{reading_mode::standard, tabs ? '\t' : ','};
+  settings.line_breaks_in_items = true;
+}
+
+// The line on standard error behind a table of the automatic layout: how to
+// get the layout to edit.
+void hint_at_made_layout(std::string_view data_name)
+{
+  const std::string_view parts[] = {texts::error_line_open, texts::automatic_layout_open, reading_options(),
+                                    columns_option(), data_name, texts::automatic_layout_close};
+  put_error_line(parts, true);
+}
+
+// gridlay [--LONG...] DATA, no field and no layout file: the data file read
+// once for the figures of its columns (standard input kept in a temporary
+// file the while), and its table laid out by the layout that --make-layout
+// makes of them, in the same run.
+int lay_out_automatically(const char* const* argv)
+{
+  allocate_buffers();
+  if (!open_data_file(argv[1]))
+    fatal(message::file_missing, argv[1], data_file.system_error);
+  sample_encoding(data_file);
+  if (data_file.standard_input && !keep_copy(data_file))
+    fatal(message::file_unreadable, argv[1], data_file.system_error);
+  choose_spreadsheet_reading();
+  made_layout_source source = measure_data_file(argv[1]);
+  source.hints = false;
+  write_made_layout(source);
+  hint_at_made_layout(argv[1]);
+  if (data_file.copy_fd < 0)
+    close_text_file(data_file);
+  // The table's pass reads as the figures' pass began.
+  const reading_record how = reading;
+  reading = reading_record{how.mode, how.separator};
+  data_read_before = true;
+  return run_made_layout(argv[0], argv[1], made_layout.text.view());
 }
 
 // Whether the argument is "--" and the name of a long option (with a value
@@ -328,9 +393,12 @@ int choose_mode(int argc, const char* const* argv)
   if (long_options.make_layout)
     return make_layout_file(argc, argv);
   // Mode choice: command-line mode when there are four or more arguments
-  // and argument 2 begins with an ASCII digit, "-" or "/".
+  // and argument 2 begins with an ASCII digit, "-" or "/"; the data file
+  // alone is laid out automatically.
   if (argc < 2)
     return format_table(argc, argv);
+  if (argc == 2)
+    return lay_out_automatically(argv);
   if (argc >= 4 &&
       (is_ascii_digit(static_cast<unsigned char>(argv[2][0])) || argv[2][0] == '-' || argv[2][0] == '/')) {
     hint_at_late_long_option(argc, argv, command_line_data_index(argc, argv), 0);
@@ -533,6 +601,7 @@ void start_run(const run_environment& environment, output_target target)
   environment_in_use = &environment;
   progress = progress_record{};
   progress.started = progress_clock::now();
+  data_read_before = false;
   open_output(target);
   reset_reports();
   reset_settings(read_today());
@@ -584,7 +653,8 @@ int format_table(int argc, const char* const* argv)
   apply_arguments(argc, argv);
   if (!open_data_file(data_file_name().data()))
     fatal(message::file_missing, data_file_name(), data_file.system_error);
-  sample_encoding(data_file);
+  if (!data_read_before)
+    sample_encoding(data_file);
   take_data_file_start();
   open_table();
   prepare_row_layout();

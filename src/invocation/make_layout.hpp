@@ -5,8 +5,9 @@
 // Run state (reset by reset_made_layout, from start_run):
 // - made_layout: the figures of each column (its widest line of an item,
 //   whether every item reads as a number, whether it has an item at all),
-//   the number of columns and of records. Nothing of the items themselves
-//   is kept: the memory of a run does not grow with the file.
+//   the number of columns and of records, and the layout's text once it is
+//   written. Nothing of the items themselves is kept: the memory of a run
+//   does not grow with the file.
 // Process caches: none.
 #pragma once
 
@@ -39,6 +40,10 @@ constexpr std::size_t made_output_options_max = 44;
 // "--columns=LIST " in the usage comments: a longer list is cut at an entry.
 constexpr std::size_t made_columns_option_max = 96;
 static_assert(made_column_count_max * 2 - 1 <= field_count_max);
+// The layout's text: its lines, each shorter than a layout line piece, are
+// the comments and option lines (at most 10) and a line for each column
+// and each separator.
+constexpr std::size_t made_text_max = (2 * made_column_count_max + 10) * layout_line_max;
 static_assert(made_name_max > made_width_max);
 
 // ---- Run state ----
@@ -53,6 +58,7 @@ struct made_layout_record {
   std::array<column_figures, item_count> columns{};  // the figures of each column measured
   std::size_t column_count = 0;                       // most items on one line, counted beyond item_count too
   unsigned long record_count = 0;                     // lines read as records
+  bounded_text<made_text_max> text;                   // the layout file written (Shift-JIS, LF line ends)
 };
 extern made_layout_record made_layout;
 
@@ -81,9 +87,10 @@ struct made_layout_source {
   std::string_view output_options; // the run's output options beyond those, each followed by a blank
   std::span<const std::string_view> names;  // the header line's names (of the columns chosen), or none
   std::string_view columns_option; // "--columns=LIST " when columns are chosen, else empty
+  bool hints = true;               // a title too long for the table is hinted at on standard error
 };
 
-// Writes the layout file for the figures through the output stream.
+// Writes the layout file for the figures into made_layout.text.
 void write_made_layout(const made_layout_source& source);
 
 }  // namespace gridlay

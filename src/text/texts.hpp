@@ -271,6 +271,13 @@ inline constexpr std::string_view short_line_columns_after = "; the items it lac
 inline constexpr std::string_view short_line_classic = "; records therefore take more than one line";
 inline constexpr std::string_view short_line_standard = "; the items a line lacks are empty";
 
+// The table of the automatic layout (the data file alone), on standard
+// error behind "gridlay: ": automatic_layout_open, the reading options, the
+// data file's name, automatic_layout_close.
+inline constexpr std::string_view automatic_layout_open =
+    "laid out as --make-layout would; the layout to edit: gridlay --make-layout ";
+inline constexpr std::string_view automatic_layout_close = " > layout.frm";
+
 // The refusals of --columns, on standard error behind "gridlay: "; status 2.
 // An entry that names no column: columns_unknown_open, the entry, then one
 // of the afters (the header's names behind columns_names_after, parted by

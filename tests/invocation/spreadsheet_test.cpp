@@ -130,5 +130,62 @@ TEST(spreadsheet_test, a_layout_made_of_columns_chosen)
       << escaped(run.output);
 }
 
+// The data file alone: the table that the layout --make-layout makes gives,
+// in one run, and a line on standard error that says how to get the layout.
+TEST(spreadsheet_test, the_data_file_alone_is_laid_out_as_make_layout_would)
+{
+  struct row {
+    const char* name;
+    std::vector<std::string> options;  // before the data file's name
+    std::string data;
+    std::string reading;  // the reading options the made layout is used with
+  };
+  const std::string invoice = sjis("品名,単価,数量,備考\nりんご,120,3,\"赤い\n甘い\"\n梨,98,12,\"大玉, 二箱\"\n");
+  const row rows[] = {
+      {"a spreadsheet's CSV is read as --csv reads it", {}, invoice, "--csv"},
+      {"with --header the header names the columns", {"--header"}, invoice, "--header --csv"},
+      {"TABs and no comma on the first line: --tsv", {"--header"}, "a\tb\n1\t2,5\n", "--header --tsv"},
+      {"TABs and a comma on the first line: --csv", {}, "a\tb,c\n1,2\n", "--csv"},
+      {"a reading option given is kept", {"--tsv"}, "a,b\tc\n", "--tsv"},
+      {"columns chosen", {"--header", sjis("--columns=数量,品名")}, invoice, "--header --csv"},
+      {"an empty file", {}, "", "--csv"},
+  };
+  for (const row& r : rows) {
+    for (const std::string name : {"d", "-"}) {
+      SCOPED_TRACE(std::string(r.name) + " (" + name + ")");
+      std::vector<std::string> automatic{"gridlay"};
+      automatic.insert(automatic.end(), r.options.begin(), r.options.end());
+      automatic.push_back(name);
+      // The layout made as the line on standard error says, and used as its
+      // usage comment says.
+      std::vector<std::string> with_layout{"gridlay"};
+      std::string columns;
+      for (std::size_t from = 0, blank; from < r.reading.size(); from = blank + 1) {
+        blank = std::min(r.reading.find(' ', from), r.reading.size());
+        with_layout.push_back(r.reading.substr(from, blank - from));
+      }
+      for (const std::string& option : r.options) {
+        if (option.starts_with("--columns")) {
+          with_layout.push_back(option);
+          columns = option + " ";
+        }
+      }
+      std::vector<std::string> make = with_layout;
+      make.push_back("--make-layout");
+      make.push_back(name);
+      const testing::captured_run made = run_captured(make, {{name, r.data}});
+      ASSERT_EQ(made.status, 0) << made.errors;
+      with_layout.push_back(name);
+      with_layout.push_back("l");
+      const testing::captured_run want = run_captured(with_layout, {{name, r.data}, {"l", made.output}});
+      const testing::captured_run got = run_captured(automatic, {{name, r.data}});
+      EXPECT_EQ(got.status, 0);
+      EXPECT_EQ(escaped(got.output), escaped(want.output));
+      EXPECT_EQ(got.errors, "gridlay: laid out as --make-layout would; the layout to edit: gridlay --make-layout " +
+                                r.reading + " " + columns + name + " > layout.frm\n");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gridlay
