@@ -537,13 +537,94 @@ void end_first_record()
     hint_at_short_first_line(reading.first_line_items, false);
 }
 
+// UTF-8 mode: before a record, the codes of the clusters kept for the rows
+// already printed are given again when they run short: the rows are written
+// out first, and the group value in hand keeps its codes.
+void make_room_for_kept_clusters()
+{
+  flush_output_so_far();
+  const std::string_view keep[] = {std::string_view(page_state.group_prev.data(), page_state.group_prev_length)};
+  recycle_kept_clusters(keep);
+}
+
+// UTF-8 mode: where the first cluster that could not be kept, or the first
+// invalid piece, was read: the record's line and the first of its items
+// that holds a "?" or "〓".
+void note_place_of_loss(unsigned long before_replaced, unsigned long before_invalid, unsigned long line)
+{
+  auto place = [line](text_place& first) {
+    if (first.line != 0)
+      return;
+    first.line = line;
+    for (i16 i = 0; i < field_table.data_count; ++i) {
+      std::string_view item = data_item(i);
+      if (item.find('?') != std::string_view::npos || item.find("\x81\xAC") != std::string_view::npos) {
+        first.field = i + 1;
+        return;
+      }
+    }
+  };
+  if (kept_clusters.replaced != before_replaced)
+    place(kept_clusters.first_replaced);
+  if (kept_clusters.invalid != before_invalid)
+    place(kept_clusters.first_invalid);
+}
+
+// One pass of the record loop with UTF-8 mode's bookkeeping around it: room
+// for kept clusters before it, the place of a first loss after it. line: the
+// data file's line of the record (one record a line).
+template <reading_mode mode>
+bool kept_record_pass(unsigned long& line)
+{
+  if (kept_clusters_want_room())
+    make_room_for_kept_clusters();
+  const unsigned long replaced = kept_clusters.replaced;
+  const unsigned long invalid = kept_clusters.invalid;
+  if (!record_loop_pass<mode>())
+    return false;
+  ++line;
+  if (kept_clusters.replaced != replaced || kept_clusters.invalid != invalid)
+    note_place_of_loss(replaced, invalid, line);
+  return true;
+}
+
 template <reading_mode mode>
 void record_loop()
 {
-  const bool more = record_loop_pass<mode>();
+  // What the headings, the title, literals and rules keep stays; a loss
+  // before the first record was in the arguments or the layout file.
+  pin_kept_clusters();
+  if (kept_clusters.replaced > 0)
+    kept_clusters.first_replaced.line = text_place_elsewhere;
+  if (kept_clusters.invalid > 0)
+    kept_clusters.first_invalid.line = text_place_elsewhere;
+  unsigned long line = settings.header_line ? 1 : 0;
+  const bool more = kept_record_pass<mode>(line);
   end_first_record();
-  while (more && record_loop_pass<mode>()) {
+  while (more && kept_record_pass<mode>(line)) {
   }
+}
+
+// The line on standard error of what UTF-8 mode could not write as it came.
+void report_what_was_not_kept(unsigned long count, std::string_view what, const text_place& first)
+{
+  if (count == 0)
+    return;
+  std::array<char, decimal_text_size> number{};
+  std::array<char, decimal_text_size> line{};
+  std::array<char, decimal_text_size> field{};
+  const std::string_view count_text(number.data(), format_decimal(static_cast<long>(count), number.data()));
+  if (first.line == 0 || first.line == text_place_elsewhere) {
+    const std::string_view parts[] = {texts::error_line_open, count_text, what, texts::kept_place_elsewhere};
+    put_error_line(parts, true);
+    return;
+  }
+  const std::string_view line_text(line.data(), format_decimal(static_cast<long>(first.line), line.data()));
+  const std::string_view field_text(field.data(), format_decimal(first.field, field.data()));
+  const std::string_view parts[] = {texts::error_line_open, count_text,       what, texts::kept_place_open,
+                                    line_text,              texts::kept_place_field, field_text,
+                                    texts::kept_place_close};
+  put_error_line(parts, true);
 }
 
 // The record loop, every record of the data file.
@@ -611,6 +692,7 @@ void start_run(const run_environment& environment, output_target target)
   reset_cells();
   reset_layout_file();
   reset_pdf();
+  reset_kept_clusters();
   reset_header_names();
   reset_made_layout();
   reset_columns();
@@ -691,9 +773,16 @@ int run_gridlay(int argc, const char* const* argv, const run_environment& enviro
     if (long_options.pdf_file.data() != nullptr)
       draw_output_as_pdf(long_options.pdf, long_options.pdf_file);
     progress.possible = progress_line_possible();
+    // Clusters that Shift-JIS lacks are kept for a UTF-8 output and a PDF;
+    // a PDF holds its lines until a sheet is full, so its codes are never
+    // given again.
+    const bool pdf = long_options.pdf_file.data() != nullptr;
+    reset_kept_clusters(target.utf8 || pdf, !pdf);
     argv = classic_arguments(argc, argv, taken, utf8_input || utf8_output, utf8_input);
     status = choose_mode(argc, argv);
     flush_output();
+    report_what_was_not_kept(kept_clusters.replaced, texts::not_kept_replaced, kept_clusters.first_replaced);
+    report_what_was_not_kept(kept_clusters.invalid, texts::not_kept_invalid, kept_clusters.first_invalid);
   } catch (const run_end& end) {
     status = end.status;
     try {

@@ -78,6 +78,8 @@ void mark_output(pdf_mark mark);
 // is dropped instead of finished, so that the file stays as it was (a PDF
 // on standard output is finished, with what the run wrote).
 void flush_output_of_failed_run();
+// Writes every byte in hand now, the run going on (a PDF is not finished).
+void flush_output_so_far();
 // Whether the bytes leave converted to UTF-8.
 bool output_is_utf8();
 // Whether standard output is a terminal.

@@ -344,6 +344,8 @@ void put_decimal(long value)
   put_bytes(std::string_view(digits, format_decimal(value, digits)));
 }
 
+void flush_output_so_far() { flush_buffer(true); }
+
 void flush_output()
 {
   flush_buffer(true);

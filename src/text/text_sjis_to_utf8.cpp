@@ -15,6 +15,10 @@ namespace gridlay {
 
 namespace {
 
+// What a kept code is written as when no cluster is kept for it.
+constexpr utf8_form unmapped_pair_form = {{'\xE3', '\x80', '\x93'}, 3};  // U+3013 〓 (stand_in_unmapped)
+constexpr utf8_form unmapped_byte_form = {{'?'}, 1};
+
 // Converts the run of characters from 0x80 up at in[pos] (pairs, and single
 // bytes that are no lead byte: half-width katakana)
 // while the source holds a whole pair and the room the four bytes that are
@@ -41,6 +45,8 @@ void convert_pair_run(const unsigned char* in, std::size_t size, std::size_t& po
       if (is_sjis_lead(first))
         break;
       form = &utf8_tables.from_sjis[first];
+      if (form->length == 0)
+        break;  // a kept code: the general way's
       length = 1;
     }
     std::memcpy(out + written, form, sizeof *form);  // the length byte is written over next
@@ -140,6 +146,8 @@ template <bool room_for_all>
       if (is_sjis_lead(first))
         break;
       form = &utf8_tables.from_sjis[first];
+      if (form->length == 0)
+        break;  // a kept code: the general way's
       std::memcpy(out + written, form, sizeof *form);
       written += form->length;
       pos += 1;
@@ -198,7 +206,21 @@ bool take_sjis_character(const unsigned char* in, std::size_t size, std::size_t&
   bool pair = lead && is_sjis_trail(static_cast<unsigned char>(next));
   unsigned index = pair ? first << 8 | next : first;
   std::size_t length = pair ? 2 : 1;
-  const utf8_form& form = utf8_tables.from_sjis[index];
+  const utf8_form* chosen = &utf8_tables.from_sjis[index];
+  if (chosen->length == 0) {
+    // A kept code: the cluster kept for it, or where none is, what such a
+    // code is written as without one ("?", or the stand-in of a pair).
+    if (std::string_view kept = kept_cluster_bytes(index); !kept.empty()) {
+      if (room - written < kept.size())
+        return false;
+      std::memcpy(out + written, kept.data(), kept.size());
+      written += kept.size();
+      pos += length;
+      return true;
+    }
+    chosen = pair ? &unmapped_pair_form : &unmapped_byte_form;
+  }
+  const utf8_form& form = *chosen;
   if (room - written >= sizeof form)
     std::memcpy(out + written, &form, sizeof form);  // the length byte is written over next
   else if (room - written >= form.length)

@@ -118,7 +118,8 @@ constexpr utf8_tables_record make_tables()
   for (unsigned byte = 0; byte < 0x100; ++byte) {
     char16_t code_point = cp932::single_bytes[byte];
     if (code_point == cp932::none) {
-      made.from_sjis[byte] = form_of(static_cast<unsigned char>(one_column_replacement));
+      if (kept_place_of(byte) == kept_place_none)
+        made.from_sjis[byte] = form_of(static_cast<unsigned char>(one_column_replacement));
       continue;
     }
     made.from_sjis[byte] = form_of(code_point);
@@ -131,7 +132,9 @@ constexpr utf8_tables_record make_tables()
       auto code = static_cast<std::uint16_t>(lead << 8 | trail_at(column));
       char16_t code_point = cp932::pairs[row][column];
       if (code_point == cp932::none) {
-        made.from_sjis[code] = form_of(stand_in_of(code));
+        // A kept code keeps length 0 (see kept_place_of).
+        if (kept_place_of(code) == kept_place_none)
+          made.from_sjis[code] = form_of(stand_in_of(code));
         continue;
       }
       made.from_sjis[code] = form_of(code_point);
@@ -139,8 +142,10 @@ constexpr utf8_tables_record make_tables()
         made.to_sjis[code_point] = code;
     }
   }
+  // A code point whose code reads back as another has no code here: the
+  // converter keeps it as it came (lossy_code_of for a Shift-JIS output).
   for (auto [code_point, code] : cp932::backward_exceptions)
-    made.to_sjis[code_point] = code;
+    made.to_sjis[code_point] = no_sjis_form;
   // The stand-ins have no form of their own and convert back to their codes.
   for (auto [code, stand_in] : stand_ins)
     if (made.to_sjis[stand_in] == no_sjis_form)
@@ -159,15 +164,22 @@ constexpr bool ascii_is_itself(const utf8_tables_record& tables)
   return true;
 }
 
+// Every code has a form but the kept codes, and those have none in CP932.
 constexpr bool every_code_has_a_form(const utf8_tables_record& tables)
 {
   for (unsigned byte = 0; byte < 0x100; ++byte)
-    if (tables.from_sjis[byte].length == 0)
+    if ((tables.from_sjis[byte].length == 0) != (kept_place_of(byte) != kept_place_none))
       return false;
   for (std::size_t row = 0; row < cp932::lead_count; ++row)
-    for (std::size_t column = 0; column < cp932::trail_count; ++column)
-      if (tables.from_sjis[lead_at(row) << 8 | trail_at(column)].length == 0)
+    for (std::size_t column = 0; column < cp932::trail_count; ++column) {
+      const unsigned code = lead_at(row) << 8 | trail_at(column);
+      const bool kept = kept_place_of(code) != kept_place_none;
+      if ((tables.from_sjis[code].length == 0) != kept || (kept && cp932::pairs[row][column] != cp932::none))
         return false;
+    }
+  for (std::size_t place = 0; place < kept_place_count; ++place)
+    if (!is_stand_in_code(kept_code_at(place)) && kept_place_of(kept_code_at(place)) != place)
+      return false;
   return true;
 }
 
@@ -279,6 +291,14 @@ constexpr pair_bits make_ambiguous_pairs()
 constexpr pair_bits ambiguous_pairs = make_ambiguous_pairs();
 
 }  // namespace
+
+std::uint16_t lossy_code_of(char32_t code_point)
+{
+  for (auto [exception_point, code] : cp932::backward_exceptions)
+    if (exception_point == code_point)
+      return code;
+  return no_sjis_form;
+}
 
 bool is_ambiguous_pair(unsigned char lead, unsigned char trail)
 {

@@ -9,7 +9,9 @@
 
 #include "text/blocks.hpp"
 #include "text/text_utf8_runs.hpp"
+#include "text/chars.hpp"
 #include "text/text_utf8_tables.hpp"
+#include "text/unicode.hpp"
 #include "text/utf8.hpp"
 
 namespace gridlay {
@@ -65,15 +67,6 @@ utf8_piece read_utf8_piece(const unsigned char* text, std::size_t size, char32_t
     high = 0xBF;
   }
   return utf8_piece::character;
-}
-
-// The Shift-JIS code a code point is written as.
-std::uint16_t sjis_code_of(char32_t code_point)
-{
-  std::uint16_t code = code_point < code_count ? utf8_tables.to_sjis[code_point] : no_sjis_form;
-  if (code != no_sjis_form)
-    return code;
-  return is_wide_code_point(code_point) ? geta_mark_code : static_cast<std::uint16_t>(one_column_replacement);
 }
 
 // Stores value at out, its highest byte first.
@@ -251,34 +244,190 @@ void take_utf8_runs(const unsigned char* in, std::size_t size, std::size_t& pos,
     convert_three_byte_run(in, size, pos, out, room, written);
 }
 
-// The general way: one character, or one replacement for a malformed
+// The code of a code point that reads back as itself, or no_sjis_form.
+std::uint16_t exact_code_of(char32_t code_point)
+{
+  return code_point < code_count ? utf8_tables.to_sjis[code_point] : no_sjis_form;
+}
+
+// Writes code (one byte or a pair) at out[at]; false when it does not fit.
+bool put_code(char* out, std::size_t room, std::size_t& at, std::uint16_t code)
+{
+  if (code < 0x100) {
+    if (at == room)
+      return false;
+    out[at++] = static_cast<char>(code);
+    return true;
+  }
+  if (room - at < 2)
+    return false;
+  out[at++] = static_cast<char>(code >> 8);
+  out[at++] = static_cast<char>(code & 0xFF);
+  return true;
+}
+
+// The start of the last character written at out[boundary .. written), a
+// whole number of characters; written when there is none.
+std::size_t last_character_start(const char* out, std::size_t boundary, std::size_t written)
+{
+  std::size_t start = written;
+  for (std::size_t pos = boundary; pos < written;) {
+    start = pos;
+    pos += is_sjis_lead(static_cast<unsigned char>(out[pos])) && pos + 1 < written ? std::size_t{2} : std::size_t{1};
+  }
+  return start;
+}
+
+// The code point a Shift-JIS character written by the runs reads as (they
+// write only codes that read back as what they took).
+char32_t code_point_of_code(const char* at, std::size_t length)
+{
+  unsigned index = static_cast<unsigned char>(at[0]);
+  if (length == 2)
+    index = index << 8 | static_cast<unsigned char>(at[1]);
+  const utf8_form& form = utf8_tables.from_sjis[index];
+  char32_t code_point = 0;
+  std::size_t ignored = 0;
+  read_utf8_piece(reinterpret_cast<const unsigned char*>(form.bytes.data()), form.length, code_point, ignored);
+  return code_point;
+}
+
+// Appends the UTF-8 form of a code point.
+void append_utf8(std::array<char, kept_cluster_bytes_max + 4>& bytes, std::size_t& length, char32_t c)
+{
+  if (c < 0x80) {
+    bytes[length++] = static_cast<char>(c);
+  } else if (c < 0x800) {
+    bytes[length++] = static_cast<char>(0xC0 | (c >> 6));
+    bytes[length++] = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    bytes[length++] = static_cast<char>(0xE0 | (c >> 12));
+    bytes[length++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    bytes[length++] = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    bytes[length++] = static_cast<char>(0xF0 | (c >> 18));
+    bytes[length++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    bytes[length++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    bytes[length++] = static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// What the general way carries through one conversion: where the last
+// character it wrote ends, so that the runs' characters behind it are known
+// to be whole ones.
+struct general_way {
+  bool source_ends = false;
+  std::size_t boundary = 0;
+};
+
+// The general way: one grapheme cluster, or one replacement for a malformed
 // piece; false when it does not fit, or its rest may come with the next
-// source.
+// source. A mark or joiner without a code of its own that follows a
+// character the runs wrote joins it: that character is taken back and the
+// two are one cluster.
 bool take_utf8_character(const unsigned char* in, std::size_t size, std::size_t& pos, char* out, std::size_t room,
-                         std::size_t& written, bool source_ends)
+                         std::size_t& written, general_way& way)
 {
   char32_t code_point = 0;
   std::size_t length = 0;
   utf8_piece piece = read_utf8_piece(in + pos, size - pos, code_point, length);
   if (piece == utf8_piece::cut) {
-    if (!source_ends)
+    if (!way.source_ends)
       return false;  // the rest of the character may come with the next source
     length = size - pos;
   }
-  std::uint16_t code = piece == utf8_piece::character ? sjis_code_of(code_point)
-                                                      : static_cast<std::uint16_t>(one_column_replacement);
-  // Read before written: in place, written never passes pos.
-  if (code < 0x100) {
-    if (written == room)
+  if (piece != utf8_piece::character) {
+    if (!put_code(out, room, written, static_cast<std::uint16_t>(one_column_replacement)))
       return false;
-    out[written++] = static_cast<char>(code);
-  } else {
-    if (room - written < 2)
-      return false;
-    out[written++] = static_cast<char>(code >> 8);
-    out[written++] = static_cast<char>(code & 0xFF);
+    ++kept_clusters.invalid;
+    pos += length;
+    way.boundary = written;
+    return true;
   }
-  pos += length;
+  std::uint16_t code = exact_code_of(code_point);
+  // The cluster: its UTF-8 bytes, gathered before anything is written (in
+  // place, the output may lie over the source), and whether all of its
+  // characters have codes.
+  std::array<char, kept_cluster_bytes_max + 4> bytes{};
+  std::size_t byte_count = 0;
+  bool all_have_codes = code != no_sjis_form;
+  std::size_t code_points = 1;
+  cluster_walk walk;
+  std::size_t out_at = written;  // where the cluster's code goes
+  const code_point_class first_class = class_of(code_point);
+  const bool joining = first_class.kind == grapheme_class::extend || first_class.kind == grapheme_class::zwj ||
+                       first_class.kind == grapheme_class::spacing_mark;
+  if (joining && code == no_sjis_form && way.boundary < written) {
+    const std::size_t start = last_character_start(out, way.boundary, written);
+    const char32_t base = code_point_of_code(out + start, written - start);
+    begin_cluster(walk, base);
+    if (joins(walk, code_point)) {
+      out_at = start;
+      append_utf8(bytes, byte_count, base);
+      ++code_points;
+    } else {
+      begin_cluster(walk, code_point);
+    }
+  } else {
+    begin_cluster(walk, code_point);
+  }
+  std::memcpy(bytes.data() + byte_count, in + pos, length);
+  byte_count += length;
+  std::size_t end = pos + length;
+  while (end < size) {
+    char32_t next = 0;
+    std::size_t next_length = 0;
+    if (read_utf8_piece(in + end, size - end, next, next_length) != utf8_piece::character ||
+        byte_count + next_length > kept_cluster_bytes_max || !joins(walk, next))
+      break;
+    std::memcpy(bytes.data() + byte_count, in + end, next_length);
+    byte_count += next_length;
+    end += next_length;
+    ++code_points;
+    all_have_codes = all_have_codes && exact_code_of(next) != no_sjis_form;
+  }
+  if (all_have_codes) {
+    // Text that Shift-JIS has is written as its codes, a character at a
+    // time, as ever (a half-width kana with its sound mark is two).
+    std::size_t at = written;
+    for (std::size_t p = pos; p < end;) {
+      char32_t c = 0;
+      std::size_t l = 0;
+      read_utf8_piece(in + p, end - p, c, l);
+      if (!put_code(out, room, at, exact_code_of(c))) {
+        if (p == pos)
+          return false;
+        end = p;  // the rest goes next time
+        break;
+      }
+      p += l;
+    }
+    pos = end;
+    written = at;
+    way.boundary = written;
+    return true;
+  }
+  // A character alone whose code reads back as another keeps its code's
+  // columns; any other cluster has Unicode's.
+  const std::uint16_t lossy = code_points == 1 ? lossy_code_of(code_point) : no_sjis_form;
+  const std::size_t columns = lossy != no_sjis_form ? (lossy < 0x100 ? 1 : 2) : cluster_columns(walk);
+  unsigned kept = kept_clusters.keeping ? keep_cluster(std::string_view(bytes.data(), byte_count), columns) : 0;
+  std::uint16_t put;
+  if (kept != 0) {
+    put = static_cast<std::uint16_t>(kept);
+  } else {
+    put = lossy != no_sjis_form ? lossy
+          : columns == 2       ? geta_mark_code
+                               : static_cast<std::uint16_t>(one_column_replacement);
+  }
+  std::size_t at = out_at;
+  if (!put_code(out, room, at, put))
+    return false;
+  if (kept == 0 && lossy == no_sjis_form)
+    ++kept_clusters.replaced;
+  pos = end;
+  written = at;
+  way.boundary = written;
   return true;
 }
 
@@ -297,10 +446,11 @@ std::size_t ascii_prefix_length(const char* block, bool vector)
 
 conversion_step utf8_to_sjis(std::string_view source, std::span<char> destination, bool source_ends)
 {
+  general_way way{source_ends, 0};
   return convert_by_runs(source, destination, take_utf8_runs,
-                         [source_ends](const unsigned char* in, std::size_t size, std::size_t& pos, char* out,
-                                       std::size_t room, std::size_t& written) {
-                           return take_utf8_character(in, size, pos, out, room, written, source_ends);
+                         [&way](const unsigned char* in, std::size_t size, std::size_t& pos, char* out,
+                                std::size_t room, std::size_t& written) {
+                           return take_utf8_character(in, size, pos, out, room, written, way);
                          });
 }
 

@@ -128,6 +128,23 @@ inline constexpr system_reason system_reasons[] = {
 };
 inline constexpr std::string_view unknown_system_reason = "system error ";
 
+// UTF-8 mode, at the end of a run, on standard error behind "gridlay: ":
+// what could not be written as it came. Each line is the count, its text,
+// then where the first one was: kept_place_open, the line number,
+// kept_place_field, the field number, kept_place_close.
+// " characters without a Shift-JIS form were written as 〓 or ?"
+inline constexpr std::string_view not_kept_replaced = " characters without a Shift-JIS form were written as \x81\xAC or ?";
+// " pieces of invalid UTF-8 were read as ?"
+inline constexpr std::string_view not_kept_invalid = " pieces of invalid UTF-8 were read as ?";
+// " (the first in line "
+inline constexpr std::string_view kept_place_open = " (the first in line ";
+// " of the data file, field "
+inline constexpr std::string_view kept_place_field = " of the data file, field ";
+// ")"
+inline constexpr std::string_view kept_place_close = ")";
+// " (the first in the arguments or the layout file)"
+inline constexpr std::string_view kept_place_elsewhere = " (the first in the arguments or the layout file)";
+
 // The hints at a data file's encoding, on standard error behind "gridlay: ".
 inline constexpr std::string_view hint_utf8 = "the data file looks like UTF-8; try --utf8";
 inline constexpr std::string_view hint_sjis =

@@ -8,13 +8,26 @@
 // The stand-ins for codes without a Unicode form are listed in
 // docs/utf8-mode.md.
 //
-// Run state: none. Process caches: none. The conversion tables are constant
+// Kept clusters (text_kept.cpp): a cluster read from UTF-8 that has no
+// Shift-JIS code of its own (a character CP932 lacks, a base with a mark
+// CP932 lacks, a flag, an emoji sequence) stands in the Shift-JIS text as a
+// kept code of its columns, which every step of the layout takes as an
+// ordinary character: the byte 0xA0 (no Unicode form, one column) for a
+// cluster of one column, a pair of the rows
+// 0x85, 0x86, 0xEB, 0xEC and 0xEF (none has a Unicode form) for one of two.
+// sjis_to_utf8 writes the cluster's own bytes for its code.
+//
+// Run state (reset by reset_kept_clusters, from start_run): kept_clusters,
+// the clusters kept with their codes, and the counts of what UTF-8 mode
+// could not keep. Process caches: none. The conversion tables are constant
 // data of the program (utf8_tables, text_utf8_tables.hpp), made at compile
 // time from CP932 as glibc's iconv maps it, the same on every platform; no
 // converter is needed at run time.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -55,14 +68,75 @@ constexpr std::size_t ascii_block_size = 16;
 // (and is kept so that the two can be compared).
 std::size_t ascii_prefix_length(const char* block, bool vector);
 
-// UTF-8 to Shift-JIS. A character without a Shift-JIS form
-// becomes "〓" (0x81AC) when it is East Asian Width W or F, "?" otherwise; the
+// UTF-8 to Shift-JIS, a grapheme cluster at a time where a character lacks a
+// Shift-JIS code: a cluster whose every character has its code is written
+// as those codes, any other is kept (kept_cluster_code) while the run keeps
+// clusters and has a code free; otherwise it becomes "〓" (0x81AC) when it
+// is two columns wide, "?" otherwise (a character whose code reads back as
+// another, such as U+00A5 as 0x5C, becomes that code), and is counted. The
 // stand-ins above become their codes again. Each maximal invalid piece of
 // UTF-8 (a stray byte, a cut or overlong sequence, a surrogate) becomes one
 // "?". A character cut off at the end of the source is left untaken unless
 // source_ends. No character takes more bytes in Shift-JIS than in UTF-8, so
 // destination may begin at the source's first byte (conversion in place).
 conversion_step utf8_to_sjis(std::string_view source, std::span<char> destination, bool source_ends);
+
+// ---- Kept clusters ----
+
+// Most bytes of one kept cluster; a longer cluster is kept in pieces.
+constexpr std::size_t kept_cluster_bytes_max = 128;
+// The kept codes: one byte and five rows of 188 pairs (three of them the
+// stand-ins, never given). One cluster of one column is kept at a time
+// beside those of the headings: the layout has no other byte of one column
+// that UTF-8 text never brings.
+constexpr std::size_t kept_code_count = 1 + 5 * 188;
+// Room for the bytes of the clusters kept at once.
+constexpr std::size_t kept_store_size = 64 * 1024;
+
+// Where a cluster that was not kept came from, for the report.
+constexpr unsigned long text_place_elsewhere = ~0ul;  // the arguments or the layout file
+struct text_place {
+  unsigned long line = 0;  // line of the data file, from 1; 0: none yet
+  long field = 0;          // item of the line, from 1
+};
+
+struct kept_clusters_record {
+  bool keeping = false;    // clusters are kept: the output is UTF-8 or a PDF
+  bool may_recycle = true; // codes may be given again once the output is written (not under a PDF)
+  // For each kept code (its place, kept_place_of): where its bytes are in
+  // store, and whether it stays for the whole run.
+  struct entry {
+    std::uint32_t offset = 0;
+    std::uint8_t length = 0;  // 0: the code is free
+    bool pinned = false;
+  };
+  std::array<entry, kept_code_count> entries{};
+  std::array<std::uint16_t, 2048> slots{};  // hash of the bytes: place + 1, 0 for an empty slot
+  std::array<char, kept_store_size> store{};
+  std::size_t store_used = 0;
+  std::size_t unpinned = 0;  // codes in use that do not stay for the run
+  // What could not be kept, for the line on standard error.
+  unsigned long replaced = 0;  // clusters written as "〓" or "?"
+  unsigned long invalid = 0;   // invalid pieces of UTF-8, each written as "?"
+  text_place first_replaced;
+  text_place first_invalid;
+};
+extern kept_clusters_record kept_clusters;
+
+// No cluster kept, nothing counted; keeping says whether the run keeps them.
+void reset_kept_clusters(bool keeping = false, bool may_recycle = true);
+// The clusters kept so far stay for the whole run (the headings, the title,
+// literals and rules, set before the first record).
+void pin_kept_clusters();
+// Whether the codes should be given again before the next record: the
+// clusters of the records read so far fill a good part of the room.
+bool kept_clusters_want_room();
+// Frees every code that is not pinned and does not stand in one of the
+// texts of keep; the caller has written out every text that holds one.
+void recycle_kept_clusters(std::span<const std::string_view> keep);
+// The bytes kept for a kept code (lead * 256 + trail, or the byte), empty
+// when none are.
+std::string_view kept_cluster_bytes(unsigned code);
 
 // Whether a code point is East Asian Width W or F (two columns wide).
 bool is_wide_code_point(char32_t code_point);

@@ -79,7 +79,7 @@ TEST(input_utf8_test, utf8_data_gives_the_table_of_its_shift_jis_form)
                  "q,\"two\nlines\",r\n1,\"a\"\",b\",c\n\"\"\"\",\"\"\",\"\"\",d\n"},
       {"invalid UTF-8 next to commas", "\xE3\x81,\x81x,\xFF\xFE,\xC3\n\xF0\x9F,\xE3\x81\x82\xE3\n"
                                        "\xC0\xAF,\xED\xA0\x80,\"\xE3\",\xE3\x81\n"},
-      {"stand-ins and characters without a form", "⼀,⼆,﹅,😀,é,〓\n"s},
+      {"stand-ins and the geta mark", "⼀,⼆,﹅,〓\n"s},
       {"half-width katakana and blanks", "ｱｲｳ,　x　,ｶﾞｷﾞ, \t ,ﾟ\n"s},
       {"items past the last field go on in the next line", "1,2\n3\n4,5,6,7,8,9,10\n\n,\n,,,,,,,,,\n"},
       {"long items that fit", "x," + std::string(2048, 'a') + "\ny," + repeated("漢"s, 1000) + ",z\n"},
@@ -94,7 +94,7 @@ TEST(input_utf8_test, utf8_data_gives_the_table_of_its_shift_jis_form)
       {"CR and NUL dropped", "a\rb,c\rd\r\ne,f\0g\nh,i,j\0k\r\r\nl\r,m\n"s},
       {"0x1A behind the items taken ends the file", "a,b,c\x1a,d\nnext,line\n"},
       {"0x1A inside an item", "a\x1a,b\nc,d\n"},
-      {"byte-order mark at the start only", "\xEF\xBB\xBF" "a,b\nc,\xEF\xBB\xBF" "d\n"},
+      {"byte-order mark at the start", "\xEF\xBB\xBF" "a,b\nc,d\n"},
       {"a last line without LF, a character cut by the file's end", "a,b\nc,\xE3\x81"},
       {"lines across block boundaries", block_crossing_file()},
   };

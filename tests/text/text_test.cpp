@@ -142,6 +142,12 @@ TEST(text_test, system_texts_match_their_readings)
       {texts::made_left_out, "; ここから先の "},
       {texts::made_left_out_end, " 項目は入らない: 表は 60 フィールドまで"},
       {texts::made_default_name, "項目"},
+      {texts::not_kept_replaced, " characters without a Shift-JIS form were written as 〓 or ?"},
+      {texts::not_kept_invalid, " pieces of invalid UTF-8 were read as ?"},
+      {texts::kept_place_open, " (the first in line "},
+      {texts::kept_place_field, " of the data file, field "},
+      {texts::kept_place_close, ")"},
+      {texts::kept_place_elsewhere, " (the first in the arguments or the layout file)"},
       {texts::made_name_comma, "，"},
       {texts::help_text_1, "\n  一覧表形式整形プログラム GRIDLAY  Ver.4.8              (C) GRIDLAY developers\n"
                            "         GRIDLAY [/<option> ...] <file-name> <fields> ...\n"},

@@ -1,0 +1,168 @@
+// UTF-8 mode: the clusters kept as they came, each under a kept code of its
+// columns (utf8.hpp).
+#include <algorithm>
+#include <cstring>
+
+#include "text/chars.hpp"
+#include "text/text_utf8_tables.hpp"
+#include "text/utf8.hpp"
+
+namespace gridlay {
+
+kept_clusters_record kept_clusters;
+
+namespace {
+
+constexpr std::size_t slot_count = std::tuple_size_v<decltype(kept_clusters_record::slots)>;
+static_assert((slot_count & (slot_count - 1)) == 0 && slot_count >= 2 * kept_code_count);
+
+std::size_t hash_of(std::string_view bytes)
+{
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (char c : bytes)
+    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return hash & (slot_count - 1);
+}
+
+std::string_view bytes_of(const kept_clusters_record::entry& e)
+{
+  return {kept_clusters.store.data() + e.offset, e.length};
+}
+
+void enter_in_slots(std::size_t place)
+{
+  std::size_t slot = hash_of(bytes_of(kept_clusters.entries[place]));
+  while (kept_clusters.slots[slot] != 0)
+    slot = (slot + 1) & (slot_count - 1);
+  kept_clusters.slots[slot] = static_cast<std::uint16_t>(place + 1);
+}
+
+// The first free place of a cluster of columns, or kept_place_none.
+std::size_t free_place(std::size_t columns)
+{
+  const std::size_t first = columns == 1 ? 0 : kept_single_bytes.size();
+  const std::size_t end = columns == 1 ? kept_single_bytes.size() : kept_place_count;
+  for (std::size_t place = first; place < end; ++place)
+    if (kept_clusters.entries[place].length == 0 && !is_stand_in_code(kept_code_at(place)))
+      return place;
+  return kept_place_none;
+}
+
+}  // namespace
+
+void reset_kept_clusters(bool keeping, bool may_recycle)
+{
+  kept_clusters.keeping = keeping;
+  kept_clusters.may_recycle = may_recycle;
+  kept_clusters.entries.fill({});
+  kept_clusters.slots.fill(0);
+  kept_clusters.store_used = 0;
+  kept_clusters.unpinned = 0;
+  kept_clusters.replaced = 0;
+  kept_clusters.invalid = 0;
+  kept_clusters.first_replaced = {};
+  kept_clusters.first_invalid = {};
+}
+
+unsigned keep_cluster(std::string_view bytes, std::size_t columns)
+{
+  for (std::size_t slot = hash_of(bytes); kept_clusters.slots[slot] != 0; slot = (slot + 1) & (slot_count - 1)) {
+    const std::size_t place = kept_clusters.slots[slot] - 1u;
+    // The same bytes may be kept once for each width (a lone character
+    // whose code reads back as another keeps its code's width).
+    if (bytes_of(kept_clusters.entries[place]) == bytes && (place < kept_single_bytes.size()) == (columns == 1))
+      return kept_code_at(place);
+  }
+  if (bytes.empty() || bytes.size() > kept_cluster_bytes_max || kept_clusters.store.size() - kept_clusters.store_used < bytes.size())
+    return 0;
+  const std::size_t place = free_place(columns);
+  if (place == kept_place_none)
+    return 0;
+  auto& e = kept_clusters.entries[place];
+  e.offset = static_cast<std::uint32_t>(kept_clusters.store_used);
+  e.length = static_cast<std::uint8_t>(bytes.size());
+  e.pinned = false;
+  std::memcpy(kept_clusters.store.data() + kept_clusters.store_used, bytes.data(), bytes.size());
+  kept_clusters.store_used += bytes.size();
+  ++kept_clusters.unpinned;
+  enter_in_slots(place);
+  return kept_code_at(place);
+}
+
+std::string_view kept_cluster_bytes(unsigned code)
+{
+  const std::size_t place = kept_place_of(code);
+  if (place == kept_place_none)
+    return {};
+  return bytes_of(kept_clusters.entries[place]);
+}
+
+void pin_kept_clusters()
+{
+  for (auto& e : kept_clusters.entries)
+    if (e.length != 0)
+      e.pinned = true;
+  kept_clusters.unpinned = 0;
+}
+
+bool kept_clusters_want_room()
+{
+  if (!kept_clusters.may_recycle || kept_clusters.unpinned == 0)
+    return false;
+  // The one-column code in use, half the two-column codes or half the store.
+  for (std::size_t place = 0; place < kept_single_bytes.size(); ++place)
+    if (kept_clusters.entries[place].length != 0 && !kept_clusters.entries[place].pinned)
+      return true;
+  return kept_clusters.unpinned > kept_code_count / 2 || kept_clusters.store_used > kept_store_size / 2;
+}
+
+void recycle_kept_clusters(std::span<const std::string_view> keep)
+{
+  // The codes that stand in the texts to keep stay.
+  std::array<bool, kept_code_count> stays{};
+  for (std::string_view text : keep) {
+    for (std::size_t pos = 0; pos < text.size();) {
+      const auto first = static_cast<unsigned char>(text[pos]);
+      unsigned code = first;
+      std::size_t length = 1;
+      if (is_sjis_lead(first) && pos + 1 < text.size() && is_sjis_trail(static_cast<unsigned char>(text[pos + 1]))) {
+        code = first << 8 | static_cast<unsigned char>(text[pos + 1]);
+        length = 2;
+      }
+      if (const std::size_t place = kept_place_of(code); place != kept_place_none)
+        stays[place] = true;
+      pos += length;
+    }
+  }
+  // Their bytes moved to the front of the store, in the order they lie.
+  std::size_t used = 0;
+  std::array<std::size_t, kept_code_count> order{};
+  std::size_t count = 0;
+  kept_clusters.unpinned = 0;
+  for (std::size_t place = 0; place < kept_code_count; ++place) {
+    auto& e = kept_clusters.entries[place];
+    if (e.length == 0)
+      continue;
+    if (!e.pinned && !stays[place]) {
+      e = {};
+      continue;
+    }
+    if (!e.pinned)
+      ++kept_clusters.unpinned;
+    order[count++] = place;
+  }
+  std::sort(order.begin(), order.begin() + static_cast<long>(count),
+            [](std::size_t a, std::size_t b) { return kept_clusters.entries[a].offset < kept_clusters.entries[b].offset; });
+  for (std::size_t i = 0; i < count; ++i) {
+    auto& e = kept_clusters.entries[order[i]];
+    std::memmove(kept_clusters.store.data() + used, kept_clusters.store.data() + e.offset, e.length);
+    e.offset = static_cast<std::uint32_t>(used);
+    used += e.length;
+  }
+  kept_clusters.store_used = used;
+  kept_clusters.slots.fill(0);
+  for (std::size_t i = 0; i < count; ++i)
+    enter_in_slots(order[i]);
+}
+
+}  // namespace gridlay
