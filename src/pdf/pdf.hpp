@@ -10,7 +10,8 @@
 // too wide for a sheet at the smallest type is drawn in bands of columns,
 // a sheet for each, across then down. Nothing is drawn off the frame. The rule
 // codes 0x86A2, 0x86A3 and 0x86AB are drawn as lines and marks, a line of
-// "_" written over a line after a lone CR as underlines; every other
+// "_" written over a line after a lone CR as underlines, the box-drawing
+// characters and the bars as lines that join into a grid; every other
 // character as text, with a text layer that can be searched and copied.
 //
 // Owns the run's PDF document: its options, the lines of the sheet in hand
@@ -33,7 +34,7 @@
 // - drawing, in the module: the cairo surface and context, the pango
 //   context and font map of the run, the font found (pdf_drawing_module.cpp).
 // Scratch, written before it is read: runs, the text and rule runs of the
-// line being drawn.
+// line being drawn and the grid lines of the sheet.
 // Process settings: the module named by use_pdf_module (tests only).
 // Process caches: the drawing module, loaded once and kept with its
 // libraries, and why the last load failed (pdf_module.cpp); fontconfig keeps
@@ -104,6 +105,29 @@ type_choice choose_type(pdf_paper paper, pdf_orientation orientation, long width
 // The lines one sheet holds at a type size.
 long sheet_lines(const paper_size& paper, bool landscape, double size);
 
+// ---- Lines of the grid ----
+
+// A box-drawing character or a bar is drawn as lines from the middle of its
+// cells to their edges (its arms), so that it joins its neighbours: a bar
+// meets the bar above and below it, and a rule or a box line that crosses
+// the line above or below it, as a box-drawing tee would.
+enum class line_arms : unsigned char { none, light, heavy };
+struct drawn_arms {
+  line_arms up = line_arms::none;
+  line_arms down = line_arms::none;
+  line_arms left = line_arms::none;
+  line_arms right = line_arms::none;
+  constexpr bool drawn() const
+  {
+    return up != line_arms::none || down != line_arms::none || left != line_arms::none || right != line_arms::none;
+  }
+};
+
+// The arms of a character code (a byte, or lead byte * 256 + trail byte):
+// the box-drawing characters 0x849F to 0x84BE (U+2500 to U+254B), | and ｜
+// (a light vertical line); none for any other.
+drawn_arms line_arms_of(unsigned code);
+
 // ---- The document ----
 
 struct pdf_options {
@@ -115,6 +139,11 @@ struct pdf_options {
 
 // The faces tried in turn when no font is named.
 inline constexpr std::array<std::string_view, 2> default_fonts{"IPAGothic", "Noto Sans Mono CJK JP"};
+// Faces whose glyph for U+005C is a yen sign, and the faces --backslash
+// draws U+005C from with them (the first installed): each has a backslash
+// of the same height.
+inline constexpr std::array<std::string_view, 4> yen_sign_fonts{"IPAGothic", "IPAMincho", "IPAPGothic", "IPAPMincho"};
+inline constexpr std::array<std::string_view, 2> backslash_fonts{"DejaVu Sans Mono", "Noto Sans Mono CJK JP"};
 
 // Where the document's bytes go: a file to create (made only once the font
 // is found, closed when the document is), else a file descriptor, or

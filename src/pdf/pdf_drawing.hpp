@@ -20,8 +20,17 @@
 
 namespace gridlay::pdf_drawing {
 
-inline constexpr std::uint32_t drawing_version = 1;
+inline constexpr std::uint32_t drawing_version = 2;
 inline constexpr const char* drawing_symbol = "gridlay_pdf_drawing";
+
+// Where lines stand on a line of the grid, in type sizes from its top, and
+// how thick they are: the sheet side joins the lines it asks for to the
+// rules the module draws.
+inline constexpr double middle_depth = line_pitch / 2;  // rules and box lines run through the middle
+inline constexpr double double_rule_gap = 0.16;         // between the middles of a double rule's two lines
+inline constexpr double rule_thickness = 0.06;          // a thin line
+inline constexpr double heavy_thickness = 2.0;          // a heavy line, in thin lines
+inline constexpr double line_thickness_min = 0.3;       // points: no thin line prints thinner
 
 // What a run of rule codes (or underline bytes) is drawn as.
 enum class rule_kind : unsigned char {
@@ -37,6 +46,22 @@ struct text_cell {
   std::size_t byte = 0;  // offset in the run's text
   double left = 0.0;     // left edge of its first cell, points from the sheet's left
   double width = 0.0;    // its cells' width, points
+  bool as_lines = false;  // drawn as lines (draw_lines): a blank glyph holds its place in the text layer
+};
+
+enum class line_weight : unsigned char { light, heavy };
+
+// A straight line of the grid (box drawing, a bar) from from to to along
+// the sheet, through at across it, all in points from the sheet's top left:
+// vertical, at is its x and from, to its y; else at is its y. The module
+// draws it as a band of its weight's thickness, half a thickness longer at
+// each end, so that two lines that meet at an end close their corner.
+struct line_segment {
+  bool vertical = false;
+  line_weight weight = line_weight::light;
+  double at = 0.0;
+  double from = 0.0;
+  double to = 0.0;
 };
 
 // Takes the next bytes of the document; false once a write has failed (the
@@ -46,6 +71,9 @@ using write_function = bool (*)(const unsigned char* bytes, std::size_t length);
 struct document_start {
   const char* family = nullptr;   // the font, NUL-terminated; the module keeps a copy
   const char* creator = nullptr;  // the PDF's creator, NUL-terminated
+  // The face U+005C is drawn from, NUL-terminated, or nullptr: the run's
+  // font (one whose U+005C is a backslash).
+  const char* backslash_family = nullptr;
   double sheet_width = 0.0;       // the first sheet's size, points
   double sheet_height = 0.0;
   write_function write = nullptr;
@@ -67,6 +95,8 @@ struct drawing_table {
   // each of the count characters centred in its cells, whatever the font's
   // own advance.
   void (*draw_text)(const char* utf8, std::size_t length, const text_cell* cells, std::size_t count, double top);
+  // The lines of a sheet, all at once: each is drawn once, in one fill.
+  void (*draw_lines)(const line_segment* segments, std::size_t count);
   void (*end_sheet)();
   // Finishes the document and lets it go; false when the drawing failed.
   bool (*finish)();

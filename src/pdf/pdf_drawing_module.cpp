@@ -1,6 +1,6 @@
 // The PDF output's drawing module: the document made with cairo (the PDF
-// and its lines), pango (the text, shaped and placed glyph by glyph) and
-// fontconfig (the font). Built as a module of its own that the program
+// and its lines), pango (the text, each character shaped once at a type
+// size, its glyphs kept and placed in its cells) and fontconfig (the font). Built as a module of its own that the program
 // loads when a run asks for a PDF; it exports the drawing table alone, and
 // uses nothing of the program but the constants of the PDF header.
 #include <cairo-pdf.h>
@@ -9,10 +9,13 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pdf/pdf_drawing.hpp"
@@ -21,15 +24,42 @@ namespace gridlay {
 
 namespace {
 
+using pdf_drawing::double_rule_gap;
+using pdf_drawing::line_thickness_min;
+using pdf_drawing::middle_depth;
+using pdf_drawing::rule_thickness;
+
 // Where lines and marks stand on a line, in type sizes from the line's top.
 constexpr double em_top = (line_pitch - 1.0) / 2;  // the top of the type's em box
 constexpr double baseline_depth = em_top + 0.88;   // the baseline (a CJK face's ascent)
-constexpr double middle_depth = line_pitch / 2;     // rules run through the middle
-constexpr double underline_depth = em_top + 1.04;  // just under the em box
-constexpr double rule_thickness = 0.06;            // a thin line
-constexpr double double_rule_gap = 0.16;           // between the middles of a double line's two
+constexpr double underline_depth = em_top + 1.04;  // just under the em box, at the least
+constexpr double underline_gap = 0.05;             // between the lowest descender and the underline
 constexpr double mark_side = 0.5;                  // a solid mark's side
-constexpr double line_thickness_min = 0.3;         // points: no line prints thinner
+// The letters whose descenders an underline passes below.
+constexpr std::string_view descender_letters = "gjpqy_";
+
+// The glyphs one character is drawn with at most from the cache; a
+// character that shapes into more, or into glyphs of several fonts, is
+// shaped again each time it is drawn.
+constexpr std::size_t glyphs_per_char_max = 4;
+
+// A character shaped once at the sheet's type size: its font and glyphs.
+struct shaped_char {
+  PangoFont* font = nullptr;               // a reference held by the cache; nullptr: shaped each time
+  cairo_scaled_font_t* scaled = nullptr;   // the font's own
+  std::size_t glyph_count = 0;
+  std::array<PangoGlyphInfo, glyphs_per_char_max> glyphs{};
+  double width = 0.0;                      // the glyphs' advances, points
+};
+
+// The glyphs of a sheet not yet shown, all of one font, with the text they
+// stand for, one cluster a character.
+struct glyph_batch {
+  cairo_scaled_font_t* font = nullptr;
+  std::vector<cairo_glyph_t> glyphs;
+  std::vector<cairo_text_cluster_t> clusters;
+  std::string text;
+};
 
 struct drawing_record {
   pdf_drawing::write_function write = nullptr;  // where the document's bytes go
@@ -39,8 +69,15 @@ struct drawing_record {
   PangoFontMap* font_map = nullptr;
   PangoContext* context = nullptr;
   PangoAttrList* attributes = nullptr;
+  PangoAttrList* backslash_attributes = nullptr;  // the face of U+005C, when it is not the font's
   std::string family;  // the font
   double size = 0.0;   // the type size of the sheet in hand
+  double underline_middle = 0.0;  // points below a line's top, at this size
+  // Every character drawn at this size, by its UTF-8 bytes (at most four,
+  // packed): bounded by the characters the sheets can hold, and emptied at
+  // every new type size.
+  std::unordered_map<std::uint32_t, shaped_char> glyph_cache;
+  glyph_batch batch;
 };
 drawing_record drawing;
 
@@ -68,14 +105,52 @@ bool font_installed(const char* family)
   return found;
 }
 
+double points(int units) { return static_cast<double>(units) / PANGO_SCALE; }
+
+void empty_glyph_cache()
+{
+  for (auto& [key, shaped] : drawing.glyph_cache) {
+    if (shaped.font != nullptr)
+      g_object_unref(shaped.font);
+  }
+  drawing.glyph_cache.clear();
+}
+
+// Where the underline runs at the type size: under the em box, and below
+// the lowest descender of the font's letters.
+double find_underline_middle(double size, double thickness)
+{
+  double lowest = 0.0;  // ink below the baseline, points
+  const auto length = static_cast<int>(descender_letters.size());
+  GList* items = pango_itemize(drawing.context, descender_letters.data(), 0, length, drawing.attributes, nullptr);
+  for (GList* node = items; node != nullptr; node = node->next) {
+    auto* item = static_cast<PangoItem*>(node->data);
+    PangoGlyphString* glyphs = pango_glyph_string_new();
+    pango_shape(descender_letters.data() + item->offset, item->length, &item->analysis, glyphs);
+    PangoRectangle ink;
+    pango_glyph_string_extents(glyphs, item->analysis.font, &ink, nullptr);
+    lowest = std::max(lowest, points(ink.y + ink.height));
+    pango_glyph_string_free(glyphs);
+    pango_item_free(item);
+  }
+  g_list_free(items);
+  const double below_descenders = size * baseline_depth + lowest + size * underline_gap + thickness / 2;
+  // At the most halfway into the room above the next line's em box.
+  return std::min(std::max(size * underline_depth, below_descenders), size * (line_pitch + em_top / 2) - thickness / 2);
+}
+
+double thin_thickness() { return std::max(line_thickness_min, drawing.size * rule_thickness); }
+
 void set_type_size(double size)
 {
+  empty_glyph_cache();
   drawing.size = size;
   PangoFontDescription* description = pango_font_description_new();
   pango_font_description_set_family(description, drawing.family.c_str());
   pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
   pango_context_set_font_description(drawing.context, description);
   pango_font_description_free(description);
+  drawing.underline_middle = find_underline_middle(size, thin_thickness());
 }
 
 void fill_band(double left, double right, double middle, double thickness)
@@ -109,6 +184,10 @@ void start(const pdf_drawing::document_start* document)
   pango_context_set_language(drawing.context, pango_language_from_string("ja"));
   pango_cairo_update_context(drawing.cr, drawing.context);
   drawing.attributes = pango_attr_list_new();
+  if (document->backslash_family != nullptr) {
+    drawing.backslash_attributes = pango_attr_list_new();
+    pango_attr_list_insert(drawing.backslash_attributes, pango_attr_family_new(document->backslash_family));
+  }
   set_type_size(type_size_max);
 }
 
@@ -124,7 +203,7 @@ void draw_rule(pdf_drawing::rule_kind kind, double left, double right, double to
 {
   using pdf_drawing::rule_kind;
   const double size = drawing.size;
-  const double thickness = std::max(line_thickness_min, size * rule_thickness);
+  const double thickness = thin_thickness();
   switch (kind) {
   case rule_kind::thin:
     fill_band(left, right, top + size * middle_depth, thickness);
@@ -134,7 +213,7 @@ void draw_rule(pdf_drawing::rule_kind kind, double left, double right, double to
     fill_band(left, right, top + size * (middle_depth + double_rule_gap / 2), thickness);
     return;
   case rule_kind::underline:
-    fill_band(left, right, top + size * underline_depth, thickness);
+    fill_band(left, right, top + drawing.underline_middle, thickness);
     return;
   case rule_kind::mark: {
     const double side = size * mark_side;
@@ -149,8 +228,10 @@ void draw_rule(pdf_drawing::rule_kind kind, double left, double right, double to
   }
 }
 
-void draw_text(const char* text, std::size_t length, const pdf_drawing::text_cell* first_cell, std::size_t cell_count,
-               double top)
+// A run of text shaped as a whole, each glyph then placed in its
+// character's cells: for the characters the cache does not hold.
+void draw_text_shaped(const char* text, std::size_t length, const pdf_drawing::text_cell* first_cell,
+                      std::size_t cell_count, double top)
 {
   if (cell_count == 0 || length == 0)
     return;
@@ -202,7 +283,147 @@ void draw_text(const char* text, std::size_t length, const pdf_drawing::text_cel
   g_list_free(items);
 }
 
-void end_sheet() { cairo_show_page(drawing.cr); }
+// The glyphs of the batch shown, and the batch emptied.
+void show_batch()
+{
+  glyph_batch& batch = drawing.batch;
+  if (!batch.glyphs.empty()) {
+    cairo_set_scaled_font(drawing.cr, batch.font);
+    cairo_show_text_glyphs(drawing.cr, batch.text.data(), static_cast<int>(batch.text.size()), batch.glyphs.data(),
+                           static_cast<int>(batch.glyphs.size()), batch.clusters.data(),
+                           static_cast<int>(batch.clusters.size()), cairo_text_cluster_flags_t{});
+  }
+  batch.glyphs.clear();
+  batch.clusters.clear();
+  batch.text.clear();
+  batch.font = nullptr;
+}
+
+// The key of a character of at most four UTF-8 bytes: the bytes packed.
+// No byte of a character is zero, and the first tells the length.
+std::uint32_t cache_key(std::string_view utf8)
+{
+  std::uint32_t key = 0;
+  for (char byte : utf8)
+    key = key << 8 | static_cast<unsigned char>(byte);
+  return key;
+}
+
+// A character as the cache holds it, shaped the first time it is asked for.
+const shaped_char& shape_char(std::string_view utf8)
+{
+  const std::uint32_t key = cache_key(utf8);
+  if (auto found = drawing.glyph_cache.find(key); found != drawing.glyph_cache.end())
+    return found->second;
+  shaped_char shaped;
+  PangoAttrList* attributes =
+      utf8 == "\\" && drawing.backslash_attributes != nullptr ? drawing.backslash_attributes : drawing.attributes;
+  const auto length = static_cast<int>(utf8.size());
+  GList* items = pango_itemize(drawing.context, utf8.data(), 0, length, attributes, nullptr);
+  if (items != nullptr && items->next == nullptr) {
+    auto* item = static_cast<PangoItem*>(items->data);
+    PangoGlyphString* glyphs = pango_glyph_string_new();
+    pango_shape(utf8.data(), length, &item->analysis, glyphs);
+    const auto count = static_cast<std::size_t>(std::max(glyphs->num_glyphs, 0));
+    bool cached = count <= glyphs_per_char_max && item->analysis.font != nullptr;
+    // A glyph the font lacks is drawn by pango's own path, as a box.
+    for (std::size_t g = 0; g < count && cached; ++g)
+      cached = (glyphs->glyphs[g].glyph & PANGO_GLYPH_UNKNOWN_FLAG) == 0;
+    if (cached) {
+      shaped.font = PANGO_FONT(g_object_ref(item->analysis.font));
+      shaped.scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(shaped.font));
+      shaped.glyph_count = count;
+      for (std::size_t g = 0; g < count; ++g) {
+        shaped.glyphs[g] = glyphs->glyphs[g];
+        shaped.width += points(glyphs->glyphs[g].geometry.width);
+      }
+      if (shaped.scaled == nullptr) {
+        g_object_unref(shaped.font);
+        shaped = shaped_char{};
+      }
+    }
+    pango_glyph_string_free(glyphs);
+  }
+  for (GList* node = items; node != nullptr; node = node->next)
+    pango_item_free(static_cast<PangoItem*>(node->data));
+  g_list_free(items);
+  return drawing.glyph_cache.emplace(key, shaped).first->second;
+}
+
+void draw_text(const char* text, std::size_t length, const pdf_drawing::text_cell* first_cell, std::size_t cell_count,
+               double top)
+{
+  if (cell_count == 0 || length == 0)
+    return;
+  const std::string_view utf8(text, length);
+  const std::span<const pdf_drawing::text_cell> cells(first_cell, cell_count);
+  const double baseline = top + drawing.size * baseline_depth;
+  glyph_batch& batch = drawing.batch;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const pdf_drawing::text_cell& cell = cells[i];
+    const std::size_t end = i + 1 < cells.size() ? cells[i + 1].byte : utf8.size();
+    if (cell.byte >= end || end > utf8.size())
+      continue;
+    const std::string_view bytes = utf8.substr(cell.byte, end - cell.byte);
+    // A character drawn as lines has a blank glyph as wide as its cells in
+    // its place (an ideographic space for a full-width one), so that the
+    // text layer sees no gap beside it.
+    const bool full_width = cell.width > drawing.size * cell_pitch * 1.5;
+    const std::string_view shaped_as =
+        cell.as_lines ? (full_width ? std::string_view("\xE3\x80\x80") : std::string_view(" ")) : bytes;
+    const shaped_char* shaped = shaped_as.size() <= sizeof(std::uint32_t) ? &shape_char(shaped_as) : nullptr;
+    if (shaped == nullptr || shaped->font == nullptr) {
+      show_batch();
+      if (cell.as_lines)
+        continue;
+      const pdf_drawing::text_cell alone{0, cell.left, cell.width};
+      draw_text_shaped(bytes.data(), bytes.size(), &alone, 1, top);
+      continue;
+    }
+    if (batch.font != shaped->scaled) {
+      show_batch();
+      batch.font = shaped->scaled;
+    }
+    // The glyphs centred in the character's cells, whatever their advance.
+    double x = cell.left + cell.width / 2 - shaped->width / 2;
+    int drawn = 0;
+    for (std::size_t g = 0; g < shaped->glyph_count; ++g) {
+      const PangoGlyphInfo& glyph = shaped->glyphs[g];
+      if (glyph.glyph != PANGO_GLYPH_EMPTY) {
+        batch.glyphs.push_back(
+            {glyph.glyph, x + points(glyph.geometry.x_offset), baseline + points(glyph.geometry.y_offset)});
+        ++drawn;
+      }
+      x += points(glyph.geometry.width);
+    }
+    if (drawn > 0) {
+      batch.text.append(bytes);
+      batch.clusters.push_back({static_cast<int>(bytes.size()), drawn});
+    }
+  }
+}
+
+// A sheet's lines, each a band of its weight's thickness, in one fill.
+void draw_lines(const pdf_drawing::line_segment* first, std::size_t count)
+{
+  const double thin = thin_thickness();
+  for (const pdf_drawing::line_segment& segment : std::span(first, count)) {
+    const double thickness = segment.weight == pdf_drawing::line_weight::heavy ? thin * pdf_drawing::heavy_thickness : thin;
+    const double from = segment.from - thickness / 2;
+    const double along = segment.to - segment.from + thickness;
+    if (segment.vertical)
+      cairo_rectangle(drawing.cr, segment.at - thickness / 2, from, thickness, along);
+    else
+      cairo_rectangle(drawing.cr, from, segment.at - thickness / 2, along, thickness);
+  }
+  cairo_fill(drawing.cr);
+}
+
+void end_sheet()
+{
+  show_batch();
+  cairo_show_page(drawing.cr);
+}
 
 bool finish()
 {
@@ -217,8 +438,11 @@ bool finish()
 void drop()
 {
   drawing.failed = true;  // a surface let go unfinished writes nothing more
+  empty_glyph_cache();
   if (drawing.attributes != nullptr)
     pango_attr_list_unref(drawing.attributes);
+  if (drawing.backslash_attributes != nullptr)
+    pango_attr_list_unref(drawing.backslash_attributes);
   if (drawing.context != nullptr)
     g_object_unref(drawing.context);
   if (drawing.font_map != nullptr)
@@ -243,6 +467,7 @@ const gridlay::pdf_drawing::drawing_table gridlay_pdf_drawing{
     gridlay::start_sheet,
     gridlay::draw_rule,
     gridlay::draw_text,
+    gridlay::draw_lines,
     gridlay::end_sheet,
     gridlay::finish,
     gridlay::drop,

@@ -307,6 +307,21 @@ std::string find_family(std::string_view named)
   return {};
 }
 
+// The face that --backslash draws U+005C from: with a font whose U+005C is
+// a yen sign, the first installed of backslash_fonts; else empty, the
+// font's own.
+std::string find_backslash_family(const pdf_options& options, std::string_view family)
+{
+  if (!options.backslash || std::find(yen_sign_fonts.begin(), yen_sign_fonts.end(), family) == yen_sign_fonts.end())
+    return {};
+  for (std::string_view face : backslash_fonts) {
+    std::string name(face);
+    if (module.table->font_installed(name.c_str()))
+      return name;
+  }
+  return {};
+}
+
 // Closes the file the document created; false when closing it failed.
 bool close_own_file()
 {
@@ -446,8 +461,10 @@ pdf_status start_document(const pdf_options& options, pdf_sink sink, const drawi
   if (!sink.path.empty() && !open_target(std::string(sink.path)))
     return pdf_status::cannot_create;
   const paper_size& paper = paper_sizes[static_cast<std::size_t>(options.paper)];
+  const std::string backslash_family = find_backslash_family(options, family);
   document_start start;
   start.family = family.c_str();
+  start.backslash_family = backslash_family.empty() ? nullptr : backslash_family.c_str();
   start.creator = texts::pdf_creator.data();  // a literal, so NUL-terminated
   start.sheet_width = paper.short_side;
   start.sheet_height = paper.long_side;

@@ -90,13 +90,61 @@ constexpr unsigned full_width_space_code = 0x8140;
 constexpr unsigned char backslash_byte = 0x5C;
 constexpr std::string_view yen_sign = "\xC2\xA5";  // U+00A5 in UTF-8
 
-enum class char_class : unsigned char { blank, text, rule };
+enum class char_class : unsigned char { blank, text, rule, line };
+
+// The box-drawing characters of the character set, 0x849F to 0x84BE in
+// order (U+2500 to U+254B), and the two bars, as the arms they draw from
+// the middle of their cells: each to the edge of the cells, so that
+// neighbours join.
+constexpr unsigned box_first_code = 0x849F;
+constexpr unsigned bar_code = 0x7C;             // |
+constexpr unsigned full_width_bar_code = 0x8162;  // ｜
+// The table's letters: light, heavy, none.
+constexpr line_arms l = line_arms::light;
+constexpr line_arms h = line_arms::heavy;
+constexpr line_arms o = line_arms::none;
+constexpr std::array<drawn_arms, 32> box_arms{{
+    // up, down, left, right
+    {o, o, l, l},  // ─ U+2500
+    {l, l, o, o},  // │ U+2502
+    {o, l, o, l},  // ┌ U+250C
+    {o, l, l, o},  // ┐ U+2510
+    {l, o, l, o},  // ┘ U+2518
+    {l, o, o, l},  // └ U+2514
+    {l, l, o, l},  // ├ U+251C
+    {o, l, l, l},  // ┬ U+252C
+    {l, l, l, o},  // ┤ U+2524
+    {l, o, l, l},  // ┴ U+2534
+    {l, l, l, l},  // ┼ U+253C
+    {o, o, h, h},  // ━ U+2501
+    {h, h, o, o},  // ┃ U+2503
+    {o, h, o, h},  // ┏ U+250F
+    {o, h, h, o},  // ┓ U+2513
+    {h, o, h, o},  // ┛ U+251B
+    {h, o, o, h},  // ┗ U+2517
+    {h, h, o, h},  // ┣ U+2523
+    {o, h, h, h},  // ┳ U+2533
+    {h, h, h, o},  // ┫ U+252B
+    {h, o, h, h},  // ┻ U+253B
+    {h, h, h, h},  // ╋ U+254B
+    {h, h, o, l},  // ┠ U+2520
+    {o, l, h, h},  // ┯ U+252F
+    {h, h, l, o},  // ┨ U+2528
+    {l, o, h, h},  // ┷ U+2537
+    {l, l, h, h},  // ┿ U+253F
+    {l, l, o, h},  // ┝ U+251D
+    {o, h, l, l},  // ┰ U+2530
+    {l, l, h, o},  // ┥ U+2525
+    {h, o, l, l},  // ┸ U+2538
+    {h, h, l, l},  // ╂ U+2542
+}};
 
 struct grid_char {
   std::size_t length = 1;  // bytes, and so cells
   unsigned code = 0;       // the byte, or lead byte * 256 + trail byte
   char_class kind = char_class::text;
   pdf_drawing::rule_kind rule = pdf_drawing::rule_kind::thin;
+  drawn_arms arms;         // a line's
 };
 
 // The character at pos of a layer (pos < layer.size()); overprint: the layer
@@ -110,7 +158,10 @@ grid_char read_grid_char(std::string_view layer, std::size_t pos, bool overprint
     c.length = 2;
     c.code = first * 256u + static_cast<unsigned char>(layer[pos + 1]);
   }
-  if (c.code == rule_thin_code || c.code == rule_double_code || c.code == rule_mark_code) {
+  if (drawn_arms arms = line_arms_of(c.code); arms.drawn()) {
+    c.kind = char_class::line;
+    c.arms = arms;
+  } else if (c.code == rule_thin_code || c.code == rule_double_code || c.code == rule_mark_code) {
     c.kind = char_class::rule;
     c.rule = c.code == rule_thin_code    ? pdf_drawing::rule_kind::thin
              : c.code == rule_double_code ? pdf_drawing::rule_kind::double_
@@ -122,6 +173,21 @@ grid_char read_grid_char(std::string_view layer, std::size_t pos, bool overprint
     c.kind = char_class::blank;  // blanks and control bytes: cells with nothing in them
   }
   return c;
+}
+
+// The character of a layer that covers a cell (as the line itself, not
+// written over one), or a blank past the layer's end.
+grid_char char_at_cell(std::string_view layer, long cell)
+{
+  for (std::size_t pos = 0; pos < layer.size();) {
+    grid_char c = read_grid_char(layer, pos, false);
+    if (static_cast<long>(pos + c.length) > cell)
+      return c;
+    pos += c.length;
+  }
+  grid_char blank;
+  blank.kind = char_class::blank;
+  return blank;
 }
 
 // Cells a layer prints in: up to its last character that is not blank.
@@ -167,9 +233,24 @@ struct sheet_grid {
   double left = 0.0;  // the first cell's left edge, points
   double cell = 0.0;  // a cell's width, points
   double pitch = 0.0; // a line's height, points
+  double size = 0.0;  // the type size, points
+};
+
+// The lines above and below the one being drawn on its sheet (the line
+// itself, without what is written over it), empty where there is none.
+struct line_neighbours {
+  std::string_view above;
+  std::string_view below;
 };
 
 // A run of text being gathered, and a run of rule codes.
+// A band of a line's cells: those from first up to end are drawn, from the
+// grid's left edge on.
+struct cell_band {
+  long first = 0;
+  long end = 0;
+};
+
 struct layer_runs {
   std::string text;                         // UTF-8
   std::vector<pdf_drawing::text_cell> cells;
@@ -179,6 +260,9 @@ struct layer_runs {
   pdf_drawing::rule_kind rule = pdf_drawing::rule_kind::thin;
   long rule_first = 0;                      // first cell of the rule run
   long rule_end = 0;                        // cell after it
+  std::vector<pdf_drawing::line_segment> segments;  // the lines of the sheet being drawn
+  std::vector<std::string_view> rows;               // the lines of the sheet being drawn, in hold
+  cell_band band;                                   // the cells of the lines that the sheet draws
 };
 layer_runs runs;
 
@@ -199,6 +283,13 @@ void flush_rule(const sheet_grid& grid, double top)
   if (!runs.rule_open)
     return;
   runs.rule_open = false;
+  // A rule of two-cell codes across a table of odd width ends a cell short
+  // of it; the rule reaches the table's edge.
+  const long width = document.table_width;
+  const long end = runs.rule_end + runs.band.first;  // in the line
+  if ((runs.rule == pdf_drawing::rule_kind::thin || runs.rule == pdf_drawing::rule_kind::double_) && width % 2 == 1 &&
+      end == width - 1 && runs.band.end >= width)
+    runs.rule_end += 1;
   const long cells = runs.rule_end - runs.rule_first;
   document.drawing->draw_rule(runs.rule, grid.left + static_cast<double>(runs.rule_first) * grid.cell,
                               grid.left + static_cast<double>(runs.rule_end) * grid.cell, top, cells / 2);
@@ -220,15 +311,101 @@ void append_text(std::string_view bytes, const grid_char& c)
   runs.text.append(utf8.data(), step.written);
 }
 
-// A band of a line's cells: those from first up to end are drawn, from the
-// grid's left edge on.
-struct cell_band {
-  long first = 0;
-  long end = 0;
-};
-
-void draw_layer(std::string_view layer, bool overprint, const sheet_grid& grid, double top, cell_band band)
+pdf_drawing::line_weight weight_of(line_arms arm)
 {
+  return arm == line_arms::heavy ? pdf_drawing::line_weight::heavy : pdf_drawing::line_weight::light;
+}
+
+// Where a vertical arm that reaches the edge of its line toward a
+// neighbour ends, in points from the neighbour's top: at the middle of a
+// rule or a box line that crosses the neighbour at the arm's cell (of a
+// double rule, at its nearer line), so that the two join. Negative: at the
+// edge, where the neighbour has no such line, or meets the arm with an arm
+// of its own.
+double join_depth(std::string_view neighbour, long cell, bool neighbour_above, double size)
+{
+  const grid_char c = char_at_cell(neighbour, cell);
+  if (c.kind == char_class::line) {
+    const line_arms toward = neighbour_above ? c.arms.down : c.arms.up;
+    const bool crosses = c.arms.left != line_arms::none || c.arms.right != line_arms::none;
+    return toward == line_arms::none && crosses ? size * pdf_drawing::middle_depth : -1.0;
+  }
+  if (c.kind != char_class::rule)
+    return -1.0;
+  if (c.rule == pdf_drawing::rule_kind::thin)
+    return size * pdf_drawing::middle_depth;
+  if (c.rule == pdf_drawing::rule_kind::double_)
+    return size * (pdf_drawing::middle_depth + (neighbour_above ? 0.5 : -0.5) * pdf_drawing::double_rule_gap);
+  return -1.0;
+}
+
+// The arms of a box-drawing character or a bar at a cell of the sheet (at:
+// the same cell in the line), as lines of the sheet.
+void add_line_char(const grid_char& c, long cell, long at, const sheet_grid& grid, double top,
+                   const line_neighbours& around)
+{
+  using pdf_drawing::line_segment;
+  const double left = grid.left + static_cast<double>(cell) * grid.cell;
+  const double right = left + static_cast<double>(c.length) * grid.cell;
+  const double centre = (left + right) / 2;
+  const double middle = top + grid.size * pdf_drawing::middle_depth;
+  const double bottom = top + grid.pitch;
+  const long centre_cell = at + static_cast<long>(c.length) / 2;
+  if (c.arms.left != line_arms::none)
+    runs.segments.push_back(line_segment{false, weight_of(c.arms.left), middle, left, centre});
+  if (c.arms.right != line_arms::none)
+    runs.segments.push_back(line_segment{false, weight_of(c.arms.right), middle, centre, right});
+  if (c.arms.up != line_arms::none) {
+    const double depth = join_depth(around.above, centre_cell, true, grid.size);
+    runs.segments.push_back(
+        line_segment{true, weight_of(c.arms.up), centre, depth >= 0 ? top - grid.pitch + depth : top, middle});
+  }
+  if (c.arms.down != line_arms::none) {
+    const double depth = join_depth(around.below, centre_cell, false, grid.size);
+    runs.segments.push_back(
+        line_segment{true, weight_of(c.arms.down), centre, middle, depth >= 0 ? bottom + depth : bottom});
+  }
+}
+
+// The sheet's lines, each run of lines that continue one another (one
+// direction, one weight, one place across, touching ends) made one, and
+// handed to the module.
+void draw_segments()
+{
+  using pdf_drawing::line_segment;
+  std::vector<line_segment>& segments = runs.segments;
+  if (segments.empty())
+    return;
+  std::sort(segments.begin(), segments.end(), [](const line_segment& a, const line_segment& b) {
+    if (a.vertical != b.vertical)
+      return a.vertical < b.vertical;
+    if (a.weight != b.weight)
+      return a.weight < b.weight;
+    if (a.at != b.at)
+      return a.at < b.at;
+    return a.from < b.from;
+  });
+  constexpr double touching = 1e-6;  // points: ends this close meet
+  std::size_t kept = 0;
+  for (std::size_t i = 1; i < segments.size(); ++i) {
+    line_segment& last = segments[kept];
+    const line_segment& next = segments[i];
+    if (next.vertical == last.vertical && next.weight == last.weight && std::abs(next.at - last.at) < touching &&
+        next.from <= last.to + touching) {
+      last.to = std::max(last.to, next.to);
+    } else {
+      segments[++kept] = next;
+    }
+  }
+  segments.resize(kept + 1);
+  document.drawing->draw_lines(segments.data(), segments.size());
+  segments.clear();
+}
+
+void draw_layer(std::string_view layer, bool overprint, const sheet_grid& grid, double top, cell_band band,
+                const line_neighbours& around)
+{
+  runs.band = band;
   long at = 0;  // the cell of the character, in the line
   for (std::size_t pos = 0; pos < layer.size();) {
     grid_char c = read_grid_char(layer, pos, overprint);
@@ -243,7 +420,16 @@ void draw_layer(std::string_view layer, bool overprint, const sheet_grid& grid, 
       continue;
     }
     const long cell = at - band.first;
-    if (c.kind == char_class::rule) {
+    if (c.kind == char_class::line) {
+      // Drawn as lines, and kept in the text layer.
+      flush_rule(grid, top);
+      add_line_char(c, cell, at, grid, top, around);
+      runs.cells.push_back({runs.text.size(), grid.left + static_cast<double>(cell) * grid.cell,
+                            static_cast<double>(cells) * grid.cell, true});
+      append_text(bytes, c);
+      runs.blanks_from = runs.text.size();
+      runs.blank_cells_from = runs.cells.size();
+    } else if (c.kind == char_class::rule) {
       flush_text(top);
       if (runs.rule_open && runs.rule != c.rule)
         flush_rule(grid, top);
@@ -272,10 +458,16 @@ void draw_layer(std::string_view layer, bool overprint, const sheet_grid& grid, 
   flush_rule(grid, top);
 }
 
-void draw_line(std::string_view line, const sheet_grid& grid, double top, cell_band band)
+void draw_line(std::string_view line, const sheet_grid& grid, double top, cell_band band,
+               const line_neighbours& around)
 {
-  for_each_layer(line, [&](std::string_view layer, bool overprint) { draw_layer(layer, overprint, grid, top, band); });
+  for_each_layer(line, [&](std::string_view layer, bool overprint) {
+    draw_layer(layer, overprint, grid, top, band, around);
+  });
 }
+
+// A line of a sheet without what is written over it.
+std::string_view first_layer(std::string_view line) { return line.substr(0, line.find(byte_cr)); }
 
 // ---- Sheets ----
 
@@ -456,6 +648,18 @@ void draw_sheet(std::size_t count, double size, bool down)
   sheet_grid grid;
   grid.cell = size * cell_pitch;
   grid.pitch = size * line_pitch;
+  grid.size = size;
+  // The sheet's lines: the repeated heading lines, then the page's.
+  std::vector<std::string_view>& rows = runs.rows;
+  rows.clear();
+  for (long i = 0; i < repeated; ++i) {
+    const pending_line& line = document.heading_lines[static_cast<std::size_t>(i)];
+    rows.push_back(std::string_view(document.heading_hold).substr(line.begin, line.end - line.begin));
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const pending_line& line = document.lines[i];
+    rows.push_back(std::string_view(document.hold).substr(line.begin, line.end - line.begin));
+  }
   for (std::size_t b = 0; b < bands.size(); ++b) {
     const cell_band band = bands[b];
     // One band: centred across the sheet; bands: from the left margin, so
@@ -465,17 +669,16 @@ void draw_sheet(std::size_t count, double size, bool down)
     if (bands.size() == 1)
       grid.left += std::max(0.0, (frame_width - static_cast<double>(width) * grid.cell) / 2);
     document.drawing->start_sheet(frame.width, frame.height, size);
-    long row = 0;
     auto top_of = [&](long line) { return sheet_margin + static_cast<double>(line) * grid.pitch; };
-    for (long i = 0; i < repeated; ++i) {
-      const pending_line& line = document.heading_lines[static_cast<std::size_t>(i)];
-      draw_line(std::string_view(document.heading_hold).substr(line.begin, line.end - line.begin), grid, top_of(row++),
-                band);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      line_neighbours around;
+      if (i > 0)
+        around.above = first_layer(rows[i - 1]);
+      if (i + 1 < rows.size())
+        around.below = first_layer(rows[i + 1]);
+      draw_line(rows[i], grid, top_of(static_cast<long>(i)), band, around);
     }
-    for (std::size_t i = 0; i < count; ++i) {
-      const pending_line& line = document.lines[i];
-      draw_line(std::string_view(document.hold).substr(line.begin, line.end - line.begin), grid, top_of(row++), band);
-    }
+    draw_segments();
     if (down || bands.size() > 1)
       draw_label(sheet_label(down, b, bands.size(), band), grid, frame, top_of(frame.lines - 1));
     document.drawing->end_sheet();
@@ -648,6 +851,15 @@ void take_byte(char byte)
 }
 
 }  // namespace
+
+drawn_arms line_arms_of(unsigned code)
+{
+  if (code == bar_code || code == full_width_bar_code)
+    return {l, l, o, o};
+  if (code >= box_first_code && code - box_first_code < box_arms.size())
+    return box_arms[code - box_first_code];
+  return {};
+}
 
 bool read_paper_name(std::string_view name, pdf_paper& paper)
 {

@@ -290,5 +290,152 @@ TEST(pdf_grid, columns_line_up_whatever_the_characters)
   }
 }
 
+// At 600 dpi a hair between two pieces of a line shows: every line of the
+// grid must be one run of ink.
+constexpr int fine_dpi = 600;
+
+long fine(double points) { return to_pixels(points, fine_dpi); }
+
+TEST(pdf_grid, separators_and_box_lines_close_into_a_grid)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  // A table of odd width (13): a rule, a row of two lines with the bars |
+  // (cell 4) and ｜ (cells 9 and 10) on both, a rule; then a box of
+  // box-drawing characters (cells 0 to 9) with a tee in each side.
+  const long width = 13;
+  const std::string bytes = repeated(thin, 6) + "\r\n" +                 // line 0
+                            sjis(u8"AAAA|BBBB｜CC") + "\r\n" +           // line 1
+                            sjis(u8"aaaa|bbbb｜cc") + "\r\n" +           // line 2
+                            repeated(thin, 6) + "\r\n" +                 // line 3
+                            sjis(u8"┌─┬─┐") + "\r\n" +                 // line 4
+                            sjis(u8"│Ａ│Ｂ│") + "\r\n" +               // line 5
+                            sjis(u8"├─┼─┤") + "\r\n" +                 // line 6
+                            sjis(u8"└─┴─┘") + "\r\n";                  // line 7
+  drawn_pdf drawn = draw_bytes("grid_lines", bytes, {}, width, 0);
+  const sheet_geometry grid = sheet_grid_of(drawn.result, paper_sizes[0].short_side, width);
+  const gray_page page = render_page(drawn.path, 1, fine_dpi);
+  ASSERT_GT(page.width, 0);
+  auto x_at = [&](double cells) { return fine(grid.left + cells * grid.cell); };
+  auto middle_of = [&](long line) { return fine(grid.top + (static_cast<double>(line) + 0.5) * grid.pitch); };
+  const long slack = fine(1.0);  // a line's half thickness and the rendering's rounding
+
+  // Each line of the grid: one run of ink from end to end, across every
+  // crossing.
+  struct line_case {
+    const char* name;
+    bool vertical;
+    long at;    // pixel across
+    long from;  // pixels along
+    long to;
+  };
+  const line_case cases[] = {
+      {"the bar | from the rule above its row to the rule below", true, x_at(4.5), middle_of(0), middle_of(3)},
+      {"the bar ｜ from the rule above its row to the rule below", true, x_at(10), middle_of(0), middle_of(3)},
+      {"the rule above the row, to the odd width's edge", false, middle_of(0), x_at(0), x_at(13)},
+      {"the rule below the row, to the odd width's edge", false, middle_of(3), x_at(0), x_at(13)},
+      {"the box's left side", true, x_at(1), middle_of(4), middle_of(7)},
+      {"the box's middle, through ┬ ┼ ┴", true, x_at(5), middle_of(4), middle_of(7)},
+      {"the box's right side", true, x_at(9), middle_of(4), middle_of(7)},
+      {"the box's top", false, middle_of(4), x_at(1), x_at(9)},
+      {"the box's middle, through ├ ┼ ┤", false, middle_of(6), x_at(1), x_at(9)},
+      {"the box's bottom", false, middle_of(7), x_at(1), x_at(9)},
+  };
+  for (const line_case& c : cases) {
+    auto runs = c.vertical ? ink_runs_in_column(page, c.at, c.from - 2 * slack, c.to + 2 * slack)
+                           : ink_runs(c.from - 2 * slack, c.to + 2 * slack, [&](long x) { return page.at(x, c.at) < dark_below; });
+    ASSERT_EQ(runs.size(), 1u) << c.name;
+    EXPECT_LE(std::abs(runs[0].first - c.from), slack) << c.name;
+    EXPECT_LE(std::abs(runs[0].second - c.to), slack) << c.name;
+  }
+  // A bar stops at the edge of its line where nothing crosses the line
+  // beside it: the box's left side ends at its corners.
+  EXPECT_EQ(ink_runs_in_column(page, x_at(1), middle_of(7) + slack, middle_of(9)).size(), 0u);
+
+  // The bars and box lines stay in the text layer.
+  std::string text;
+  for (char c : pdf_text(drawn.path))
+    if (c != ' ' && c != '\n' && c != '\f')
+      text.push_back(c);
+  EXPECT_EQ(text.substr(0, std::string("AAAA|BBBB｜CCaaaa|bbbb｜cc┌─┬─┐").size()), "AAAA|BBBB｜CCaaaa|bbbb｜cc┌─┬─┐");
+}
+
+// The ink of the first cell of the first line: the centre of its ink in its
+// upper and its lower half, in pixels from the cell's left edge.
+struct glyph_ink {
+  double upper = 0.0;
+  double lower = 0.0;
+};
+
+glyph_ink ink_of_first_cell(const gray_page& page, const sheet_geometry& grid)
+{
+  const long left = fine(grid.left);
+  const long right = fine(grid.left + grid.cell);
+  const long top = fine(grid.top);
+  const long middle = fine(grid.top + grid.pitch * 0.55);
+  const long bottom = fine(grid.top + grid.pitch);
+  auto centre = [&](long from, long to) {
+    double sum = 0.0;
+    long count = 0;
+    for (long y = from; y < to; ++y) {
+      for (long x = left; x < right; ++x) {
+        if (page.at(x, y) < dark_below) {
+          sum += static_cast<double>(x - left);
+          ++count;
+        }
+      }
+    }
+    return count > 0 ? sum / static_cast<double>(count) : -1.0;
+  };
+  return {centre(top, middle), centre(middle, bottom)};
+}
+
+TEST(pdf_glyphs, backslash_and_yen_sign_are_told_apart)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  pdf_options backslash;
+  backslash.backslash = true;
+  drawn_pdf yen = draw_bytes("yen", "\\\r\n", {}, 10, 0);
+  drawn_pdf drawn = draw_bytes("backslash", "\\\r\n", backslash, 10, 0);
+  const sheet_geometry grid = sheet_grid_of(drawn.result, paper_sizes[0].short_side, 10);
+  const glyph_ink yen_ink = ink_of_first_cell(render_page(yen.path, 1, fine_dpi), grid);
+  const glyph_ink backslash_ink = ink_of_first_cell(render_page(drawn.path, 1, fine_dpi), grid);
+  const double cell = static_cast<double>(fine(grid.cell));
+  // The yen sign stands upright: its upper and lower halves centred alike.
+  ASSERT_GE(yen_ink.upper, 0.0);
+  EXPECT_LT(std::abs(yen_ink.upper - yen_ink.lower), cell * 0.1);
+  // The backslash leans: its upper half well left of its lower half.
+  ASSERT_GE(backslash_ink.upper, 0.0);
+  EXPECT_GT(backslash_ink.lower - backslash_ink.upper, cell * 0.2);
+}
+
+TEST(pdf_glyphs, underline_passes_below_the_descenders)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  // Five letters with descenders, and a blank cell, all underlined.
+  drawn_pdf drawn = draw_bytes("underline", "pjqgy \r______\r\n", {}, 10, 0);
+  const sheet_geometry grid = sheet_grid_of(drawn.result, paper_sizes[0].short_side, 10);
+  const gray_page page = render_page(drawn.path, 1, fine_dpi);
+  ASSERT_GT(page.width, 0);
+  constexpr int trace_below = 240;  // any trace of ink, the grey of an edge too
+  auto traces = [&](long x) {
+    return ink_runs(fine(grid.top + grid.pitch / 2), fine(grid.top + 1.5 * grid.pitch),
+                    [&](long y) { return page.at(x, y) < trace_below; });
+  };
+  // The underline alone, under the blank cell.
+  const auto alone = traces(fine(grid.left + 5.5 * grid.cell));
+  ASSERT_EQ(alone.size(), 1u);
+  // Under every letter the underline is a run of its own, apart from the
+  // descenders by a gap that shows on paper (a twenty-fifth of the type).
+  const long gap_min = fine(grid.pitch / line_pitch * 0.04);
+  for (long x = fine(grid.left); x < fine(grid.left + 5 * grid.cell); ++x) {
+    const auto runs = traces(x);
+    ASSERT_FALSE(runs.empty()) << x;
+    EXPECT_GE(runs.back().first, alone[0].first - 1) << "a descender reaches the underline at x " << x;
+    if (runs.size() >= 2) {
+      EXPECT_GT(runs.back().first - runs[runs.size() - 2].second, gap_min) << "at x " << x;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gridlay::testing

@@ -265,9 +265,12 @@ TEST(pdf_runs, rules_marks_and_underlines_where_the_text_has_them)
         const long left = pixel(grid.left);
         if (line.kind != line_kind::text) {
           // A line of rule codes: one band (two for the division rule) down
-          // through its middle, each an unbroken run across its bytes' cells.
-          const long right = pixel(grid.left + static_cast<double>(line.rule_bytes) * grid.cell);
-          auto bands = ink_runs_in_column(page, (left + right) / 2, pixel(top), pixel(top + grid.pitch));
+          // through its middle, each an unbroken run across its bytes' cells
+          // (looked at in the first cell, where no separator joins it), to
+          // the table's right edge, also where its width is odd and the
+          // two-byte codes end a byte short of it.
+          const long right = pixel(grid.left + static_cast<double>(c.width) * grid.cell);
+          auto bands = ink_runs_in_column(page, pixel(grid.left + grid.cell / 2), pixel(top), pixel(top + grid.pitch));
           ASSERT_EQ(bands.size(), line.kind == line_kind::thin_rule ? 1u : 2u);
           for (auto band : bands) {
             auto runs = ink_runs_in_row(page, (band.first + band.second) / 2);
