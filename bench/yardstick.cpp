@@ -1,36 +1,65 @@
-// yardstick: the least a program must do to print GRIDLAY's cut columns, as
-// fast as this machine allows; bench/run reports gridlay's times as ratios to
-// it. It is no part of gridlay and shares none of its code.
+// yardstick: the least a program must do to print GRIDLAY's columns, as fast
+// as this machine allows; bench/run reports gridlay's times as ratios to it.
+// It is no part of gridlay and shares none of its code.
 //
-//   yardstick [--rule] FILE SPEC...
+//   yardstick [--rule] [--wrap] FILE SPEC...
+//   yardstick --copy FILE
 //
 // Every SPEC is a field as gridlay takes it: one that begins with a digit or
-// "-" is a data field of that width (negative: right-aligned), whatever
-// letters follow, and every data field is cut at its width; any other SPEC is
-// a literal ("!" first: one column of fill behind it). An argument that
-// begins with "/" is passed over, so a layout's whole argument list can be
-// given. The records are read as gridlay reads them: items separated by
-// commas, a record spanning lines until it has one item for each data field,
-// the rest of its last line ignored, double-quoted items with "" for a quote,
-// a two-byte character never split, CR and NUL dropped, 0x1A ending the data,
+// "-" is a data field of that width (negative: right-aligned); any other SPEC
+// is a literal ("!" first: one column of fill behind it). Without --wrap every
+// data field is cut at its width, whatever letters follow. With --wrap a data
+// field wraps unless its letter (the byte after the digits and minus signs)
+// is C or c; a reduction level is passed over (no field is reduced). Of the
+// arguments that begin with "/", /N (no trim), /R (forced-break characters,
+// added), /V (overflow-break characters, replacing the eight of punctuation)
+// and /I (the indent of a continuation line) count; every other one is passed
+// over, so a layout's whole argument list can be given.
+//
+// The records are read as gridlay reads them: items separated by commas, a
+// record spanning lines until it has one item for each data field, the rest
+// of its last line ignored, double-quoted items with "" for a quote, a
+// two-byte character never split, CR and NUL dropped, 0x1A ending the data,
 // lines taken in pieces of 4095 bytes. Rows are filled and trimmed as gridlay
-// fills and trims a row of one line, and end in CR LF; with --rule each row is
-// followed by a line of the table's width in the rule character 0x86A2.
+// fills and trims them, and end in CR LF; with --rule each row is followed by
+// a line of the table's width in the rule character 0x86A2.
 //
-// No wrapping, reduction, headings, pages or groups, no debug lines and no
-// UTF-8 mode: this is the job of the cut-column layout and nothing more. Its
-// output is gridlay's own on such a layout (tests/bench/yardstick_test.sh).
+// A wrapped cell's lines: a line ends at a forced-break character (not
+// shown), else at the last blank within the column (a space, or a full-width
+// space where a character starts; the blank is dropped) or behind the last
+// overflow-break character within it, whichever is later, else at the
+// column's edge; a two-byte character, or a half-width kana with its voicing
+// mark, is never split; an overflow-break character of two bytes that starts
+// at the column's last byte hangs over the edge. The blanks after a break
+// are skipped, and the rest goes on behind the indent (when no forced break
+// ended the line and a quarter of the width is more than the indent), for 25
+// lines at most. Leading spaces count toward the width and never break a
+// line; spaces that fill the column are the line. A forced break across the
+// edge still ends the line before the character, and the rest goes on.
 //
-// How: the data comes in blocks of 64 KiB. A first pass over a block makes
-// bit masks of 64 bytes at a time (one vector compare per byte class): the
-// separators (commas and LFs that start a character), the second bytes of
-// two-byte characters (found from the runs of lead bytes with one addition, so
-// nothing walks back), and the rare bytes that need the careful way (CR not
-// before an LF, NUL, 0x1A, a line end right behind a lead byte). It lists the
-// positions of the line ends. The second pass goes line by line and item by
-// item from the masks, copying each shown item from the block straight into
-// the row, which lies in the output buffer. A line with a rare byte, or longer
-// than a piece, goes through a byte-by-byte reader that follows the same rules.
+// No reduction, headings, pages or groups, no /M, no debug lines and no UTF-8
+// mode: this is the job of the columns and nothing more. Its output is
+// gridlay's own on such a layout (tests/bench/yardstick_test.sh).
+//
+// --copy is the copy loop: the same reads and writes, every byte copied once
+// into the output buffer and nothing else looked at; bench/run shows it beside
+// cat as what memory allows.
+//
+// How: the data comes in blocks of 256 KiB. One pass over a block finds the
+// line ends and the bytes 0x1A 64 bytes at a time (a vector compare a word,
+// AVX-512 where the machine has it) and takes each line as it is found. A
+// line's items are found from bit masks of
+// 64 bytes from the line's start, made only as far as the items the layout
+// takes reach (commas, lead bytes, CR and NUL): the second bytes of two-byte
+// characters come from the runs of lead bytes by one addition, so nothing
+// walks back, and the separators are the commas that start a character. Each
+// shown item is copied from the block straight into the row, which lies in
+// the output buffer; the trim is looked at once a row, at its end. A line
+// with CR or NUL among its items, 0x1A, or a line longer than a piece goes
+// through a byte-by-byte reader that follows the same rules. A wrapped line is found from masks of 64 bytes of its text
+// too (the second bytes, the kana with their marks, where a blank or a break
+// entry starts a unit): the first forced break, the last place to break, the
+// unit across the edge.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -45,7 +74,7 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__AVX2__)
+#if defined(__AVX2__) || defined(__AVX512BW__)
 #include <immintrin.h>
 #elif defined(__SSE2__)
 #include <emmintrin.h>
@@ -54,23 +83,35 @@
 namespace {
 
 using u8 = unsigned char;
+using u64 = std::uint64_t;
 
-constexpr std::size_t block_size = 64 * 1024;      // bytes read at once
+constexpr std::size_t block_size = 256 * 1024;     // bytes read at once
 constexpr std::size_t carry_max = 8 * 1024;        // an unfinished line moved to the next block
-constexpr std::size_t slack = 192;                 // room behind a buffer for whole-vector copies
+constexpr std::size_t slack = 192;                 // room behind a buffer for whole-vector reads and copies
 constexpr std::size_t in_size = carry_max + block_size;
-constexpr std::size_t words_max = in_size / 64 + 2;
 constexpr std::size_t piece_max = 4095;            // a line piece, as gridlay reads lines
 constexpr std::size_t item_max = 2048;             // gridlay's longest item
 constexpr std::size_t fields_max = 60;
 constexpr std::size_t out_flush = 256 * 1024;      // output written when it holds this much
-constexpr std::size_t row_max = 64 * 1024;         // a row, its rule and line ends
-constexpr std::size_t lines_max = in_size + 1;     // line ends of one block, at most one a byte
+constexpr std::size_t row_lines_max = 25;          // lines of a row at most
+constexpr std::size_t width_max = 256;             // the table's width at most
+// A row: 25 lines of the table's width, each line one hanging byte wider at
+// every cell, or a first line of items over their columns; its rule and line ends.
+constexpr std::size_t row_max = 128 * 1024;
+constexpr std::size_t window_count = piece_max / 64 + 2;  // 64-byte windows of a line
+constexpr std::size_t indent_max = 64;                    // an indent is below a quarter of 256
+constexpr std::size_t rest_room = item_max + 2 * indent_max + slack;  // a wrapped cell's rest
+constexpr std::size_t breaks_max = 20;                    // entries of a break list
+
+inline bool is_lead(u8 b) { return (b >= 0x80 && b <= 0x9F) || b >= 0xE0; }
+
+// ---- The layout ----
 
 struct field {
   std::size_t width = 0;         // magnitude
   bool right = false;            // right-aligned
   bool fill = true;              // filled to its width (all but the table's last field)
+  bool cut = true;               // cut, not wrapped
   std::vector<u8> before;        // the literals between the previous data field and this one, filled
   std::ptrdiff_t before_keep = -1;  // the end of the last text of `before` that a trim keeps, or -1
 };
@@ -81,25 +122,68 @@ struct field_plan {
   std::size_t width = 0;
   bool right = false;
   bool fill = true;
+  bool cut = true;
+  bool plain_cut = true;         // cut, and no forced-break character is set
   std::size_t before_length = 0;
   std::ptrdiff_t before_keep = -1;
   const u8* before = nullptr;
+  std::size_t blanks_before = 0;  // below the first line: the blanks of the fields before it
 };
 
-// ---- The layout ----
+struct break_entry {
+  u8 first = 0, second = 0;
+  std::size_t length = 0;
+};
 
 struct layout {
   std::vector<field> data;       // one per data field, in order
   std::vector<u8> tail;          // the literals behind the last data field (the last one unfilled)
   std::ptrdiff_t tail_keep = -1;
+  std::size_t tail_blanks = 0;   // below the first line: the tail's filled part
   int total_width = 0;
   bool rule = false;
+  bool wrap = false;
+  bool no_trim = false;
+  long indent = 0;
+  std::vector<break_entry> forced;
+  std::vector<break_entry> overflow;
 } lay;
 std::size_t data_count = 0;
+bool forced_any = false;     // a forced-break character is set
+std::size_t all_blanks = 0;  // below the first line: the blanks of every data field and its literals
 std::array<field_plan, fields_max> plan;  // lay.data where the row is made
 // The literals before the data fields, one after the other (their widths add
 // up to 256 at most), with room behind for whole-vector copies.
-std::array<u8, 256 + 192> literal_pool;
+std::array<u8, width_max + slack> literal_pool;
+
+// A test of where a set of break entries starts in 64 bytes: a first byte,
+// alone or followed by a second byte from second to second + span.
+struct match_op {
+  u8 first = 0, second = 0, span = 0;
+  bool pair = false;
+};
+std::vector<match_op> forced_ops;     // the forced-break entries
+std::vector<match_op> candidate_ops;  // blanks and overflow-break entries: where a line may break
+
+// The tests for list, two-byte entries of one first byte and consecutive
+// second bytes made one test.
+void add_ops(std::vector<match_op>& ops, const std::vector<break_entry>& list) {
+  for (const break_entry& e : list) {
+    if (e.length == 1) {
+      ops.push_back({e.first, 0, 0, false});
+      continue;
+    }
+    bool joined = false;
+    for (match_op& o : ops) {
+      if (!o.pair || o.first != e.first) continue;
+      if (e.second >= o.second && e.second <= o.second + o.span) joined = true;
+      else if (e.second == o.second + o.span + 1) o.span = static_cast<u8>(o.span + 1), joined = true;
+      else if (e.second + 1 == o.second) o.second = e.second, o.span = static_cast<u8>(o.span + 1), joined = true;
+      if (joined) break;
+    }
+    if (!joined) ops.push_back({e.first, e.second, 0, true});
+  }
+}
 
 int spec_number(const char* s) {
   long v = std::strtol(s, nullptr, 10);
@@ -108,7 +192,7 @@ int spec_number(const char* s) {
 
 // The end of what trimming keeps of text[0, n) when text starts at a
 // character: spaces, and 0x81 0x40 where a character starts, come off the end.
-std::ptrdiff_t kept_end(const u8* text, std::size_t n) {
+std::size_t kept_end(const u8* text, std::size_t n) {
   std::size_t end = n;
   while (end > 0) {
     if (text[end - 1] == ' ') {
@@ -117,7 +201,7 @@ std::ptrdiff_t kept_end(const u8* text, std::size_t n) {
     }
     if (end >= 2 && text[end - 2] == 0x81 && text[end - 1] == 0x40) {
       std::size_t p = 0;  // is end - 2 where a character starts?
-      while (p < end - 2) p += ((text[p] >= 0x80 && text[p] <= 0x9F) || text[p] >= 0xE0) ? 2 : 1;
+      while (p < end - 2) p += is_lead(text[p]) ? 2u : 1u;
       if (p == end - 2) {
         end -= 2;
         continue;
@@ -125,25 +209,63 @@ std::ptrdiff_t kept_end(const u8* text, std::size_t n) {
     }
     break;
   }
-  return static_cast<std::ptrdiff_t>(end);
+  return end;
+}
+
+// kept_end, quick where the text ends in neither a space nor 0x40.
+inline std::size_t kept_length(const u8* text, std::size_t n) {
+  if (n == 0 || (text[n - 1] != ' ' && text[n - 1] != 0x40)) return n;
+  return kept_end(text, n);
 }
 
 void add_literal(std::vector<u8>& to, std::ptrdiff_t& keep, std::string_view spec, bool fill) {
   std::string_view text = (!spec.empty() && spec[0] == '!') ? spec.substr(1) : spec;
   std::size_t start = to.size();
   to.insert(to.end(), text.begin(), text.end());
-  std::ptrdiff_t k = kept_end(to.data() + start, text.size());
-  if (k > 0) keep = static_cast<std::ptrdiff_t>(start) + k;
+  std::size_t k = kept_end(to.data() + start, text.size());
+  if (k > 0) keep = static_cast<std::ptrdiff_t>(start + k);
   if (fill) to.resize(start + spec.size(), ' ');
+}
+
+// The characters of a /R or /V parameter, appended to list.
+void add_breaks(std::vector<break_entry>& list, std::string_view s) {
+  for (std::size_t i = 0; i < s.size() && list.size() < breaks_max;) {
+    const u8 b = static_cast<u8>(s[i]);
+    const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    if (lead && i + 1 < s.size()) {
+      const u8 t = static_cast<u8>(s[i + 1]);
+      if ((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC)) list.push_back({b, t, 2});
+      else list.push_back({b, 0, 1});
+      i += 2;
+    } else {
+      list.push_back({b, 0, 1});
+      ++i;
+    }
+  }
 }
 
 bool build_layout(std::span<char*> specs) {
   std::vector<const char*> fields;
-  for (char* a : specs)
-    if (a[0] != '/') fields.push_back(a);
+  add_breaks(lay.overflow, ",.\xA4\xA1\x81\x41\x81\x42\x81\x43\x81\x44");
+  for (char* a : specs) {
+    if (a[0] != '/') {
+      fields.push_back(a);
+      continue;
+    }
+    const char letter = static_cast<char>(a[1] >= 'a' && a[1] <= 'z' ? a[1] - 'a' + 'A' : a[1]);
+    const std::string_view parameter = a[1] != '\0' ? std::string_view(a + 2) : std::string_view();
+    if (letter == 'N') lay.no_trim = true;
+    if (letter == 'R') add_breaks(lay.forced, parameter);
+    if (letter == 'V') {
+      lay.overflow.clear();
+      add_breaks(lay.overflow, parameter);
+    }
+    if (letter == 'I') lay.indent = std::max(0, spec_number(a + 2));
+  }
   if (fields.size() > fields_max) return false;
   std::vector<u8> pending;
   std::ptrdiff_t pending_keep = -1;
+  std::size_t pending_blanks = 0;  // the filled literals of pending
   for (std::size_t f = 0; f < fields.size(); ++f) {
     std::string_view s = fields[f];
     bool last = f + 1 == fields.size();
@@ -153,36 +275,50 @@ bool build_layout(std::span<char*> specs) {
       d.right = w < 0;
       d.width = static_cast<std::size_t>(w < 0 ? -w : w);
       d.fill = !last;
+      std::size_t letter = s.find_first_not_of("0123456789-");
+      d.cut = !lay.wrap || (letter != std::string_view::npos && (s[letter] == 'C' || s[letter] == 'c'));
       d.before = pending;
       d.before_keep = pending_keep;
       pending.clear();
       pending_keep = -1;
+      pending_blanks = 0;
       lay.data.push_back(d);
       lay.total_width += static_cast<int>(d.width);
     } else {
       add_literal(pending, pending_keep, s, !last);
+      if (!last) pending_blanks = pending.size();
       lay.total_width += static_cast<int>(s.size());
     }
   }
   lay.tail = pending;
   lay.tail_keep = pending_keep;
+  lay.tail_blanks = pending_blanks;
   data_count = lay.data.size();
-  if (data_count == 0 || lay.total_width > 256) return false;
-  std::size_t pooled = 0;
+  if (data_count == 0 || lay.total_width > static_cast<int>(width_max)) return false;
+  std::size_t pooled = 0, blanks = 0;
   for (std::size_t i = 0; i < data_count; ++i) {
     const field& d = lay.data[i];
     std::copy(d.before.begin(), d.before.end(), literal_pool.begin() + static_cast<std::ptrdiff_t>(pooled));
-    plan[i] = {d.width, d.right, d.fill, d.before.size(), d.before_keep, literal_pool.data() + pooled};
+    plan[i] = {d.width, d.right, d.fill, d.cut, d.cut && lay.forced.empty(), d.before.size(), d.before_keep,
+               literal_pool.data() + pooled, blanks};
     pooled += d.before.size();
+    blanks += d.before.size() + (d.fill ? d.width : 0);
   }
+  all_blanks = blanks;
+  forced_any = !lay.forced.empty();
+  add_ops(forced_ops, lay.forced);
+  add_ops(candidate_ops, {{' ', 0, 1}, {0x81, 0x40, 2}});
+  add_ops(candidate_ops, lay.overflow);
   return true;
 }
 
 // ---- Output ----
 
 alignas(64) std::array<u8, out_flush + row_max + slack> out_buf;
-std::array<u8, 256 + 4> rule_line;  // CR LF, the rule, CR LF
+std::array<u8, width_max + 4 + slack> rule_line;  // CR LF, the rule, CR LF
 std::size_t rule_length = 0;
+std::size_t rule_from = 0;  // where rule_line starts for a row: 0 with the rule, the last CR LF without
+bool plain_rows = false;    // no literal behind the last data field
 
 void write_all(const u8* p, std::size_t n) {
   while (n > 0) {
@@ -201,17 +337,6 @@ void flush_out(u8*& out) {
   write_all(out_buf.data(), static_cast<std::size_t>(out - out_buf.data()));
   out = out_buf.data();
 }
-
-// ---- The row in hand ----
-
-// Kept in locals while a block's lines are taken (stores through the bytes
-// of the row could otherwise be stores to any of them).
-struct row_state {
-  u8* out;                 // the end of the output so far
-  u8* start;               // where the row in hand starts
-  u8* keep;                // the end of what trimming keeps of the row so far
-  std::size_t item = 0;    // items of the record taken so far
-} row{out_buf.data(), out_buf.data(), out_buf.data()};
 
 inline void copy_short(u8* to, const u8* from, std::size_t n) {
   // The sources and the output have `slack` bytes behind them.
@@ -244,7 +369,204 @@ inline void spaces(u8* to, std::size_t n) {
   }
 }
 
-inline bool is_lead(u8 b) { return (b >= 0x80 && b <= 0x9F) || b >= 0xE0; }
+// ---- The wrap ----
+
+// Length of the first entry of list that matches at t[p], 0 when none does.
+std::size_t match_break(const std::vector<break_entry>& list, const u8* t, std::size_t p, std::size_t n) {
+  for (const break_entry& e : list) {
+    if (e.first != t[p]) continue;
+    if (e.length == 1) return 1;
+    if (p + 1 < n && e.second == t[p + 1]) return 2;
+  }
+  return 0;
+}
+
+// 64 bytes as a vector, for masks of their byte values.
+struct vec64 {
+#if defined(__AVX512BW__)
+  __m512i v;
+  explicit vec64(const u8* p) : v(_mm512_loadu_si512(p)) {}
+  u64 eq(u8 c) const { return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(c))); }
+  // Bytes from lo to lo + span.
+  u64 in(u8 lo, u8 span) const {
+    return _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(lo))),
+                                  _mm512_set1_epi8(static_cast<char>(span)));
+  }
+#elif defined(__AVX2__)
+  __m256i lo_half, hi_half;
+  explicit vec64(const u8* p)
+      : lo_half(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))),
+        hi_half(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))) {}
+  static u64 bits(__m256i a, __m256i b) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(a)) |
+           static_cast<u64>(static_cast<std::uint32_t>(_mm256_movemask_epi8(b))) << 32;
+  }
+  u64 eq(u8 c) const {
+    const __m256i x = _mm256_set1_epi8(static_cast<char>(c));
+    return bits(_mm256_cmpeq_epi8(lo_half, x), _mm256_cmpeq_epi8(hi_half, x));
+  }
+  u64 in(u8 lo, u8 span) const {
+    const __m256i l = _mm256_set1_epi8(static_cast<char>(lo)), s = _mm256_set1_epi8(static_cast<char>(span));
+    auto one = [&](__m256i v) {
+      const __m256i d = _mm256_sub_epi8(v, l);
+      return _mm256_cmpeq_epi8(_mm256_min_epu8(d, s), d);
+    };
+    return bits(one(lo_half), one(hi_half));
+  }
+#else
+  const u8* p;
+  explicit vec64(const u8* q) : p(q) {}
+  u64 eq(u8 c) const {
+    u64 m = 0;
+    for (unsigned i = 0; i < 64; ++i) m |= static_cast<u64>(p[i] == c) << i;
+    return m;
+  }
+  u64 in(u8 lo, u8 span) const {
+    u64 m = 0;
+    for (unsigned i = 0; i < 64; ++i) m |= static_cast<u64>(static_cast<u8>(p[i] - lo) <= span) << i;
+    return m;
+  }
+#endif
+};
+
+// Where the tests find an entry in 64 bytes: v at p, next at p + 1.
+inline u64 matches(const std::vector<match_op>& ops, const vec64& v, const vec64& next, u64 pairs_fit) {
+  u64 m = 0;
+  for (const match_op& o : ops) m |= o.pair ? v.eq(o.first) & next.in(o.second, o.span) & pairs_fit : v.eq(o.first);
+  return m;
+}
+
+// One line of a wrapped (or, with forced breaks, cut) cell of width w from
+// text t[0, n): the line is t[0, end); when `more`, the next line's text is
+// `spaces` blanks and then t[resume, n).
+struct line_break {
+  std::size_t end = 0, resume = 0, spaces = 0;
+  bool more = false;
+};
+
+// The units of the line are found from masks of 64 bytes at a time, as far
+// as the column and its one byte over the edge reach: the second bytes of
+// two-byte characters from the runs of lead bytes, the voicing marks that go
+// with a half-width kana, and where a blank or a break entry starts a unit.
+// The scan visits every unit from the first byte that is no space up to the
+// edge; the line ends at the first forced break among them, else (wrapped)
+// at the last blank or behind the last overflow-break character, else at the
+// edge, one byte short of it where a two-byte unit crosses it.
+line_break next_line(const u8* t, std::size_t n, std::size_t w, bool cut) {
+  line_break l;
+  if (w == 0) return l;  // no text shows
+  std::size_t start = 0;
+  while (start < n && t[start] == ' ') ++start;
+  if (start == n) start = 0;
+  std::size_t p;
+  std::size_t candidate = 0;
+  bool has_candidate = false, forced = false;
+  std::size_t forced_at = 0;
+  if (start >= w) {
+    p = w;  // spaces that fill the column are the line
+  } else {
+    constexpr u64 even_bits = 0x5555555555555555ULL;
+    const std::size_t reach = std::min(n, w + 1);   // the bytes that can matter
+    const std::size_t visit_end = std::min(n, w);   // units starting before it are visited
+    u64 carried_second = 0, carried_mark = 0;
+    p = visit_end;  // where the scan ends, unless a forced break or a unit across the edge ends it
+    for (std::size_t k = 0; 64 * k < reach; ++k) {
+      const std::size_t from = 64 * k;
+      const vec64 v(t + from), next(t + from + 1);
+      const u64 valid = n - from >= 64 ? ~u64{0} : (u64{1} << (n - from)) - 1;
+      const u64 pairs_fit = n - from > 64 ? ~u64{0} : (u64{1} << (n - from - 1)) - 1;  // a byte after it in the text
+      const u64 lead_bits = (v.in(0x80, 0x1F) | v.in(0xE0, 0x1F)) & valid;
+      const u64 lead = lead_bits & ~carried_second;
+      const u64 follows_lead = (lead << 1) | carried_second;
+      const u64 odd_starts = lead & ~even_bits & ~follows_lead;
+      u64 even_runs;
+      carried_second = __builtin_add_overflow(odd_starts, lead, &even_runs) ? 1 : 0;
+      const u64 second = (even_bits ^ (even_runs << 1)) & follows_lead;
+      // A kana that starts a unit and takes the mark after it.
+      const u64 kana_pairs = v.in(0xB6, 0xCE - 0xB6) & next.in(0xDE, 1) & ~second & pairs_fit;
+      const u64 marks = (kana_pairs << 1) | carried_mark;
+      carried_mark = kana_pairs >> 63;
+      const u64 unit_second = (second | marks) & valid;
+      // Lead bytes that end the text are units of one byte: their next byte
+      // is no second byte of the text.
+      const u64 starts = ~unit_second & valid;
+      const u64 visit = starts & (from + 64 <= start ? 0 : ~u64{0} << (start > from ? start - from : 0)) &
+                        (visit_end >= from + 64 ? ~u64{0} : visit_end > from ? (u64{1} << (visit_end - from)) - 1 : 0);
+      if (!forced_ops.empty()) {
+        const u64 f = matches(forced_ops, v, next, pairs_fit) & visit;
+        if (f != 0) {
+          forced = true;
+          forced_at = from + static_cast<unsigned>(__builtin_ctzll(f));
+          p = forced_at + match_break(lay.forced, t, forced_at, n);
+          const u64 before = (u64{1} << (forced_at - from)) - 1;
+          if (!cut) {
+            const u64 c = matches(candidate_ops, v, next, pairs_fit) & visit & before;
+            if (c != 0) {
+              candidate = from + 63 - static_cast<unsigned>(__builtin_clzll(c));
+              has_candidate = true;
+            }
+          }
+          break;
+        }
+      }
+      if (!cut) {
+        const u64 c = matches(candidate_ops, v, next, pairs_fit) & visit;
+        if (c != 0) {
+          candidate = from + 63 - static_cast<unsigned>(__builtin_clzll(c));
+          has_candidate = true;
+        }
+      }
+      // A two-byte unit that starts at w - 1 crosses the edge.
+      if (n > w && w >= from && w < from + 64 && ((unit_second >> (w - from)) & 1) != 0) p = w - 1;
+    }
+    if (has_candidate && !cut) {
+      // Behind an overflow-break character that starts there, else before the blank.
+      if (std::size_t k = match_break(lay.overflow, t, candidate, n); k > 0) candidate += k;
+    }
+  }
+  l.more = !cut && (w != 1 || p == 1 || forced) && (n > w || forced);
+  if (forced) {
+    l.end = forced_at;
+  } else if (l.more && has_candidate) {
+    l.end = p = candidate;
+  } else {
+    l.end = p;
+  }
+  if (l.more) {
+    std::size_t r = p;
+    while (r < n && (t[r] == ' ' || (t[r] == 0x81 && r + 1 < n && t[r + 1] == 0x40))) r += t[r] == ' ' ? 1 : 2;
+    l.resume = r;
+    if (!forced && static_cast<long>(w / 4) > lay.indent) l.spaces = static_cast<std::size_t>(lay.indent);
+    if (l.spaces + (n - r) == 0) l.more = false;
+  }
+  return l;
+}
+
+// ---- The row in hand ----
+
+// A wrapped cell that goes on below the first line: its field and the text
+// of its next line, in a room of its own.
+struct tall_cell {
+  std::size_t field = 0;
+  u8* text = nullptr;
+  std::size_t length = 0;
+  std::size_t lines = 1;  // lines laid out so far
+};
+std::array<std::array<u8, rest_room>, fields_max> rests;  // the rooms, one a field
+std::array<tall_cell, fields_max> tall;
+std::size_t tall_count = 0;  // entries of tall in use
+
+// Kept in locals while a block's lines are taken (stores through the bytes
+// of the row could otherwise be stores to any of them).
+struct row_state {
+  u8* out;                 // the end of the output so far
+  u8* start;               // where the row in hand starts
+  std::size_t item = 0;    // items of the record taken so far
+} row{out_buf.data(), out_buf.data()};
+
+std::array<u8, width_max + slack> aligned;     // a right-aligned text that a forced break may split
+std::array<u8*, fields_max> cell_at;           // each cell's text on the first line
+std::array<std::size_t, fields_max> cell_len;  // its length there
 
 // Where a cut at `width` ends text[0, n), n > width: a unit of two bytes
 // (a two-byte character, a half-width kana with its voicing mark) that starts
@@ -262,7 +584,7 @@ inline std::size_t cut_end(const u8* text, std::size_t width, second_fn second) 
 
 // The second bytes of two-byte characters in text[0, width], found from its start.
 struct seconds_from_start {
-  std::array<bool, 258> second{};
+  std::array<bool, width_max + 2> second{};
   seconds_from_start(const u8* text, std::size_t width) {
     for (std::size_t p = 0; p < width;) {
       if (is_lead(text[p])) {
@@ -276,75 +598,163 @@ struct seconds_from_start {
   bool operator()(std::size_t i) const { return second[i]; }
 };
 
-// Item number r.item of the record, its text text[0, n), goes into the row.
-// `second` answers for the bytes of the text up to its cut.
-template <class second_fn>
-inline void put_item(row_state& r, const u8* text, std::size_t n, second_fn second) {
-  const field_plan& d = plan[r.item];
-  u8*& out = r.out;
-  if (d.before_length != 0) {
-    copy_short(out, d.before, d.before_length);
-    if (d.before_keep >= 0) r.keep = out + d.before_keep;
-    out += d.before_length;
-  }
+// The first line of the wrapped cell of data field i (or of a cut one, with
+// forced breaks), its text text[0, n), written at cell; returns its length.
+// A cell that goes on keeps the rest of its text for the lines below.
+[[gnu::noinline]] std::size_t wrapped_first_line(u8* cell, std::size_t i, const u8* text, std::size_t n) {
+  const field_plan& d = plan[i];
   const std::size_t w = d.width;
-  u8* cell = out;
+  if (d.right && n < w) {  // aligned before it is wrapped
+    spaces(aligned.data(), w - n);
+    std::memcpy(aligned.data() + (w - n), text, n);
+    text = aligned.data();
+    n = w;
+  }
+  const line_break l = next_line(text, n, w, d.cut);
+  copy_short(cell, text, l.end);
+  if (l.more) {
+    tall_cell& t = tall[tall_count++];
+    t.field = i;
+    t.text = rests[i].data() + indent_max;
+    t.length = l.spaces + (n - l.resume);
+    std::memset(t.text, ' ', l.spaces);
+    std::memcpy(t.text + l.spaces, text + l.resume, n - l.resume);
+    t.lines = 1;
+  }
+  return l.end;
+}
+
+// Item i of the record, its text text[0, n), goes into the row at out.
+// `second` answers for the bytes of the text up to its cut. Inlined where
+// the items are taken: out stays in a register.
+template <class second_fn>
+[[gnu::always_inline]] inline void put_item(u8*& out, std::size_t i, const u8* text, std::size_t n, second_fn second) {
+  const field_plan& d = plan[i];
+  const std::size_t w = d.width;
+  const std::size_t before_length = d.before_length;
+  const bool right = d.right, fill = d.fill;
+  if (before_length != 0) copy_short(out, d.before, before_length);
+  u8* cell = out + before_length;
   std::size_t shown;
-  if (n <= w) {
-    if (d.right && n < w) {
-      spaces(out, w - n);
-      copy_short(out + (w - n), text, n);
+  if (n <= w && (n == 0 || !forced_any)) {
+    if (right && n < w) {
+      spaces(cell, w - n);
+      copy_short(cell + (w - n), text, n);
       shown = w;
     } else {
-      copy_short(out, text, n);
+      copy_short(cell, text, n);
       shown = n;
     }
-  } else {
+  } else if (d.plain_cut) {
     shown = cut_end(text, w, second);
-    copy_short(out, text, shown);
+    copy_short(cell, text, shown);
+  } else {
+    shown = wrapped_first_line(cell, i, text, n);
   }
-  if (shown > 0) {
-    u8 last = cell[shown - 1];
-    if (last != ' ' && last != 0x40) {
-      r.keep = cell + shown;
-    } else {
-      std::ptrdiff_t k = kept_end(cell, shown);
-      if (k > 0) r.keep = cell + k;
-    }
-  }
-  if (d.fill && shown < w) {
+  cell_at[i] = cell;
+  cell_len[i] = shown;
+  if (fill && shown < w) {
     spaces(cell + shown, w - shown);
     out = cell + w;
   } else {
     out = cell + shown;
   }
-  ++r.item;
+}
+
+// The end of what the trim keeps of the first line [r.start, end), where its
+// last byte may be a blank: from the right, the first text of a literal or a
+// cell that keeps something.
+u8* trimmed_first_line(const row_state& r, u8* end) {
+  if (lay.tail_keep >= 0) return end - lay.tail.size() + static_cast<std::size_t>(lay.tail_keep);
+  for (std::size_t i = data_count; i-- > 0;) {
+    if (std::size_t k = kept_end(cell_at[i], cell_len[i]); k > 0) return cell_at[i] + k;
+    if (plan[i].before_keep >= 0)
+      return cell_at[i] - plan[i].before_length + static_cast<std::size_t>(plan[i].before_keep);
+  }
+  return r.start;
+}
+
+// The lines below the first of a row whose wrapped cells go on, written from
+// out on; returns the end. `printed`: whether a line of the row was written.
+u8* lines_below(u8* out, bool printed) {
+  for (std::size_t line = 1; line < row_lines_max && tall_count > 0; ++line) {
+    u8* const line_start = out + (printed ? 2 : 0);  // room for the line end before it
+    u8* at = line_start;
+    u8* keep = line_start;
+    std::size_t blanks = 0;  // blanks owed before the next text
+    std::size_t next = 0;    // the first field whose blanks are not yet counted
+    std::size_t kept_tall = 0;
+    for (std::size_t k = 0; k < tall_count; ++k) {
+      tall_cell& t = tall[k];
+      const field_plan& d = plan[t.field];
+      const line_break l = next_line(t.text, t.length, d.width, false);
+      blanks += d.blanks_before - (next < data_count ? plan[next].blanks_before : all_blanks) + d.before_length;
+      next = t.field + 1;
+      if (l.end > 0) {
+        spaces(at, blanks);
+        at += blanks;
+        blanks = 0;
+        copy_short(at, t.text, l.end);
+        const std::size_t k_end = lay.no_trim ? l.end : kept_length(t.text, l.end);
+        if (k_end > 0) keep = at + k_end;
+        at += l.end;
+      }
+      if (d.fill && l.end < d.width) blanks += d.width - l.end;
+      // The next line's text.
+      if (l.more && t.lines + 1 < row_lines_max) {
+        std::size_t rest = t.length - l.resume;
+        if (l.resume >= l.spaces) {
+          t.text += l.resume - l.spaces;
+        } else {
+          u8* room = rests[t.field].data() + indent_max;
+          std::memmove(room + l.spaces, t.text + l.resume, rest);
+          t.text = room;
+        }
+        std::memset(t.text, ' ', l.spaces);
+        t.length = l.spaces + rest;
+        ++t.lines;
+        tall[kept_tall++] = t;
+      }
+    }
+    if (lay.no_trim) {
+      // Untrimmed: every field filled but the last, whose text is the line's end.
+      blanks += all_blanks - (next < data_count ? plan[next].blanks_before : all_blanks) + lay.tail_blanks;
+      if (at != line_start || blanks > 0) {
+        std::memset(at, ' ', blanks);
+        keep = at + blanks;
+      }
+    }
+    tall_count = kept_tall;
+    if (keep != line_start) {
+      if (printed) {
+        out[0] = '\r';
+        out[1] = '\n';
+      }
+      out = keep;
+      printed = true;
+    }
+  }
+  tall_count = 0;
+  return out;
 }
 
 // The record has all its items: the row is trimmed and ended, or dropped when
 // nothing of it is left after the trim.
 inline void end_record(row_state& r) {
-  u8*& out = r.out;
+  u8* out = r.out;
   if (!lay.tail.empty()) {
     std::memcpy(out, lay.tail.data(), lay.tail.size());
-    if (lay.tail_keep >= 0) r.keep = out + lay.tail_keep;
+    out += lay.tail.size();
   }
-  if (r.keep == r.start) {
-    out = r.start;
-  } else {
-    out = r.keep;
-    if (lay.rule) {
-      std::memcpy(out, rule_line.data(), rule_length);
-      out += rule_length;
-    } else {
-      out[0] = '\r';
-      out[1] = '\n';
-      out += 2;
-    }
+  if (!lay.no_trim && out != r.start && (out[-1] == ' ' || out[-1] == 0x40)) out = trimmed_first_line(r, out);
+  if (tall_count > 0) out = lines_below(out, out != r.start);
+  if (out != r.start) {
+    std::memcpy(out, rule_line.data() + rule_from, rule_length - rule_from);
+    out += rule_length - rule_from;
     if (static_cast<std::size_t>(out - out_buf.data()) >= out_flush) flush_out(out);
   }
   r.item = 0;
-  r.start = r.keep = out;
+  r.start = r.out = out;
 }
 
 // ---- The careful way: one line piece, byte by byte ----
@@ -387,8 +797,8 @@ void take_piece() {
       }
     }
     if (n > item_max) item_too_long();
-    std::size_t shown_max = std::min<std::size_t>(n, 257);
-    put_item(row, work.data(), n, seconds_from_start(work.data(), shown_max - (shown_max > 0 ? 1 : 0)));
+    std::size_t shown_max = std::min<std::size_t>(n, width_max + 1);
+    put_item(row.out, row.item++, work.data(), n, seconds_from_start(work.data(), shown_max - (shown_max > 0 ? 1 : 0)));
     if (c < end && (p[c] == ',' || p[c] == '\n')) ++c;
     if (row.item == data_count) {
       end_record(row);
@@ -419,153 +829,183 @@ std::size_t feed_carefully(const u8* p, std::size_t n) {
   return n;
 }
 
-// ---- The fast way: masks of a block ----
+// ---- The fast way: masks of a line ----
 
 alignas(64) std::array<u8, in_size + slack> in_buf;
-alignas(64) std::array<std::uint64_t, words_max> sep_mask;     // commas and LFs that start a character
-alignas(64) std::array<std::uint64_t, words_max> second_mask;  // second bytes of two-byte characters
-std::array<std::uint32_t, lines_max> line_ends;                 // every LF of the block
-std::array<std::uint32_t, lines_max> rare_at;                   // CR, NUL, 0x1A, an LF after a lead byte
-std::size_t line_count = 0, rare_count = 0;
 
-struct masks64 {
-  std::uint64_t sep, lf, odd, lead;  // sep: commas and LFs; odd: CR, NUL, 0x1A
+// The line ends and the bytes 0x1A of 64 bytes at p (aligned).
+struct end_bits {
+  u64 lf, sub;
 };
-
-inline masks64 classify(const u8* p) {
-  masks64 m;
-#if defined(__AVX2__)
+inline end_bits lf_bits(const u8* p) {
+#if defined(__AVX512BW__)
+  const __m512i v = _mm512_load_si512(p);
+  return {_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n')), _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(0x1A))};
+#elif defined(__AVX2__)
   const __m256i v0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i v1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32));
   auto bits = [](__m256i lo, __m256i hi) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(lo)) |
-           static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))) << 32;
+           static_cast<u64>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))) << 32;
   };
-  const __m256i comma = _mm256_set1_epi8(','), lf = _mm256_set1_epi8('\n');
-  const __m256i lf0 = _mm256_cmpeq_epi8(v0, lf), lf1 = _mm256_cmpeq_epi8(v1, lf);
+  const __m256i lf = _mm256_set1_epi8('\n'), sub = _mm256_set1_epi8(0x1A);
+  return {bits(_mm256_cmpeq_epi8(v0, lf), _mm256_cmpeq_epi8(v1, lf)),
+          bits(_mm256_cmpeq_epi8(v0, sub), _mm256_cmpeq_epi8(v1, sub))};
+#elif defined(__SSE2__)
+  end_bits m{0, 0};
+  for (unsigned q = 0; q < 4; ++q) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
+    m.lf |= static_cast<u64>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))))) << (16 * q);
+    m.sub |= static_cast<u64>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x1A))))) << (16 * q);
+  }
+  return m;
+#else
+  end_bits m{0, 0};
+  for (unsigned i = 0; i < 64; ++i) {
+    m.lf |= static_cast<u64>(p[i] == '\n') << i;
+    m.sub |= static_cast<u64>(p[i] == 0x1A) << i;
+  }
+  return m;
+#endif
+}
+
+struct window_bits {
+  u64 comma, lead, odd;  // odd: CR and NUL
+};
+
+// The byte classes of 64 bytes at p (not aligned).
+inline window_bits classify(const u8* p) {
+  window_bits m;
+#if defined(__AVX512BW__)
+  const __m512i v = _mm512_loadu_si512(p);
+  m.comma = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(','));
+  m.lead = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(0x80))), _mm512_set1_epi8(0x20)) |
+           _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE0)));
+  m.odd = _mm512_cmpeq_epi8_mask(v, _mm512_setzero_si512()) | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r'));
+#elif defined(__AVX2__)
+  const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  auto bits = [](__m256i lo, __m256i hi) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(lo)) |
+           static_cast<u64>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))) << 32;
+  };
+  const __m256i comma = _mm256_set1_epi8(',');
   // Lead bytes (0x80 to 0x9F, 0xE0 to 0xFF) flipped by 0x40 are -96 to -33.
   auto lead = [](__m256i v) {
     const __m256i f = _mm256_xor_si256(v, _mm256_set1_epi8(0x40));
     return _mm256_and_si256(_mm256_cmpgt_epi8(f, _mm256_set1_epi8(-97)), _mm256_cmpgt_epi8(_mm256_set1_epi8(-32), f));
   };
-  // CR, NUL and 0x1A by their low half: a byte equals its entry only there.
-  const __m256i odd_table = _mm256_setr_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0x1A, -1, -1, 0x0D, -1, -1,
-                                             0, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0x1A, -1, -1, 0x0D, -1, -1);
-  auto odd = [&](__m256i v) { return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(odd_table, v), v); };
-  m.sep = bits(_mm256_or_si256(_mm256_cmpeq_epi8(v0, comma), lf0), _mm256_or_si256(_mm256_cmpeq_epi8(v1, comma), lf1));
-  m.lf = bits(lf0, lf1);
+  auto odd = [](__m256i v) {
+    return _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_setzero_si256()), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')));
+  };
+  m.comma = bits(_mm256_cmpeq_epi8(v0, comma), _mm256_cmpeq_epi8(v1, comma));
   m.lead = bits(lead(v0), lead(v1));
   m.odd = bits(odd(v0), odd(v1));
 #elif defined(__SSE2__)
   m = {};
   for (unsigned q = 0; q < 4; ++q) {
-    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
-    auto bits = [](__m128i x) { return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(x))); };
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
+    auto bits = [](__m128i x) { return static_cast<u64>(static_cast<unsigned>(_mm_movemask_epi8(x))); };
     const __m128i f = _mm_xor_si128(v, _mm_set1_epi8(0x40));
     const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(f, _mm_set1_epi8(-97)), _mm_cmplt_epi8(f, _mm_set1_epi8(-32)));
-    const __m128i odd = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x1A))),
-                                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
-    const __m128i lf = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
+    const __m128i odd = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
     const unsigned shift = 16 * q;
-    m.sep |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), lf)) << shift;
-    m.lf |= bits(lf) << shift;
+    m.comma |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(','))) << shift;
     m.lead |= bits(lead) << shift;
     m.odd |= bits(odd) << shift;
   }
 #else
   m = {};
   for (unsigned i = 0; i < 64; ++i) {
-    const std::uint64_t bit = std::uint64_t{1} << i;
+    const u64 bit = u64{1} << i;
     const u8 b = p[i];
-    if (b == ',' || b == '\n') m.sep |= bit;
-    if (b == '\n') m.lf |= bit;
+    if (b == ',') m.comma |= bit;
     if (is_lead(b)) m.lead |= bit;
-    if (b == 0 || b == 0x1A || b == '\r') m.odd |= bit;
+    if (b == 0 || b == '\r') m.odd |= bit;
   }
 #endif
   return m;
 }
 
-// Masks of in_buf[0, valid); in_buf[0] starts a character.
-void make_masks(std::size_t valid) {
-  const std::size_t words = (valid + 63) / 64;
-  std::memset(in_buf.data() + valid, 0, words * 64 + 64 - valid);  // what follows the data is no data
-  constexpr std::uint64_t even_bits = 0x5555555555555555ULL;
-  std::uint64_t carried_second = 0;  // the next word's first byte is a second byte
-  std::size_t lines = 0, rares = 0;
-  masks64 next = classify(in_buf.data());
-  for (std::size_t w = 0; w < words; ++w) {
-    masks64 m = next;
-    next = classify(in_buf.data() + 64 * (w + 1));
+// The masks of one line, made 64 bytes at a time from its start as far as
+// the items taken reach. Position `limit` (the CR before the LF, or the LF)
+// ends the last item; the separators are the commas that start a character,
+// and the limit.
+struct line_masks {
+  const u8* base = nullptr;
+  std::size_t limit = 0;
+  std::size_t made = 0;        // windows made
+  u64 carried_second = 0;      // the next window's first byte is a second byte
+  bool odd = false;            // a CR or NUL among the bytes looked at
+  std::array<u64, window_count> second;
+
+  void start(const u8* line, std::size_t n) {
+    base = line;
+    limit = n;
+    made = 0;
+    carried_second = 0;
+    odd = false;
+  }
+  // Makes the next window; returns its separators.
+  [[gnu::always_inline]] u64 make() {
+    constexpr u64 even_bits = 0x5555555555555555ULL;
+    const std::size_t k = made++;
+    const window_bits m = classify(base + 64 * k);
     // Second bytes: in each run of lead bytes that starts a character, every
     // byte at an odd distance from the run's start, and the byte after a run
     // of odd length. A run starting on an odd bit, added to the run, carries
     // to the run's end; the carries tell the runs by the parity of their start.
-    const std::uint64_t lead = m.lead & ~carried_second;
-    const std::uint64_t follows_lead = (lead << 1) | carried_second;
-    const std::uint64_t odd_starts = lead & ~even_bits & ~follows_lead;
-    std::uint64_t even_runs;
+    const u64 lead = m.lead & ~carried_second;
+    const u64 follows_lead = (lead << 1) | carried_second;
+    const u64 odd_starts = lead & ~even_bits & ~follows_lead;
+    u64 even_runs;
     carried_second = __builtin_add_overflow(odd_starts, lead, &even_runs) ? 1 : 0;
-    const std::uint64_t second = (even_bits ^ (even_runs << 1)) & follows_lead;
-    second_mask[w] = second;
-    sep_mask[w] = m.sep & ~second;
-    // Rare: NUL, 0x1A, a CR but right before an LF, a CR or LF that a lead
-    // byte takes. (A NUL or 0x1A right before an LF is found by the line.)
-    const std::uint64_t before_lf = (m.lf >> 1) | (next.lf << 63);
-    std::uint64_t rare = (m.odd & ~before_lf) | ((m.odd | m.lf) & second);
-    for (std::uint64_t b = m.lf; b != 0; b &= b - 1)
-      line_ends[lines++] = static_cast<std::uint32_t>(64 * w + static_cast<unsigned>(__builtin_ctzll(b)));
-    for (; rare != 0; rare &= rare - 1)
-      rare_at[rares++] = static_cast<std::uint32_t>(64 * w + static_cast<unsigned>(__builtin_ctzll(rare)));
+    const u64 sec = (even_bits ^ (even_runs << 1)) & follows_lead;
+    second[k] = sec;
+    const std::size_t from = 64 * k;
+    if (limit >= from + 64) {
+      odd |= m.odd != 0;
+      return m.comma & ~sec;
+    }
+    const u64 below_limit = (u64{1} << (limit - from)) - 1;
+    odd |= (m.odd & below_limit) != 0;
+    return (m.comma & ~sec & below_limit) | (u64{1} << (limit - from));
   }
-  // The zeros behind the data are no NUL bytes of it.
-  while (rares > 0 && rare_at[rares - 1] >= valid) --rares;
-  sep_mask[words] = ~std::uint64_t{0};
-  rare_at[rares] = UINT32_MAX;
-  line_count = lines;
-  rare_count = rares;
-}
+  // Whether byte i of the line, in a window made, is a second byte.
+  bool second_at(std::size_t i) const { return (second[i / 64] >> (i % 64)) & 1; }
+};
+line_masks masks;
 
-inline std::size_t next_sep(std::size_t from) {
-  std::size_t w = from / 64;
-  std::uint64_t bits = sep_mask[w] & (~std::uint64_t{0} << (from % 64));
-  while (bits == 0) bits = sep_mask[++w];
-  return 64 * w + static_cast<unsigned>(__builtin_ctzll(bits));
-}
-
-inline bool second_at(std::size_t i) { return (second_mask[i / 64] >> (i % 64)) & 1; }
-
-// A line in_buf[s, lf] with its LF, no longer than a piece, without rare
-// bytes but for a CR right before the LF (cr_before), which is dropped: the
-// line's LF then stands, for the items, at lf - 1.
-inline void take_line(row_state& r, std::size_t s, std::size_t lf, bool cr_before) {
-  const u8* p = in_buf.data();
-  const std::size_t le = cr_before ? lf - 1 : lf;
-  std::size_t c = s;
+// A line in_buf[s, s + n) and its line end, no longer than a piece, without
+// 0x1A; n stops before a CR right before the LF. False, with nothing taken
+// for good, where the line needs the careful way.
+inline bool take_line(row_state& r, std::size_t s, std::size_t n) {
+  const u8* p = in_buf.data() + s;
+  line_masks& m = masks;
+  m.start(p, n);
+  u8* out = r.out;
+  std::size_t item = r.item;
+  std::size_t c = 0;     // where the item starts
+  std::size_t at = 0;    // where the window of `bits` starts
+  u64 bits = m.make();   // the separators at or after c in that window
   while (true) {
-    std::size_t next;  // the separator that ended the item, le for the LF
-    if (p[c] != '"') {
-      std::size_t e = std::min(next_sep(c), le);
-      if (e - c > item_max) item_too_long();
-      put_item(r, p + c, e - c, [c](std::size_t i) { return second_at(c + i); });
-      next = e;
-    } else {
-      // A quoted text, read in place unless it holds a doubled quote. No
-      // lead byte stands right before le here, so a pair never reaches it.
-      const std::size_t from = c + 1;
-      std::size_t q = from, n = 0;
+    std::size_t from = c, end = 0;  // the item's text
+    if (p[c] == '"') {
+      // A quoted text, read in place unless it holds a doubled quote.
+      from = c + 1;
+      std::size_t q = from, k = 0;
       bool in_place = true;
       bool line_done = false;
       while (true) {
-        while (q < le && p[q] != '"') {
-          std::size_t unit = second_at(q + 1) ? 2 : 1;
+        while (q < n && p[q] != '"') {
+          const std::size_t unit = is_lead(p[q]) && q + 1 < n ? 2 : 1;  // one before the line end stands alone
           if (!in_place) {
-            std::memcpy(work.data() + n, p + q, unit);
-            n += unit;
+            std::memcpy(work.data() + k, p + q, unit);
+            k += unit;
           }
           q += unit;
         }
-        if (q >= le) {  // no closing quote: the text ends with the line
+        if (q >= n) {  // no closing quote: the text ends with the line
           line_done = true;
           break;
         }
@@ -574,59 +1014,96 @@ inline void take_line(row_state& r, std::size_t s, std::size_t lf, bool cr_befor
           break;
         }
         if (in_place) {
-          n = q - from;
-          std::memcpy(work.data(), p + from, n);
+          k = q - from;
+          std::memcpy(work.data(), p + from, k);
           in_place = false;
         }
-        work[n++] = '"';
+        work[k++] = '"';
         q += 2;
       }
-      if (in_place) {
-        std::size_t text_end = line_done ? le : q - 1;
-        if (text_end - from > item_max) item_too_long();
-        put_item(r, p + from, text_end - from, [from](std::size_t i) { return second_at(from + i); });
-      } else {
-        if (n > item_max) item_too_long();
-        std::size_t shown_max = std::min<std::size_t>(n, 257);
-        put_item(r, work.data(), n, seconds_from_start(work.data(), shown_max - (shown_max > 0 ? 1 : 0)));
+      end = line_done ? n : q - 1;
+      // The separators from q on.
+      while (at + 64 <= q) {
+        at += 64;
+        bits = m.make();
       }
-      next = line_done ? le : std::min(next_sep(q), le);
+      bits &= ~u64{0} << (q - at);
+      if (!in_place) {
+        while (bits == 0) {
+          at += 64;
+          bits = m.make();
+        }
+        const std::size_t e = at + static_cast<unsigned>(__builtin_ctzll(bits));
+        bits &= bits - 1;
+        if (m.odd) return false;
+        if (k > item_max) item_too_long();
+        const std::size_t shown_max = std::min<std::size_t>(k, width_max + 1);
+        put_item(out, item, work.data(), k, seconds_from_start(work.data(), shown_max - (shown_max > 0 ? 1 : 0)));
+        if (++item == data_count) break;
+        if (e == n) break;
+        c = e + 1;
+        continue;
+      }
     }
-    if (r.item == data_count) {
-      end_record(r);
-      return;
+    while (bits == 0) {
+      at += 64;
+      bits = m.make();
     }
-    if (next >= le) return;  // past the LF: the record goes on with the next line
-    c = next + 1;
+    const std::size_t e = at + static_cast<unsigned>(__builtin_ctzll(bits));  // the separator
+    bits &= bits - 1;
+    if (m.odd) return false;  // CR or NUL bytes, which the careful way drops
+    if (from == c) end = e;
+    if (end - from > item_max) item_too_long();
+    put_item(out, item, p + from, end - from, [from, &m](std::size_t i) { return m.second_at(from + i); });
+    if (++item == data_count) break;
+    if (e == n) break;  // past the line end: the record goes on with the next line
+    c = e + 1;
   }
+  r.out = out;
+  r.item = item;
+  if (item == data_count) {
+    // A row of one line that keeps all its bytes, the usual case, ends here.
+    if (plain_rows && tall_count == 0 && out != r.start && (lay.no_trim || (out[-1] != ' ' && out[-1] != 0x40))) {
+      copy_short(out, rule_line.data() + rule_from, rule_length - rule_from);
+      out += rule_length - rule_from;
+      if (static_cast<std::size_t>(out - out_buf.data()) >= out_flush) flush_out(out);
+      r.item = 0;
+      r.start = r.out = out;
+    } else {
+      end_record(r);
+    }
+  }
+  return true;
 }
 
-// Takes every whole line of in_buf[0, valid); returns where the rest begins.
+// Takes every whole line of in_buf[start, valid); returns where the rest begins.
 std::size_t take_block(std::size_t valid, std::size_t start) {
-  make_masks(valid);
+  std::memset(in_buf.data() + valid, 0, 64);  // what follows the data is no line end
+  std::size_t sub_at = valid;  // the first 0x1A found
   row_state r = row;
-  std::size_t s = start, rare = 0;
-  for (std::size_t l = 0; l < line_count; ++l) {
-    std::size_t lf = line_ends[l];
-    if (lf < s) continue;
-    while (rare_at[rare] < s) ++rare;
-    const u8 before = lf > s ? in_buf[lf - 1] : 0xFF;
-    bool careful = rare_at[rare] <= lf || before == 0 || before == 0x1A;
-    bool cr_before = before == '\r';
-    std::size_t length = lf - s + 1 - (cr_before ? 1 : 0);
-    if (careful || length > piece_max) {
-      row = r;
-      std::size_t taken = feed_carefully(in_buf.data() + s, lf + 1 - s);
-      r = row;
-      if (data_ended) {
-        row = r;
-        return valid;
+  std::size_t s = start;
+  for (std::size_t w = start / 64; 64 * w < valid; ++w) {
+    const end_bits found = lf_bits(in_buf.data() + 64 * w);
+    u64 lfs = found.lf;
+    if (64 * w < start) lfs &= ~u64{0} << (start - 64 * w);
+    if (found.sub != 0 && sub_at == valid) sub_at = 64 * w + static_cast<unsigned>(__builtin_ctzll(found.sub));
+    for (; lfs != 0; lfs &= lfs - 1) {
+      const std::size_t lf = 64 * w + static_cast<unsigned>(__builtin_ctzll(lfs));
+      const std::size_t n = lf - s - (lf > s && in_buf[lf - 1] == '\r' ? 1 : 0);
+      const row_state before = r;
+      const std::size_t tall_before = tall_count;
+      if (lf < sub_at && lf - s < piece_max && take_line(r, s, n)) {
+        s = lf + 1;
+        continue;
       }
-      s += taken;
-      continue;
+      r = before;
+      tall_count = tall_before;
+      row = r;
+      feed_carefully(in_buf.data() + s, lf + 1 - s);
+      r = row;
+      if (data_ended) return valid;
+      s = lf + 1;
     }
-    take_line(r, s, lf, cr_before);
-    s = lf + 1;
   }
   row = r;
   return s;
@@ -671,20 +1148,41 @@ void run(int fd) {
   flush_out(row.out);
 }
 
+// The copy loop: every byte read is copied into the output buffer once.
+void copy_loop(int fd) {
+  u8* out = out_buf.data();
+  while (true) {
+    ssize_t got = ::read(fd, in_buf.data(), block_size);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      std::perror("yardstick: read");
+      std::exit(1);
+    }
+    if (got == 0) break;
+    std::memcpy(out, in_buf.data(), static_cast<std::size_t>(got));
+    out += got;
+    if (static_cast<std::size_t>(out - out_buf.data()) >= out_flush) flush_out(out);
+  }
+  flush_out(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int a = 1;
-  if (a < argc && std::strcmp(argv[a], "--rule") == 0) {
-    lay.rule = true;
-    ++a;
+  bool copy = false;
+  for (; a < argc && std::strncmp(argv[a], "--", 2) == 0; ++a) {
+    if (std::strcmp(argv[a], "--rule") == 0) lay.rule = true;
+    else if (std::strcmp(argv[a], "--wrap") == 0) lay.wrap = true;
+    else if (std::strcmp(argv[a], "--copy") == 0) copy = true;
+    else break;
   }
-  if (argc - a < 2) {
-    std::fputs("usage: yardstick [--rule] FILE SPEC...\n", stderr);
+  if (argc - a < (copy ? 1 : 2)) {
+    std::fputs("usage: yardstick [--rule] [--wrap] FILE SPEC...\n       yardstick --copy FILE\n", stderr);
     return 2;
   }
   const char* file = argv[a++];
-  if (!build_layout(std::span<char*>(argv + a, static_cast<std::size_t>(argc - a)))) {
+  if (!copy && !build_layout(std::span<char*>(argv + a, static_cast<std::size_t>(argc - a)))) {
     std::fputs("yardstick: no data field, more than 60 fields, or wider than 256\n", stderr);
     return 2;
   }
@@ -697,11 +1195,14 @@ int main(int argc, char** argv) {
   }
   rule_line[rule_length++] = '\r';
   rule_line[rule_length++] = '\n';
+  rule_from = lay.rule ? 0 : rule_length - 2;
+  plain_rows = lay.tail.empty();
   int fd = std::strcmp(file, "-") == 0 ? 0 : ::open(file, O_RDONLY);
   if (fd < 0) {
     std::perror(file);
     return 1;
   }
-  run(fd);
+  if (copy) copy_loop(fd);
+  else run(fd);
   return 0;
 }
