@@ -82,6 +82,8 @@ void flush_output_of_failed_run();
 void flush_output_so_far();
 // Whether the bytes leave converted to UTF-8.
 bool output_is_utf8();
+// Whether the run's output is drawn as a PDF.
+bool output_draws_pdf();
 // Whether standard output is a terminal.
 bool output_is_terminal();
 

@@ -385,6 +385,8 @@ void flush_output_of_failed_run()
 
 bool output_is_utf8() { return stream.target.utf8; }
 
+bool output_draws_pdf() { return stream.pdf; }
+
 bool output_is_terminal()
 {
   // A PDF is no place where anyone sees a report as it comes.

@@ -198,6 +198,14 @@ namespace {
   mark_output(pdf_mark::group);
   put_byte('\n');
   write_group_heading(false);
+  // A PDF's page may go on over sheets: it keeps the heading marked as
+  // continued for a sheet that begins inside the group.
+  if (settings.continued_groups && output_draws_pdf()) {
+    mark_output(pdf_mark::group_copy);
+    put_byte('\n');
+    write_group_heading(true);
+    mark_output(pdf_mark::copy_end);
+  }
 }
 
 // The heading of the group in hand again, marked as continued, on a page

@@ -193,7 +193,11 @@ void describe_pdf_table(long total_width, long page_length, std::span<const i16>
 // page's body after it, a group heading, a row. A sheet may begin before a
 // group heading and before a row that no group heading just came before; a
 // page that goes on over sheets repeats its heading block on each.
-enum class pdf_mark : unsigned char { heading, body, group, row };
+// group_copy and copy_end stand around the lines of a group heading marked
+// as continued, which are never drawn where they stand: a later sheet of a
+// page over sheets that begins inside the group draws them under the
+// heading block (--continued-groups).
+enum class pdf_mark : unsigned char { heading, body, group, row, group_copy, copy_end };
 void mark_pdf_lines(pdf_mark mark);
 
 // Takes bytes of the output; draws every sheet that they complete. Returns

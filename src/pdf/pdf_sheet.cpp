@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf/pdf.hpp"
@@ -46,6 +47,15 @@ struct pending_line {
   std::size_t end = 0;
   long width = 0;
   bool opens_unit = false;  // a group heading or a row begins with it: a sheet may begin here
+  bool opens_group = false; // a group heading begins with it
+};
+
+// The lines of a group heading marked as continued, for the later sheets
+// of a page over sheets that begin inside the group.
+struct group_copy {
+  std::size_t line = 0;  // where the group begins among the lines in hand
+  std::string hold;
+  std::vector<pending_line> lines;
 };
 
 struct pdf_document_record {
@@ -72,7 +82,14 @@ struct pdf_document_record {
   std::string heading_hold;               // the heading block, for the page's later sheets
   std::vector<pending_line> heading_lines;
   bool unit_next = false;      // the line being read opens a unit
+  bool group_next = false;     // it opens a group heading
   bool after_group = false;    // a group heading came, and no row yet
+  // --continued-groups: the copies of the groups that begin among the lines
+  // in hand, in order, and of the group in effect before the first of them.
+  std::vector<group_copy> group_copies;
+  group_copy group_in_effect;
+  bool copying = false;        // the lines being read are a copy
+  std::size_t copy_first = 0;  // its first line among the lines in hand
 
   std::string hold;                  // the bytes of the lines in hand
   std::vector<pending_line> lines;   // the lines in hand, at most pending_lines_max
@@ -480,6 +497,8 @@ long widest_pending_line()
     width = std::max(width, line.width);
   for (const pending_line& line : document.heading_lines)
     width = std::max(width, line.width);
+  for (const pending_line& line : document.group_in_effect.lines)
+    width = std::max(width, line.width);
   return width;
 }
 
@@ -577,6 +596,16 @@ long repeated_lines(const sheet_frame& frame)
   return 2 * (count + 1) <= frame.lines ? count : 0;
 }
 
+// Lines of the continued group heading that a later sheet of the page
+// draws under the heading block: where the sheet begins inside a group.
+long continued_lines(const sheet_frame& frame)
+{
+  if (document.page_sheets == 0 || (!document.lines.empty() && document.lines.front().opens_group))
+    return 0;
+  const auto count = static_cast<long>(document.group_in_effect.lines.size());
+  return 2 * (repeated_lines(frame) + count + 1) <= frame.lines ? count : 0;
+}
+
 // The lines of the page in hand that the next sheet has room for: less the
 // repeated heading block on a later sheet, and less the line of its label
 // when it has one (a page over several sheets, or in bands).
@@ -584,7 +613,7 @@ long sheet_room(const sheet_frame& frame, bool labelled)
 {
   long room = frame.lines - (labelled ? 1 : 0);
   if (document.page_sheets > 0)
-    room -= repeated_lines(frame);
+    room -= repeated_lines(frame) + continued_lines(frame);
   return std::max(1L, room);
 }
 
@@ -644,17 +673,25 @@ void draw_sheet(std::size_t count, double size, bool down)
   const long repeated = document.page_sheets > 0 ? repeated_lines(frame) : 0;
   for (long i = 0; i < repeated; ++i)
     width = std::max(width, document.heading_lines[static_cast<std::size_t>(i)].width);
+  const long continued = continued_lines(frame);
+  for (long i = 0; i < continued; ++i)
+    width = std::max(width, document.group_in_effect.lines[static_cast<std::size_t>(i)].width);
   const std::vector<cell_band> bands = bands_of(width, frame.cells);
   sheet_grid grid;
   grid.cell = size * cell_pitch;
   grid.pitch = size * line_pitch;
   grid.size = size;
-  // The sheet's lines: the repeated heading lines, then the page's.
+  // The sheet's lines: the repeated heading lines, the continued group
+  // heading, then the page's.
   std::vector<std::string_view>& rows = runs.rows;
   rows.clear();
   for (long i = 0; i < repeated; ++i) {
     const pending_line& line = document.heading_lines[static_cast<std::size_t>(i)];
     rows.push_back(std::string_view(document.heading_hold).substr(line.begin, line.end - line.begin));
+  }
+  for (long i = 0; i < continued; ++i) {
+    const pending_line& line = document.group_in_effect.lines[static_cast<std::size_t>(i)];
+    rows.push_back(std::string_view(document.group_in_effect.hold).substr(line.begin, line.end - line.begin));
   }
   for (std::size_t i = 0; i < count; ++i) {
     const pending_line& line = document.lines[i];
@@ -700,6 +737,15 @@ void drop_lines(std::size_t count)
   }
   document.line_begin -= from;
   document.body_first = document.body_first > count ? document.body_first - count : 0;
+  // The groups that began among the lines let go: the last is in effect.
+  std::size_t gone = 0;
+  while (gone < document.group_copies.size() && document.group_copies[gone].line < count)
+    ++gone;
+  if (gone > 0)
+    document.group_in_effect = std::move(document.group_copies[gone - 1]);
+  document.group_copies.erase(document.group_copies.begin(), document.group_copies.begin() + static_cast<std::ptrdiff_t>(gone));
+  for (group_copy& copy : document.group_copies)
+    copy.line -= count;
 }
 
 // How many lines in hand a sheet of room lines takes when the page goes on
@@ -784,16 +830,51 @@ void draw_pending(bool page_ends)
 void end_line()
 {
   const std::size_t end = document.hold.size();
-  pending_line line{document.line_begin, end, 0, document.unit_next};
+  pending_line line{document.line_begin, end, 0, document.unit_next, document.group_next};
   document.unit_next = false;
+  document.group_next = false;
   line.width = line_width(std::string_view(document.hold).substr(line.begin, end - line.begin));
   document.lines.push_back(line);
   document.line_begin = end;
   // A described table's type is known from its first line on.
   if (!document.type_chosen && (document.table_width > 0 || document.lines.size() == pending_lines_max))
     choose_run_type();
-  if (document.lines.size() > lines_held_max())
+  if (!document.copying && document.lines.size() > lines_held_max())
     draw_pending(false);
+}
+
+// The copy of a group heading just read: taken out of the lines in hand
+// and kept for the group, which begins at the group heading before it.
+void keep_group_copy()
+{
+  document.copying = false;
+  const std::size_t first = std::min(document.copy_first, document.lines.size());
+  group_copy copy;
+  for (std::size_t i = first; i < document.lines.size(); ++i) {
+    pending_line line = document.lines[i];
+    const std::size_t begin = copy.hold.size();
+    copy.hold.append(document.hold, line.begin, line.end - line.begin);
+    line.begin = begin;
+    line.end = copy.hold.size();
+    line.opens_unit = false;
+    line.opens_group = false;
+    copy.lines.push_back(line);
+  }
+  const std::size_t from = first < document.lines.size() ? document.lines[first].begin : document.line_begin;
+  document.hold.resize(from);
+  document.line_begin = from;
+  document.lines.resize(first);
+  // The group heading it copies is the last among the lines in hand, or was
+  // drawn already: then its group is in effect.
+  for (std::size_t i = first; i-- > 0;) {
+    if (document.lines[i].opens_group) {
+      copy.line = i;
+      document.group_copies.push_back(std::move(copy));
+      return;
+    }
+  }
+  document.group_copies.clear();
+  document.group_in_effect = std::move(copy);
 }
 
 // The page's heading block, just read, kept for its later sheets.
@@ -960,7 +1041,18 @@ void mark_pdf_lines(pdf_mark mark)
     return;
   case pdf_mark::group:
     document.unit_next = true;
+    document.group_next = true;
     document.after_group = true;
+    return;
+  case pdf_mark::group_copy:
+    if (document.hold.size() > document.line_begin)
+      end_line();
+    document.copying = true;
+    document.copy_first = document.lines.size();
+    return;
+  case pdf_mark::copy_end:
+    if (document.copying)
+      keep_group_copy();
     return;
   case pdf_mark::row:
     // A group heading keeps its first row on its sheet.

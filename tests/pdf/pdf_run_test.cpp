@@ -538,14 +538,23 @@ TEST(pdf_runs, a_page_over_several_sheets_repeats_its_headings)
                                            sjis(u8"/T部署,氏名,内線,電子メール"), sjis(u8"/H社員名簿"), "/G1"};
   struct flow_case {
     const char* name;
+    std::vector<std::string> long_options;
     std::vector<std::string> more;
+    bool continued;  // a sheet that begins inside a group repeats its heading, continued
   };
-  const flow_case cases[] = {{"no /L", {}}, {"/L32767", {"/L32767"}}};
+  const flow_case cases[] = {
+      {"no /L", {}, {}, false},
+      {"/L32767", {}, {"/L32767"}, false},
+      {"--continued-groups", {"--continued-groups"}, {}, true},
+  };
+  const std::vector<std::string> departments = {utf8_of(sjis(u8"営業部")), utf8_of(sjis(u8"総務部")),
+                                                utf8_of(sjis(u8"開発部"))};
+  const std::string continued_mark = utf8_of(sjis(u8"（続き）"));
   for (const flow_case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = layout;
     args.insert(args.end(), c.more.begin(), c.more.end());
-    pdf_run run = run_both({c.name, {}, args, {{"staff.csv", data}}, 46, 0}, "flow.pdf");
+    pdf_run run = run_both({c.name, c.long_options, args, {{"staff.csv", data}}, 46, 0}, "flow.pdf");
     ASSERT_EQ(run.pdf.status, 0);
     EXPECT_EQ(run.pdf.errors, "");
     ASSERT_EQ(text_pages(run.text.output).size(), 1u);
@@ -553,21 +562,38 @@ TEST(pdf_runs, a_page_over_several_sheets_repeats_its_headings)
     ASSERT_GE(sheets, 3);
     const std::vector<std::string> first = text_lines(pdf_text(run.path, 1));
     std::vector<std::string> body;
+    long continued = 0;
     for (long s = 1; s <= sheets; ++s) {
       SCOPED_TRACE("sheet " + std::to_string(s));
       std::vector<std::string> lines = text_lines(pdf_text(run.path, s));
-      ASSERT_GE(lines.size(), 4u);
+      ASSERT_GE(lines.size(), 5u);
       EXPECT_EQ(lines[0], first[0]);
       EXPECT_EQ(lines[1], first[1]);
       EXPECT_EQ(lines.back(), "page 1, sheet " + std::to_string(s));
       // The first line under the headings begins a record or a group
-      // heading: the department, never the rest of a wrapped address.
-      const std::string& next = lines[2];
-      EXPECT_TRUE(next.starts_with(utf8_of(sjis(u8"営業部"))) || next.starts_with(utf8_of(sjis(u8"総務部"))) ||
-                  next.starts_with(utf8_of(sjis(u8"開発部"))))
-          << next;
-      body.insert(body.end(), lines.begin() + 2, lines.end() - 1);
+      // heading (the department alone, its marks drawn): the department,
+      // never the rest of a wrapped address. With --continued-groups a
+      // sheet that begins inside a group has its heading first, continued.
+      std::size_t next = 2;
+      auto department_of = [&](const std::string& line) {
+        for (const std::string& department : departments) {
+          if (line.starts_with(department))
+            return department;
+        }
+        return std::string();
+      };
+      const std::string department = department_of(lines[next]);
+      EXPECT_FALSE(department.empty()) << lines[next];
+      if (c.continued && s > 1 && lines[next] == department + continued_mark) {
+        ++continued;
+        ++next;
+        EXPECT_TRUE(lines[next].starts_with(department + " ")) << lines[next];
+      } else if (c.continued && s > 1) {
+        EXPECT_EQ(lines[next], department);  // a new group's heading
+      }
+      body.insert(body.end(), lines.begin() + static_cast<long>(next), lines.end() - 1);
     }
+    EXPECT_EQ(continued > 0, c.continued);
     // All the page's lines, each once, in order.
     std::vector<std::string> written = shown_lines(text_pages(run.text.output)[0]);
     written.erase(written.begin(), written.begin() + 2);
