@@ -186,7 +186,8 @@ grid_char read_grid_char(std::string_view layer, std::size_t pos, bool overprint
   } else if (overprint && c.code == '_') {
     c.kind = char_class::rule;
     c.rule = pdf_drawing::rule_kind::underline;
-  } else if (c.code <= 0x20 || c.code == 0x7F || c.code == full_width_space_code) {
+  } else if ((c.code <= 0x20 || c.code == 0x7F || c.code == full_width_space_code) &&
+             kept_cluster_bytes(c.code).empty()) {
     c.kind = char_class::blank;  // blanks and control bytes: cells with nothing in them
   }
   return c;
@@ -317,6 +318,11 @@ void append_text(std::string_view bytes, const grid_char& c)
 {
   if (c.length == 1 && c.code == backslash_byte && !document.options.backslash) {
     runs.text.append(yen_sign);
+    return;
+  }
+  // A kept cluster (UTF-8 mode) is drawn as it came, in its one or two cells.
+  if (std::string_view kept = kept_cluster_bytes(c.code); !kept.empty()) {
+    runs.text.append(kept);
     return;
   }
   if (c.length == 1 && c.code < 0x80) {

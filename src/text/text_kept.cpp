@@ -109,11 +109,16 @@ bool kept_clusters_want_room()
 {
   if (!kept_clusters.may_recycle || kept_clusters.unpinned == 0)
     return false;
-  // The one-column code in use, half the two-column codes or half the store.
+  // Fewer than one_column_codes_wanted one-column codes free (a
+  // record of many accented letters needs several), half the two-column
+  // codes in use, or half the store.
+  constexpr std::size_t one_column_codes_wanted = 12;
+  std::size_t free_one_column = 0;
   for (std::size_t place = 0; place < kept_single_bytes.size(); ++place)
-    if (kept_clusters.entries[place].length != 0 && !kept_clusters.entries[place].pinned)
-      return true;
-  return kept_clusters.unpinned > kept_code_count / 2 || kept_clusters.store_used > kept_store_size / 2;
+    if (kept_clusters.entries[place].length == 0)
+      ++free_one_column;
+  return free_one_column < one_column_codes_wanted || kept_clusters.unpinned > kept_code_count / 2 ||
+         kept_clusters.store_used > kept_store_size / 2;
 }
 
 void recycle_kept_clusters(std::span<const std::string_view> keep)

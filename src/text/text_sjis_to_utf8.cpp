@@ -87,7 +87,8 @@ template <bool room_for_all>
   while (size - pos >= ascii_block_size && (room_for_all || room - written >= ascii_block_size)) {
     unsigned char first = in[pos];
     if (first < 0x80) {
-      take_ascii_block(in, pos, out, written, source_ahead);
+      if (take_ascii_block(in, pos, out, written, source_ahead) == 0)
+        break;  // a control byte: the general way's
       continue;
     }
     // Half-width katakana, a byte each (from 0xA1 to 0xDF, no lead byte):
@@ -207,7 +208,7 @@ bool take_sjis_character(const unsigned char* in, std::size_t size, std::size_t&
   unsigned index = pair ? first << 8 | next : first;
   std::size_t length = pair ? 2 : 1;
   const utf8_form* chosen = &utf8_tables.from_sjis[index];
-  if (chosen->length == 0) {
+  if (chosen->length == 0 || (!pair && is_kept_single_byte(static_cast<unsigned char>(first)))) {
     // A kept code: the cluster kept for it, or where none is, what such a
     // code is written as without one ("?", or the stand-in of a pair).
     if (std::string_view kept = kept_cluster_bytes(index); !kept.empty()) {
@@ -218,7 +219,8 @@ bool take_sjis_character(const unsigned char* in, std::size_t size, std::size_t&
       pos += length;
       return true;
     }
-    chosen = pair ? &unmapped_pair_form : &unmapped_byte_form;
+    if (chosen->length == 0)
+      chosen = pair ? &unmapped_pair_form : &unmapped_byte_form;
   }
   const utf8_form& form = *chosen;
   if (room - written >= sizeof form)

@@ -21,14 +21,19 @@ namespace gridlay {
 // ---- ASCII ----
 
 // Bytes at the start of the ascii_block_size bytes at block before the first
-// byte from 0x80 up, or ascii_block_size when there is none: two words.
+// byte from 0x80 up or below 0x20, or ascii_block_size when there is none:
+// two words. (A control byte goes the general way, which knows the ones that
+// stand for kept clusters.)
 inline std::size_t ascii_prefix_by_words(const char* block)
 {
   static_assert(ascii_block_size == 2 * scan_word_size);
-  scan_word marks = marks_high(load_scan_word(block));
+  // The first mark of the two is exact: no byte before it borrows.
+  scan_word word = load_scan_word(block);
+  scan_word marks = marks_high(word) | marks_below(word, 0x20);
   if (marks != 0)
     return first_mark(marks);
-  marks = marks_high(load_scan_word(block + scan_word_size));
+  word = load_scan_word(block + scan_word_size);
+  marks = marks_high(word) | marks_below(word, 0x20);
   if (marks != 0)
     return scan_word_size + first_mark(marks);
   return ascii_block_size;
@@ -39,7 +44,8 @@ inline std::size_t ascii_prefix_by_words(const char* block)
 inline std::size_t ascii_prefix_by_vector(const char* block)
 {
   static_assert(ascii_block_size == scan_vector_size);
-  return first_bit(bits_high(load_scan_vector(block)) | scan_bits{1} << ascii_block_size);
+  const scan_vector vector = load_scan_vector(block);
+  return first_bit(bits_high(vector) | bits_below(vector, 0x20) | scan_bits{1} << ascii_block_size);
 }
 #endif
 
@@ -145,7 +151,7 @@ inline void copy_block(char* to, const unsigned char* from)
       return;
     }
   }
-  while (pos < size && written < room && in[pos] < 0x80)
+  while (pos < size && written < room && in[pos] < 0x80 && in[pos] >= 0x20)
     out[written++] = static_cast<char>(in[pos++]);
   pos_io = pos;
   written_io = written;

@@ -118,7 +118,7 @@ constexpr utf8_tables_record make_tables()
   for (unsigned byte = 0; byte < 0x100; ++byte) {
     char16_t code_point = cp932::single_bytes[byte];
     if (code_point == cp932::none) {
-      if (kept_place_of(byte) == kept_place_none)
+      if (byte != 0xA0)  // a kept code (see kept_place_of)
         made.from_sjis[byte] = form_of(static_cast<unsigned char>(one_column_replacement));
       continue;
     }
@@ -168,7 +168,8 @@ constexpr bool ascii_is_itself(const utf8_tables_record& tables)
 constexpr bool every_code_has_a_form(const utf8_tables_record& tables)
 {
   for (unsigned byte = 0; byte < 0x100; ++byte)
-    if ((tables.from_sjis[byte].length == 0) != (kept_place_of(byte) != kept_place_none))
+    if ((tables.from_sjis[byte].length == 0) != (byte == 0xA0) ||
+        is_kept_single_byte(static_cast<unsigned char>(byte)) != (kept_place_of(byte) != kept_place_none))
       return false;
   for (std::size_t row = 0; row < cp932::lead_count; ++row)
     for (std::size_t column = 0; column < cp932::trail_count; ++column) {

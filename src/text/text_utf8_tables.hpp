@@ -28,14 +28,22 @@ constexpr std::uint16_t no_sjis_form = 0xFFFF;        // a code point without a 
 constexpr std::uint16_t geta_mark_code = 0x81AC;      // 〓, for a two-column character without a form
 constexpr char one_column_replacement = '?';          // for a one-column character or byte without a form
 
-// The kept codes (utf8.hpp): the one byte without a Unicode form that the
-// layout takes as a character of one byte (0x80 and 0xFD-0xFF start a
-// two-byte character there), and
+// The kept codes (utf8.hpp): the bytes of one column that UTF-8 text never
+// brings otherwise (0xA0, without a Unicode form, and the control bytes
+// 0x0E-0x19 and 0x1C-0x1F, which a kept control character of the text
+// stands for too; the layout takes 0x80 and 0xFD-0xFF as lead bytes), and
 // the pairs of the rows below, none of which has a Unicode form, but for the
-// three stand-ins of the defaults in row 0x86. Their forms in from_sjis
-// have length 0, so that the runs leave them to the general way, which
-// writes a kept cluster's bytes or, where none is kept, "?" or the stand-in.
-constexpr std::array<unsigned char, 1> kept_single_bytes = {0xA0};
+// three stand-ins of the defaults in row 0x86. The forms of 0xA0 and of the
+// pairs in from_sjis have length 0, so that the runs leave them to the
+// general way (the control bytes the runs leave to it anyway), which writes
+// a kept cluster's bytes or, where none is kept, the byte itself, "?" or the
+// stand-in.
+constexpr std::array<unsigned char, 17> kept_single_bytes = {0xA0, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15,
+                                                             0x16, 0x17, 0x18, 0x19, 0x1C, 0x1D, 0x1E, 0x1F};
+constexpr bool is_kept_single_byte(unsigned char b)
+{
+  return b == 0xA0 || (b >= 0x0E && b < 0x20 && b != 0x1A && b != 0x1B);
+}
 constexpr std::array<unsigned char, 5> kept_rows = {0x85, 0x86, 0xEB, 0xEC, 0xEF};
 constexpr std::size_t trails_in_a_row = 188;  // 0x40-0x7E, 0x80-0xFC
 constexpr bool is_stand_in_code(unsigned code) { return code == 0x86A2 || code == 0x86A3 || code == 0x86AB; }

@@ -218,7 +218,8 @@ constexpr std::uint64_t not_overlong_bits = std::uint64_t{1} << 16 | std::uint64
       }
     }
     if (in[pos] < 0x80) {
-      take_ascii_block(in, pos, out, written, source_ahead);
+      if (take_ascii_block(in, pos, out, written, source_ahead) == 0)
+        break;  // a control byte: the general way's
       continue;
     }
     if (!take_three_byte_character(bytes, pos, out, written))
@@ -345,6 +346,10 @@ bool take_utf8_character(const unsigned char* in, std::size_t size, std::size_t&
     return true;
   }
   std::uint16_t code = exact_code_of(code_point);
+  // A control byte that stands for kept clusters is kept itself, so that
+  // its byte always means one thing.
+  if (kept_clusters.keeping && code < 0x100 && is_kept_single_byte(static_cast<unsigned char>(code)))
+    code = no_sjis_form;
   // The cluster: its UTF-8 bytes, gathered before anything is written (in
   // place, the output may lie over the source), and whether all of its
   // characters have codes.

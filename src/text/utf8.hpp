@@ -12,8 +12,9 @@
 // Shift-JIS code of its own (a character CP932 lacks, a base with a mark
 // CP932 lacks, a flag, an emoji sequence) stands in the Shift-JIS text as a
 // kept code of its columns, which every step of the layout takes as an
-// ordinary character: the byte 0xA0 (no Unicode form, one column) for a
-// cluster of one column, a pair of the rows
+// ordinary character: one of 17 bytes (0xA0, which has no Unicode form, and
+// the control bytes 0x0E-0x19 and 0x1C-0x1F) for a cluster of one column, a
+// pair of the rows
 // 0x85, 0x86, 0xEB, 0xEC and 0xEF (none has a Unicode form) for one of two.
 // sjis_to_utf8 writes the cluster's own bytes for its code.
 //
@@ -85,11 +86,9 @@ conversion_step utf8_to_sjis(std::string_view source, std::span<char> destinatio
 
 // Most bytes of one kept cluster; a longer cluster is kept in pieces.
 constexpr std::size_t kept_cluster_bytes_max = 128;
-// The kept codes: one byte and five rows of 188 pairs (three of them the
-// stand-ins, never given). One cluster of one column is kept at a time
-// beside those of the headings: the layout has no other byte of one column
-// that UTF-8 text never brings.
-constexpr std::size_t kept_code_count = 1 + 5 * 188;
+// The kept codes: 17 bytes and five rows of 188 pairs (three of them the
+// stand-ins, never given).
+constexpr std::size_t kept_code_count = 17 + 5 * 188;
 // Room for the bytes of the clusters kept at once.
 constexpr std::size_t kept_store_size = 64 * 1024;
 
