@@ -399,6 +399,10 @@ bool open_target(const std::string& path)
       std::free(resolved);
     }
   }
+  // A file the user may not write stays as it is, as if it were written in
+  // place.
+  if (exists && ::access(final.c_str(), W_OK) != 0)
+    return false;
   const std::size_t slash = final.rfind('/');
   std::string temporary = slash == std::string::npos ? std::string() : final.substr(0, slash + 1);
   temporary += '.';
