@@ -26,7 +26,8 @@
 // Run state (reset by reset_pdf, from start_run, and by open_pdf):
 // - document: the options, the table's width, page length and column
 //   edges, the run's type, the sheets drawn, the page in hand (its number,
-//   its sheets so far, its heading block kept for them), the lines in hand,
+//   its sheets so far, its heading block kept for them, the continued group
+//   headings kept for them), the lines in hand,
 //   the sink and whether a write to it failed (pdf_sheet.cpp);
 // - document_target: where the drawn document's bytes go, its file and
 //   whether a write failed, and signals: the file being written, for the
