@@ -178,6 +178,9 @@ void open_table()
   for (std::size_t i = 0; i < count; ++i)
     widths[i] = field_table.fields[i].width;
   describe_pdf_table(field_table.total_width, settings.page_length, std::span(widths.data(), count));
+  // Its title: the table's, else the data file's name; its date the run's.
+  describe_pdf_document(settings.title_text.length > 0 ? settings.title_text.view() : data_file_name(), today.year,
+                        today.month, today.day);
   page_state.lines_left = held_in_range(settings.page_length + rule_share());
   write_heading_block();
 }
@@ -196,6 +199,7 @@ namespace {
   page_state.group_prev[item.size()] = '\0';
   page_state.group_prev_length = item.size();
   mark_output(pdf_mark::group);
+  mark_output(pdf_mark::new_group);
   put_byte('\n');
   write_group_heading(false);
   // A PDF's page may go on over sheets: it keeps the heading marked as

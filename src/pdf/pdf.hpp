@@ -189,6 +189,11 @@ pdf_status open_pdf(const pdf_options& options, pdf_sink sink);
 // Without it the first sheet's own lines give the width.
 void describe_pdf_table(long total_width, long page_length, std::span<const i16> column_widths = {});
 
+// The document's title (Shift-JIS: the table's /H, else the data file's
+// name) and the run's date, its creation date: the same run gives the same
+// bytes.
+void describe_pdf_document(std::string_view title, int year, int month, int day);
+
 // What the page output is about to write, told as it begins: the lines that
 // follow are the heading block of a page (which begins the page), the
 // page's body after it, a group heading, a row. A sheet may begin before a
@@ -198,7 +203,9 @@ void describe_pdf_table(long total_width, long page_length, std::span<const i16>
 // as continued, which are never drawn where they stand: a later sheet of a
 // page over sheets that begins inside the group draws them under the
 // heading block (--continued-groups).
-enum class pdf_mark : unsigned char { heading, body, group, row, group_copy, copy_end };
+// new_group: the group heading behind the group mark starts a new group
+// (not one continued), which gets an entry in the outline.
+enum class pdf_mark : unsigned char { heading, body, group, row, group_copy, copy_end, new_group };
 void mark_pdf_lines(pdf_mark mark);
 
 // Takes bytes of the output; draws every sheet that they complete. Returns

@@ -20,7 +20,7 @@
 
 namespace gridlay::pdf_drawing {
 
-inline constexpr std::uint32_t drawing_version = 2;
+inline constexpr std::uint32_t drawing_version = 3;
 inline constexpr const char* drawing_symbol = "gridlay_pdf_drawing";
 
 // Where lines stand on a line of the grid, in type sizes from its top, and
@@ -98,6 +98,11 @@ struct drawing_table {
   // The lines of a sheet, all at once: each is drawn once, in one fill.
   void (*draw_lines)(const line_segment* segments, std::size_t count);
   void (*end_sheet)();
+  // The document's title and creation date ("YYYY-MM-DD"), NUL-terminated.
+  void (*set_metadata)(const char* title, const char* date);
+  // An entry of the outline (UTF-8, NUL-terminated) under parent (0: at the
+  // top) that leads to a sheet (counted from 1); returns its own number.
+  int (*add_outline)(int parent, const char* title, long sheet);
   // Finishes the document and lets it go; false when the drawing failed.
   bool (*finish)();
   // Lets the document go unfinished, writing nothing more.

@@ -43,6 +43,14 @@ constexpr std::string_view descender_letters = "gjpqy_";
 // shaped again each time it is drawn.
 constexpr std::size_t glyphs_per_char_max = 4;
 
+// An entry of the outline: the number of its parent entry (0: none), its
+// title, the sheet it leads to.
+struct outline_entry {
+  int parent = 0;
+  std::string title;
+  long sheet = 0;
+};
+
 // A character shaped once at the sheet's type size: its font and glyphs.
 struct shaped_char {
   PangoFont* font = nullptr;               // a reference held by the cache; nullptr: shaped each time
@@ -78,6 +86,9 @@ struct drawing_record {
   // every new type size.
   std::unordered_map<std::uint32_t, shaped_char> glyph_cache;
   glyph_batch batch;
+  std::string title;                  // the document information, given as it ends
+  std::string date;
+  std::vector<outline_entry> outline;  // the outline, in order, given as the document ends
 };
 drawing_record drawing;
 
@@ -425,8 +436,44 @@ void end_sheet()
   cairo_show_page(drawing.cr);
 }
 
+void set_metadata(const char* title, const char* date)
+{
+  drawing.title = title;
+  drawing.date = date;
+}
+
+int add_outline(int parent, const char* title, long sheet)
+{
+  drawing.outline.push_back({parent, title, sheet});
+  return static_cast<int>(drawing.outline.size());
+}
+
+// The document information and the outline, given to cairo as the document
+// ends: cairo 1.16 crashes finishing a document that has them once a write
+// has failed, so a failed document goes without.
+void give_metadata()
+{
+  // cairo takes neither an empty title nor an empty date.
+  if (!drawing.title.empty())
+    cairo_pdf_surface_set_metadata(drawing.surface, CAIRO_PDF_METADATA_TITLE, drawing.title.c_str());
+  if (!drawing.date.empty())
+    cairo_pdf_surface_set_metadata(drawing.surface, CAIRO_PDF_METADATA_CREATE_DATE, drawing.date.c_str());
+  std::vector<int> ids(drawing.outline.size() + 1, CAIRO_PDF_OUTLINE_ROOT);
+  for (std::size_t i = 0; i < drawing.outline.size(); ++i) {
+    const outline_entry& entry = drawing.outline[i];
+    const int parent = entry.parent > 0 && static_cast<std::size_t>(entry.parent) <= i
+                           ? ids[static_cast<std::size_t>(entry.parent)]
+                           : CAIRO_PDF_OUTLINE_ROOT;
+    const std::string link = "page=" + std::to_string(entry.sheet);
+    ids[i + 1] = cairo_pdf_surface_add_outline(drawing.surface, parent, entry.title.c_str(), link.c_str(),
+                                               cairo_pdf_outline_flags_t{});
+  }
+}
+
 bool finish()
 {
+  if (!drawing.failed && cairo_surface_status(drawing.surface) == CAIRO_STATUS_SUCCESS)
+    give_metadata();
   cairo_destroy(drawing.cr);
   drawing.cr = nullptr;
   cairo_surface_finish(drawing.surface);
@@ -469,6 +516,8 @@ const gridlay::pdf_drawing::drawing_table gridlay_pdf_drawing{
     gridlay::draw_text,
     gridlay::draw_lines,
     gridlay::end_sheet,
+    gridlay::set_metadata,
+    gridlay::add_outline,
     gridlay::finish,
     gridlay::drop,
 };

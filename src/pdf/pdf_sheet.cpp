@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -90,6 +91,16 @@ struct pdf_document_record {
   group_copy group_in_effect;
   bool copying = false;        // the lines being read are a copy
   std::size_t copy_first = 0;  // its first line among the lines in hand
+  // The outline: the entry of the page in hand (its number and the
+  // module's), and the new groups among the lines in hand.
+  long outlined_page = 0;
+  int page_entry = 0;
+  bool new_group_next = false;  // the next line with text is a new group's heading
+  struct group_entry {
+    std::size_t line = 0;  // in lines
+    std::string title;     // UTF-8
+  };
+  std::vector<group_entry> groups;
 
   std::string hold;                  // the bytes of the lines in hand
   std::vector<pending_line> lines;   // the lines in hand, at most pending_lines_max
@@ -492,6 +503,47 @@ void draw_line(std::string_view line, const sheet_grid& grid, double top, cell_b
 // A line of a sheet without what is written over it.
 std::string_view first_layer(std::string_view line) { return line.substr(0, line.find(byte_cr)); }
 
+// The text of a line for the outline, in UTF-8: its characters that are
+// text, every run of anything else one blank, none at the ends.
+std::string outline_text(std::string_view line)
+{
+  const std::string_view layer = first_layer(line);
+  std::string text;
+  bool gap = false;
+  for (std::size_t pos = 0; pos < layer.size();) {
+    const grid_char c = read_grid_char(layer, pos, false);
+    if (c.kind != char_class::text) {
+      gap = true;
+    } else {
+      if (gap && !text.empty())
+        text.push_back(' ');
+      gap = false;
+      std::array<char, 2 * utf8_bytes_per_sjis_byte> utf8{};
+      conversion_step step = sjis_to_utf8(layer.substr(pos, c.length), utf8, true);
+      text.append(utf8.data(), step.written);
+    }
+    pos += c.length;
+  }
+  return text;
+}
+
+// The outline's entries that a sheet of the first count lines in hand
+// begins: its page's, when the page has none yet, and the new groups whose
+// headings it holds, under the page's.
+void add_outline_entries(std::size_t count, long sheet)
+{
+  if (document.outlined_page != document.page_number) {
+    document.outlined_page = document.page_number;
+    std::string title(texts::pdf_outline_page);
+    title += std::to_string(document.page_number);
+    document.page_entry = document.drawing->add_outline(0, title.c_str(), sheet);
+  }
+  for (const auto& group : document.groups) {
+    if (group.line < count)
+      document.drawing->add_outline(document.page_entry, group.title.c_str(), sheet);
+  }
+}
+
 // ---- Sheets ----
 
 const paper_size& run_paper() { return paper_sizes[static_cast<std::size_t>(document.options.paper)]; }
@@ -712,6 +764,8 @@ void draw_sheet(std::size_t count, double size, bool down)
     if (bands.size() == 1)
       grid.left += std::max(0.0, (frame_width - static_cast<double>(width) * grid.cell) / 2);
     document.drawing->start_sheet(frame.width, frame.height, size);
+    if (b == 0)
+      add_outline_entries(count, document.sheets + 1);
     auto top_of = [&](long line) { return sheet_margin + static_cast<double>(line) * grid.pitch; };
     for (std::size_t i = 0; i < rows.size(); ++i) {
       line_neighbours around;
@@ -752,6 +806,11 @@ void drop_lines(std::size_t count)
   document.group_copies.erase(document.group_copies.begin(), document.group_copies.begin() + static_cast<std::ptrdiff_t>(gone));
   for (group_copy& copy : document.group_copies)
     copy.line -= count;
+  auto& groups = document.groups;
+  groups.erase(std::remove_if(groups.begin(), groups.end(), [&](const auto& group) { return group.line < count; }),
+               groups.end());
+  for (auto& group : groups)
+    group.line -= count;
 }
 
 // How many lines in hand a sheet of room lines takes when the page goes on
@@ -840,6 +899,13 @@ void end_line()
   document.unit_next = false;
   document.group_next = false;
   line.width = line_width(std::string_view(document.hold).substr(line.begin, end - line.begin));
+  if (document.new_group_next) {
+    std::string title = outline_text(std::string_view(document.hold).substr(line.begin, end - line.begin));
+    if (!title.empty()) {
+      document.new_group_next = false;
+      document.groups.push_back({document.lines.size(), std::move(title)});
+    }
+  }
   document.lines.push_back(line);
   document.line_begin = end;
   // A described table's type is known from its first line on.
@@ -1060,6 +1126,9 @@ void mark_pdf_lines(pdf_mark mark)
     if (document.copying)
       keep_group_copy();
     return;
+  case pdf_mark::new_group:
+    document.new_group_next = true;
+    return;
   case pdf_mark::row:
     // A group heading keeps its first row on its sheet.
     if (!document.after_group)
@@ -1067,6 +1136,25 @@ void mark_pdf_lines(pdf_mark mark)
     document.after_group = false;
     return;
   }
+}
+
+void describe_pdf_document(std::string_view title, int year, int month, int day)
+{
+  if (!document.open)
+    return;
+  std::string utf8;
+  for (std::size_t pos = 0; pos < title.size();) {
+    std::array<char, 2 * utf8_bytes_per_sjis_byte> bytes{};
+    const std::size_t length =
+        pos + 1 < title.size() && is_sjis_lead(static_cast<unsigned char>(title[pos])) ? 2 : 1;
+    conversion_step step = sjis_to_utf8(title.substr(pos, length), bytes, true);
+    utf8.append(bytes.data(), step.written);
+    pos += length;
+  }
+  std::array<char, 16> date{};
+  std::snprintf(date.data(), date.size(), "%04d-%02d-%02d", std::clamp(year, 0, 9999), std::clamp(month, 1, 12),
+                std::clamp(day, 1, 31));
+  document.drawing->set_metadata(utf8.c_str(), date.data());
 }
 
 bool put_pdf_bytes(std::string_view bytes)

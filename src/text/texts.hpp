@@ -272,6 +272,8 @@ inline constexpr std::string_view progress_share = "% of the file";
 
 // The PDF's creator in its document information.
 inline constexpr std::string_view pdf_creator = "gridlay " GRIDLAY_VERSION;
+// A page's entry in the PDF's outline: pdf_outline_page and the page's number.
+inline constexpr std::string_view pdf_outline_page = "page ";
 
 // A layout that reads more items a record than the data file's first line
 // holds: "gridlay: the layout reads " count " items a record, and the data

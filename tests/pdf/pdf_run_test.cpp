@@ -601,6 +601,48 @@ TEST(pdf_runs, a_page_over_several_sheets_repeats_its_headings)
   }
 }
 
+TEST(pdf_runs, title_date_and_outline)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  if (std::system("command -v qpdf >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "qpdf not found (Debian's qpdf)";
+  // The staff example: its /H title, grouped by department; then a table
+  // without /H, titled by its data file's name.
+  const std::vector<named_file> staff = example_files("examples/", "staff");
+  captured_run first = run_captured({"gridlay", "--pdf", "-", "staff.csv", "staff.frm"}, staff);
+  captured_run again = run_captured({"gridlay", "--pdf", "-", "staff.csv", "staff.frm"}, staff);
+  ASSERT_EQ(first.status, 0);
+  EXPECT_TRUE(first.output == again.output) << "the same run gives the same bytes";
+  const std::string path = write_test_file("outline.pdf", first.output);
+  // A field of pdfinfo's report.
+  auto field = [](const std::string& file, const std::string& name) {
+    const std::string info = "\n" + tool_output("pdfinfo '" + file + "'");
+    std::size_t at = info.find("\n" + name + ":");
+    if (at == std::string::npos)
+      return std::string();
+    at = info.find_first_not_of(' ', at + name.size() + 2);
+    return info.substr(at, info.find('\n', at) - at);
+  };
+  EXPECT_EQ(field(path, "Title"), utf8_of(sjis(u8"社員名簿")));
+  EXPECT_EQ(field(path, "Creator"), "gridlay " GRIDLAY_VERSION);
+  EXPECT_EQ(field(path, "CreationDate"), "Sun Dec 20 00:00:00 2026 UTC");  // the run's date
+  // The outline: the page, and under it each department where it begins.
+  const std::string outline = tool_output("qpdf --json --json-key=outlines '" + path + "'");
+  std::vector<std::string> titles;
+  for (std::size_t at = 0; (at = outline.find("\"title\": \"", at)) != std::string::npos;) {
+    at += 10;
+    titles.push_back(outline.substr(at, outline.find('"', at) - at));
+  }
+  // (qpdf writes an entry's kids before its title)
+  EXPECT_EQ(titles, (std::vector<std::string>{utf8_of(sjis(u8"営業部")), utf8_of(sjis(u8"総務部")),
+                                              utf8_of(sjis(u8"開発部")), "page 1"}));
+  EXPECT_NE(outline.find("\"kids\": [\n        {"), std::string::npos) << "the departments are under the page";
+
+  captured_run untitled = run_captured({"gridlay", "--pdf", "-", "pay.csv", "10", "-8"}, {{"pay.csv", "a,1\r\n"}});
+  const std::string untitled_path = write_test_file("untitled.pdf", untitled.output);
+  EXPECT_EQ(field(untitled_path, "Title"), "pay.csv");
+}
+
 TEST(pdf_runs, reports_are_drawn_and_failures_end_the_run)
 {
   SKIP_WITHOUT_PDF_TOOLS();
