@@ -1,6 +1,8 @@
 // What a file's first bytes look like: which encoding they read as, gathered
-// as the bytes stream past, for the hints a run gives on standard error
-// (text_sample.cpp). Nothing is held back: the record counts as it goes.
+// as the bytes stream past, for the encoding a file is found to have and for
+// the hints a run gives on standard error (text_sample.cpp). Nothing is held
+// back: the record counts as it goes. Also the check that a text goes on as
+// valid UTF-8 beyond its sample, and the conversion of UTF-16 to UTF-8.
 //
 // Run state: none (each file's sample lives in its record).
 // Process caches: none.
@@ -8,7 +10,10 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string_view>
+
+#include "text/utf8.hpp"
 
 namespace gridlay {
 
@@ -19,6 +24,7 @@ struct encoding_sample {
   std::size_t seen = 0;                    // bytes looked at, at most encoding_sample_max
   std::array<unsigned char, 3> head{};     // the first bytes, for a byte-order mark
   std::size_t nul_bytes = 0;               // bytes 0x00
+  std::size_t high_bytes = 0;              // bytes 0x80 and up
   // The bytes read as UTF-8.
   unsigned char utf8_needed = 0;           // continuation bytes the character in hand still needs
   unsigned char utf8_low = 0x80;           // the range of its next continuation byte
@@ -49,5 +55,44 @@ enum class encoding_hint : unsigned char {
 // Shift-JIS. file_ended: the file ended within the sample, so a character
 // cut off at its end is invalid (one cut by the sample's own end is not).
 encoding_hint hint_for(const encoding_sample& sample, bool utf8_run, bool file_ended);
+
+// The encoding a file is found to have from its sample.
+enum class found_encoding : unsigned char {
+  ascii,     // no byte from 0x80 up: read as ever (the bytes are the same either way)
+  sjis,      // Shift-JIS
+  utf8,      // UTF-8, with or without a byte-order mark
+  utf16le,   // UTF-16 with its byte-order mark FF FE
+  utf16be,   // UTF-16 with its byte-order mark FE FF
+};
+
+// The encoding of a file whose sample this is: a byte-order mark, else UTF-8
+// where the bytes from 0x80 up are valid UTF-8 beyond doubt (the rule of
+// the hint: a character of three or four bytes, four characters or more, or
+// bytes that Shift-JIS cannot hold), else Shift-JIS; ASCII when there is no
+// such byte. file_ended as for hint_for.
+found_encoding encoding_found(const encoding_sample& sample, bool file_ended);
+
+// Whether text is valid UTF-8 throughout (an empty text and ASCII are).
+bool is_valid_utf8(std::string_view text);
+
+// The check that a text goes on as valid UTF-8, fed in pieces as it is read
+// (a character may be cut between two pieces).
+struct utf8_check {
+  unsigned char needed = 0;     // continuation bytes the character in hand still needs
+  unsigned char low = 0x80;     // the range of its next continuation byte
+  unsigned char high = 0xBF;
+};
+// The offset in bytes of the first byte that makes the text invalid UTF-8
+// (the byte that cuts a character short, or a byte that starts none), or
+// bytes.size() when there is none; then the state goes on to the next piece.
+std::size_t first_invalid_utf8(utf8_check& check, std::string_view bytes);
+
+// UTF-16 to UTF-8: the code units of source, little-endian or big-endian,
+// as UTF-8. A surrogate without its pair, and a byte alone at the end of a
+// source that ends, become U+FFFD. A unit or a high surrogate cut off at
+// the end of a source that goes on is left untaken. Stops early when
+// destination has no room for the next character (at most four bytes).
+conversion_step utf16_to_utf8(std::string_view source, bool big_endian, std::span<char> destination,
+                              bool source_ends);
 
 }  // namespace gridlay

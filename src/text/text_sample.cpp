@@ -105,26 +105,187 @@ void sample_bytes(encoding_sample& sample, std::string_view bytes)
     ++sample.seen;
     if (b == 0)
       ++sample.nul_bytes;
+    if (b >= 0x80)
+      ++sample.high_bytes;
     utf8_byte(sample, b);
     sjis_byte(sample, b);
   }
 }
+
+namespace {
+
+// The invalid pieces of each reading, a character cut off by the end of the
+// file counting as one.
+std::size_t utf8_invalid_of(const encoding_sample& sample, bool file_ended)
+{
+  return sample.utf8_invalid + (file_ended && sample.utf8_needed > 0 ? 1 : 0);
+}
+
+std::size_t sjis_invalid_of(const encoding_sample& sample, bool file_ended)
+{
+  return sample.sjis_invalid + (file_ended && sample.sjis_lead_pending ? 1 : 0);
+}
+
+// Valid UTF-8 that is no plausible Shift-JIS.
+bool utf8_beyond_doubt(const encoding_sample& sample, bool file_ended)
+{
+  return utf8_invalid_of(sample, file_ended) == 0 && sample.utf8_multibyte > 0 &&
+         (sjis_invalid_of(sample, file_ended) > 0 || sample.utf8_long > 0 ||
+          sample.utf8_multibyte >= utf8_characters_beyond_doubt);
+}
+
+}  // namespace
 
 encoding_hint hint_for(const encoding_sample& sample, bool utf8_run, bool file_ended)
 {
   if (starts_with(sample, "\xFF\xFE") || starts_with(sample, "\xFE\xFF") ||
       (sample.seen >= nul_sample_min && sample.nul_bytes * nul_share_divisor >= sample.seen))
     return encoding_hint::looks_like_utf16;
-  const std::size_t utf8_invalid = sample.utf8_invalid + (file_ended && sample.utf8_needed > 0 ? 1 : 0);
-  const std::size_t sjis_invalid = sample.sjis_invalid + (file_ended && sample.sjis_lead_pending ? 1 : 0);
   if (utf8_run)
-    return utf8_invalid > sample.utf8_multibyte ? encoding_hint::looks_like_sjis : encoding_hint::none;
-  if (starts_with(sample, "\xEF\xBB\xBF"))
-    return encoding_hint::looks_like_utf8;
-  if (utf8_invalid == 0 && sample.utf8_multibyte > 0 &&
-      (sjis_invalid > 0 || sample.utf8_long > 0 || sample.utf8_multibyte >= utf8_characters_beyond_doubt))
+    return utf8_invalid_of(sample, file_ended) > sample.utf8_multibyte ? encoding_hint::looks_like_sjis
+                                                                      : encoding_hint::none;
+  if (starts_with(sample, "\xEF\xBB\xBF") || utf8_beyond_doubt(sample, file_ended))
     return encoding_hint::looks_like_utf8;
   return encoding_hint::none;
+}
+
+found_encoding encoding_found(const encoding_sample& sample, bool file_ended)
+{
+  if (starts_with(sample, "\xEF\xBB\xBF"))
+    return found_encoding::utf8;
+  if (starts_with(sample, "\xFF\xFE"))
+    return found_encoding::utf16le;
+  if (starts_with(sample, "\xFE\xFF"))
+    return found_encoding::utf16be;
+  if (sample.high_bytes == 0)
+    return found_encoding::ascii;
+  return utf8_beyond_doubt(sample, file_ended) ? found_encoding::utf8 : found_encoding::sjis;
+}
+
+std::size_t first_invalid_utf8(utf8_check& check, std::string_view bytes)
+{
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const auto b = static_cast<unsigned char>(bytes[at]);
+    if (check.needed > 0) {
+      if (b < check.low || b > check.high)
+        return at;
+      check.low = 0x80;
+      check.high = 0xBF;
+      --check.needed;
+      ++at;
+      continue;
+    }
+    if (b < 0x80) {
+      // A run of ASCII, a block at a time.
+      while (at + ascii_block_size <= bytes.size()) {
+        const std::size_t run = ascii_prefix_length(bytes.data() + at, true);
+        at += run;
+        if (run < ascii_block_size)
+          break;
+      }
+      if (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80)
+        ++at;
+      continue;
+    }
+    if (b >= 0xC2 && b <= 0xDF) {
+      check.needed = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      check.needed = 2;
+      if (b == 0xE0)
+        check.low = 0xA0;
+      if (b == 0xED)
+        check.high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      check.needed = 3;
+      if (b == 0xF0)
+        check.low = 0x90;
+      if (b == 0xF4)
+        check.high = 0x8F;
+    } else {
+      return at;
+    }
+    ++at;
+  }
+  return bytes.size();
+}
+
+bool is_valid_utf8(std::string_view text)
+{
+  utf8_check check;
+  return first_invalid_utf8(check, text) == text.size() && check.needed == 0;
+}
+
+namespace {
+
+constexpr char32_t replacement_character = 0xFFFD;
+constexpr std::size_t utf8_bytes_max = 4;
+
+std::size_t put_utf8(char32_t code_point, char* out)
+{
+  if (code_point < 0x80) {
+    out[0] = static_cast<char>(code_point);
+    return 1;
+  }
+  if (code_point < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (code_point >> 6));
+    out[1] = static_cast<char>(0x80 | (code_point & 0x3F));
+    return 2;
+  }
+  if (code_point < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (code_point >> 12));
+    out[1] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (code_point & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (code_point >> 18));
+  out[1] = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (code_point & 0x3F));
+  return 4;
+}
+
+char32_t unit_at(std::string_view source, std::size_t at, bool big_endian)
+{
+  const auto first = static_cast<unsigned char>(source[at]);
+  const auto second = static_cast<unsigned char>(source[at + 1]);
+  return big_endian ? static_cast<char32_t>(first << 8 | second) : static_cast<char32_t>(second << 8 | first);
+}
+
+}  // namespace
+
+conversion_step utf16_to_utf8(std::string_view source, bool big_endian, std::span<char> destination,
+                              bool source_ends)
+{
+  conversion_step step;
+  while (destination.size() - step.written >= utf8_bytes_max) {
+    const std::size_t left = source.size() - step.taken;
+    if (left < 2) {
+      if (left == 1 && source_ends) {  // a byte alone at the end
+        step.written += put_utf8(replacement_character, destination.data() + step.written);
+        step.taken += 1;
+      }
+      break;
+    }
+    char32_t unit = unit_at(source, step.taken, big_endian);
+    std::size_t length = 2;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (left < 4 && !source_ends)
+        break;  // its pair may come with the next bytes
+      const char32_t low = left >= 4 ? unit_at(source, step.taken + 2, big_endian) : 0;
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        length = 4;
+      } else {
+        unit = replacement_character;
+      }
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      unit = replacement_character;
+    }
+    step.written += put_utf8(unit, destination.data() + step.written);
+    step.taken += length;
+  }
+  return step;
 }
 
 }  // namespace gridlay

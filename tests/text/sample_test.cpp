@@ -1,6 +1,7 @@
 // The encoding sample of a file's first bytes and the hint it gives.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "support/run_capture.hpp"
@@ -60,6 +61,119 @@ TEST(sample_test, hints_for_first_bytes)
       EXPECT_EQ(hint_for(sample, true, r.file_ended), r.in_utf8_run) << "bytes fed " << step << " at a time";
     }
   }
+}
+
+// The encoding a file is found to have from its sample: a mark, else UTF-8
+// only beyond doubt, else Shift-JIS; ASCII alone tells nothing.
+TEST(sample_test, encoding_found_from_first_bytes)
+{
+  using found = found_encoding;
+  struct row {
+    const char* name;
+    std::string bytes;
+    bool file_ended;
+    found encoding;
+  };
+  const row rows[] = {
+      {"an empty file", "", true, found::ascii},
+      {"ASCII, NUL bytes and all", std::string("a\0,\0b\0\n\0", 8), true, found::ascii},
+      {"Shift-JIS text", testing::sjis("鈴木一郎,12000\n佐藤花子,8500\n"), true, found::sjis},
+      {"half-width katakana", "\xB6\xC0\xB6\xC5,\xB1\n", true, found::sjis},
+      {"UTF-8 text", "鈴木一郎,12000\n", true, found::utf8},
+      {"a UTF-8 mark before ASCII", "\xEF\xBB\xBF" "abc\n", true, found::utf8},
+      {"a UTF-8 mark before Shift-JIS: the mark decides", "\xEF\xBB\xBF" + testing::sjis("漢字"), true, found::utf8},
+      {"a little UTF-8 that is Shift-JIS too stays Shift-JIS", "caf\xC3\xA9\n", true, found::sjis},
+      {"UTF-8 cut by the end of the file", "a\xE6\xBC", true, found::sjis},
+      {"UTF-8 cut by the end of the sample proves nothing", std::string(encoding_sample_max - 1, 'a') + "\xE6\xBC\xA2",
+       false, found::sjis},
+      {"UTF-16LE by its mark", std::string("\xFF\xFE" "a\0", 4), true, found::utf16le},
+      {"UTF-16BE by its mark", std::string("\xFE\xFF\0a", 4), true, found::utf16be},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    for (std::size_t step : {r.bytes.size() + 1, std::size_t{1}})
+      EXPECT_EQ(encoding_found(sampled(r.bytes, step), r.file_ended), r.encoding) << "step " << step;
+  }
+}
+
+// The check that a text goes on as UTF-8: the first byte that breaks it,
+// however the text is cut into pieces.
+TEST(sample_test, first_byte_that_is_not_utf8)
+{
+  struct row {
+    const char* name;
+    std::string bytes;
+    std::size_t bad;  // npos: none
+  };
+  constexpr std::size_t none = std::string::npos;
+  const std::string long_ascii(40, 'a');
+  const row rows[] = {
+      {"ASCII over several blocks", long_ascii + "\n" + long_ascii, none},
+      {"kana and kanji", "かな漢字😀,é", none},
+      {"a stray continuation byte after ASCII blocks", long_ascii + "\x80", 40},
+      {"a Shift-JIS kanji", "ab" + testing::sjis("漢"), 2},
+      {"a character cut short by ASCII", "\xE6\xBCx", 2},
+      {"an overlong form", "\xE0\x80\x80", 1},
+      {"an encoded surrogate", "\xED\xA0\x80", 1},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", 1},
+      {"0xC0 never starts a character", "\xC0\xAF", 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    for (std::size_t step : {r.bytes.size(), std::size_t{1}, std::size_t{3}}) {
+      utf8_check check;
+      std::size_t bad = none;
+      for (std::size_t at = 0; at < r.bytes.size() && bad == none; at += step) {
+        const std::string_view piece = std::string_view(r.bytes).substr(at, step);
+        if (std::size_t in_piece = first_invalid_utf8(check, piece); in_piece < piece.size())
+          bad = at + in_piece;
+      }
+      EXPECT_EQ(bad, r.bad) << "step " << step;
+    }
+    EXPECT_EQ(is_valid_utf8(r.bytes), r.bad == none);
+  }
+  EXPECT_FALSE(is_valid_utf8("a\xE6\xBC")) << "a character cut by the end";
+}
+
+// UTF-16 to UTF-8 in pieces of every size: the same text, a pair cut
+// between two pieces waiting for its second half.
+TEST(sample_test, utf16_to_utf8)
+{
+  const std::string text = "a,漢\t😀é\n";
+  struct row {
+    const char* name;
+    std::string utf16;
+    bool big_endian;
+    std::string utf8;
+  };
+  const row rows[] = {
+      {"little-endian", std::string("a\0,\0\x22\x6F\t\0\x3D\xD8\x00\xDE\xE9\0\n\0", 16), false, text},
+      {"big-endian", std::string("\0a\0,\x6F\x22\0\t\xD8\x3D\xDE\x00\0\xE9\0\n", 16), true, text},
+      {"a low surrogate alone", std::string("\x00\xDC" "a\0", 4), false, "\xEF\xBF\xBD" "a"},
+      {"a high surrogate before a letter", std::string("\x3D\xD8" "a\0", 4), false, "\xEF\xBF\xBD" "a"},
+      {"a high surrogate at the end", std::string("a\0\x3D\xD8", 4), false, "a\xEF\xBF\xBD"},
+      {"a byte alone at the end", std::string("a\0b", 3), false, "a\xEF\xBF\xBD"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    for (std::size_t step = 1; step <= r.utf16.size(); ++step) {
+      std::string pending;
+      std::string out;
+      for (std::size_t at = 0; at < r.utf16.size(); at += step) {
+        pending += r.utf16.substr(at, step);
+        const bool ends = at + step >= r.utf16.size();
+        std::array<char, 64> room{};
+        const conversion_step done = utf16_to_utf8(pending, r.big_endian, room, ends);
+        out.append(room.data(), done.written);
+        pending.erase(0, done.taken);
+      }
+      EXPECT_EQ(testing::escaped(out), testing::escaped(r.utf8)) << "step " << step;
+      EXPECT_EQ(pending, "") << "step " << step;
+    }
+  }
+  std::array<char, 4> small{};
+  const conversion_step step = utf16_to_utf8(std::string("a\0b\0", 4), false, small, true);
+  EXPECT_EQ(step.written, 1u) << "no room for a second character of up to four bytes";
 }
 
 }  // namespace
