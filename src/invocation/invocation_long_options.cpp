@@ -95,11 +95,26 @@ bool is_long_option(const char* argument)
   return std::strncmp(argument, "--", 2) == 0 && argument != run_end_word;
 }
 
-// A side's encoding from its option's value, when it was given.
-void resolve_encoding(std::string_view given, std::string_view refusal, text_encoding& side)
+// A side's encoding from its option's value, when it was given (and
+// checked by check_value).
+void resolve_encoding(std::string_view given, text_encoding& side)
 {
-  if (given.data() != nullptr && !read_encoding_name(given, side))
-    refuse(texts::unknown_encoding_open, given, refusal);
+  if (given.data() != nullptr)
+    read_encoding_name(given, side);
+}
+
+// A value refused as it is taken, so that a later copy of its option cannot
+// hide it.
+void check_value(std::string_view long_option_record::*field, std::string_view value)
+{
+  text_encoding encoding = text_encoding::sjis;
+  if (field == &long_option_record::input_encoding && !read_encoding_name(value, encoding))
+    refuse(texts::unknown_encoding_open, value, texts::unknown_input_encoding_after);
+  if (field == &long_option_record::output_encoding && !read_encoding_name(value, encoding))
+    refuse(texts::unknown_encoding_open, value, texts::unknown_output_encoding_after);
+  pdf_paper paper{};
+  if (field == &long_option_record::paper_name && !read_paper_name(value, paper))
+    refuse(texts::unknown_paper_open, value, texts::unknown_paper_after);
 }
 
 }  // namespace
@@ -162,10 +177,14 @@ int take_long_options(int argc, const char* const* argv)
         refuse(texts::long_option_open, argument, texts::long_option_needs_value);
       value = argv[++i];
     }
+    if (entry->value != nullptr && value.empty())
+      refuse(texts::long_option_open, argument, texts::long_option_needs_value);
     if (entry->flag != nullptr)
       long_options.*(entry->flag) = true;
-    if (entry->value != nullptr)
-      long_options.*(entry->value) = value.data() == nullptr ? std::string_view("", 0) : value;
+    if (entry->value != nullptr) {
+      long_options.*(entry->value) = value;
+      check_value(entry->value, value);
+    }
     ++i;
   }
   int taken = i - 1;
@@ -176,13 +195,13 @@ int take_long_options(int argc, const char* const* argv)
   text_encoding both = long_options.utf8 ? text_encoding::utf8 : text_encoding::sjis;
   long_options.input = both;
   long_options.output = both;
-  resolve_encoding(long_options.input_encoding, texts::unknown_input_encoding_after, long_options.input);
-  resolve_encoding(long_options.output_encoding, texts::unknown_output_encoding_after, long_options.output);
+  resolve_encoding(long_options.input_encoding, long_options.input);
+  resolve_encoding(long_options.output_encoding, long_options.output);
 
   // How the PDF is drawn.
   pdf_options& pdf = long_options.pdf;
-  if (long_options.paper_name.data() != nullptr && !read_paper_name(long_options.paper_name, pdf.paper))
-    refuse(texts::unknown_paper_open, long_options.paper_name, texts::unknown_paper_after);
+  if (long_options.paper_name.data() != nullptr)
+    read_paper_name(long_options.paper_name, pdf.paper);
   if (long_options.landscape && long_options.portrait)
     refuse(texts::landscape_and_portrait, "", "");
   if (long_options.landscape)

@@ -100,7 +100,13 @@ TEST(long_options_test, mistakes_end_the_run_with_status_2)
       {{"gridlay", "--input-encoding"}, "gridlay: option '--input-encoding' needs a value" + tail},
       {{"gridlay", "--output-encoding=latin1", "f.csv"},
        "gridlay: unknown encoding 'latin1' for --output-encoding (sjis or utf8)" + tail},
-      {{"gridlay", "--input-encoding=", "f.csv"}, "gridlay: unknown encoding '' for --input-encoding (sjis or utf8)" + tail},
+      {{"gridlay", "--input-encoding=latin1", "--input-encoding=sjis", "d.txt", "4", "4"},
+       "gridlay: unknown encoding 'latin1' for --input-encoding (sjis or utf8)" + tail},
+      {{"gridlay", "--paper=A5", "--paper=A4", "--pdf=t.pdf", "f.csv"},
+       "gridlay: unknown paper 'A5' for --paper (A4, A3, B4, B5 or letter)" + tail},
+      {{"gridlay", "--input-encoding=", "f.csv"}, "gridlay: option '--input-encoding=' needs a value" + tail},
+      {{"gridlay", "--font=", "--pdf=t.pdf", "f.csv"}, "gridlay: option '--font=' needs a value" + tail},
+      {{"gridlay", "--pdf", "", "f.csv"}, "gridlay: option '--pdf' needs a value" + tail},
       {{"gridlay", "--\x83\x65", "f.csv"}, "gridlay: unknown option '--\x83\x65'" + tail},
   };
   for (const row& r : rows) {
