@@ -21,14 +21,23 @@
 //            (e.g. /dev/full); out then expects nothing, unless the path is
 //            relative: one of the case's input files (an empty one, say),
 //            whose content after the run out then expects
+//   stderr   optional: a path that standard error is opened to instead
+//            (/dev/full); err then expects nothing
 //   err      optional: the expected standard error, in the notation of out
 //            but with LF line ends (a line end, and \n, stand for LF)
+//   err.utf8 in place of err: the same, its characters standing for their
+//            UTF-8 bytes whatever out's notation (standard error leaves in
+//            an encoding of its own)
+//   terminal optional: "stdout" and/or "stderr", one a line: that one is a
+//            terminal (a pseudo-terminal set raw, so the bytes arrive as
+//            written) instead of a pipe; cases of it are skipped on Windows
 //   stdin    optional: the name of one of the case's input files, given as
 //            standard input (absent: /dev/null)
 //   unchanged  optional: names of the case's input files, one a line, that
 //            must hold after the run exactly the bytes they were given
 //   env      optional: NAME=value lines set for the run; LC_ALL, LC_CTYPE and
-//            LANG are unset before, so no case depends on the machine's locale
+//            LANG are unset before, so no case depends on the machine's
+//            locale: a case without them runs in the C library's default
 //   skip.windows  optional: why the case cannot hold on Windows, whose
 //            build then skips it (tests/CMakeLists.txt)
 //   out.utf8 in place of out, for a run in UTF-8 mode (--utf8): the expected
@@ -53,6 +62,7 @@
 #include <iconv.h>
 #include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -264,7 +274,32 @@ std::string replace_all(std::string text, const std::string& from, const std::st
   return text;
 }
 
-// Reads everything from two pipes until both close or the time runs out.
+// A pseudo-terminal as a pair like pipe's: ends[0] the side the runner
+// reads, ends[1] the terminal the program writes to, set raw so that no LF
+// becomes a CR LF on the way. 0, or -1 when there is none.
+int open_terminal(int ends[2])
+{
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+    return -1;
+  const char* name = ptsname(master);
+  int terminal = name == nullptr ? -1 : open(name, O_RDWR | O_NOCTTY);
+  if (terminal < 0)
+    return -1;
+  termios mode{};
+  if (tcgetattr(terminal, &mode) != 0)
+    return -1;
+  cfmakeraw(&mode);
+  if (tcsetattr(terminal, TCSANOW, &mode) != 0)
+    return -1;
+  ends[0] = master;
+  ends[1] = terminal;
+  return 0;
+}
+
+// Reads everything from two pipes until both close or the time runs out
+// (a terminal's reading side ends with an error once the program has
+// closed it).
 bool collect(int out_fd, int err_fd, std::string& out, std::string& err, int seconds)
 {
   struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
@@ -349,10 +384,29 @@ int main(int argc, char** argv)
   std::string stdout_path;
   if (read_file(case_dir + "/stdout", stdout_path))
     stdout_path = stdout_path.substr(0, stdout_path.find('\n'));
+  std::string stderr_path;
+  if (read_file(case_dir + "/stderr", stderr_path))
+    stderr_path = stderr_path.substr(0, stderr_path.find('\n'));
   std::string expected_errors;
-  bool check_errors = read_file(case_dir + "/err", expected_errors);
+  const bool errors_in_utf8 = read_file(case_dir + "/err.utf8", expected_errors);
+  bool check_errors = errors_in_utf8 || read_file(case_dir + "/err", expected_errors);
   if (check_errors)
-    expected_errors = decode(expected_errors, "\n", case_dir + "/err");
+    expected_errors = decode(expected_errors, "\n", case_dir + (errors_in_utf8 ? "/err.utf8" : "/err"),
+                             errors_in_utf8 || utf8_case);
+  bool terminal_out = false;
+  bool terminal_err = false;
+  std::string terminal_text;
+  if (read_file(case_dir + "/terminal", terminal_text)) {
+    std::istringstream lines(terminal_text);
+    for (std::string line; std::getline(lines, line);) {
+      if (line == "stdout")
+        terminal_out = true;
+      else if (line == "stderr")
+        terminal_err = true;
+      else if (!line.empty())
+        fail(case_dir + "/terminal: stdout or stderr, not " + line);
+    }
+  }
   std::string stdin_name;
   if (read_file(case_dir + "/stdin", stdin_name))
     stdin_name = decode(stdin_name.substr(0, stdin_name.find('\n')), "\n", case_dir + "/stdin", utf8_case || as_text);
@@ -385,7 +439,8 @@ int main(int argc, char** argv)
     const std::string case_name = entry->d_name;
     if (case_name == "." || case_name == ".." || case_name == "cmd" || case_name == "out" ||
         case_name == "out.utf8" || case_name == "status" || case_name == "stdout" || case_name == "err" ||
-        case_name == "stdin" || case_name == "env" || case_name == "skip.windows" || case_name == "unchanged")
+        case_name == "stdin" || case_name == "env" || case_name == "skip.windows" || case_name == "unchanged" ||
+        case_name == "err.utf8" || case_name == "terminal" || case_name == "stderr")
       continue;
     std::string bytes;
     if (!read_file(case_dir + "/" + case_name, bytes))
@@ -423,8 +478,9 @@ int main(int argc, char** argv)
 
   int out_pipe[2];
   int err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
-    fail("cannot make pipes");
+  if ((terminal_out ? open_terminal(out_pipe) : pipe(out_pipe)) != 0 ||
+      (terminal_err ? open_terminal(err_pipe) : pipe(err_pipe)) != 0)
+    fail("cannot make pipes or terminals");
   pid_t child = fork();
   if (child == 0) {
     if (chdir(work) != 0)
@@ -437,7 +493,14 @@ int main(int argc, char** argv)
     } else {
       dup2(out_pipe[1], 1);
     }
-    dup2(err_pipe[1], 2);
+    if (!stderr_path.empty()) {
+      int fd = open(stderr_path.c_str(), O_WRONLY);
+      if (fd < 0)
+        _exit(127);
+      dup2(fd, 2);
+    } else {
+      dup2(err_pipe[1], 2);
+    }
     int in_fd = open(stdin_name.empty() ? "/dev/null" : stdin_name.c_str(), O_RDONLY);
     if (in_fd < 0)
       _exit(127);
