@@ -6,6 +6,8 @@
 // dropped as well, so every piece is a clean zero-terminated text. In UTF-8
 // mode the file's bytes are converted to Shift-JIS a line at a time before
 // all that, unless the record reader takes a line as it stands in UTF-8.
+// A file may find its encoding from its first bytes instead: a UTF-8 file
+// is then read as in UTF-8 mode, a UTF-16 file converted to UTF-8 first.
 //
 // Record input reads records into the item buffers; the line buffer, the
 // scan position and the primitives it shares with the option parser and the
@@ -13,11 +15,12 @@
 //
 // Run state (reset by reset_input, from start_run):
 // - record_input: the line piece in hand and scan_cursor (input/cursor.hpp);
-// - memory_files, the memory files of the run, and UTF-8 mode (utf8_files,
+// - memory_files, the memory files of the run, UTF-8 mode (utf8_files,
 //   utf8_names) with its argument names (utf8_converted_names,
-//   utf8_original_names) (input_stream.cpp; set by use_memory_files and
-//   use_utf8_files, let go at the end of every run, as they point into the
-//   caller's storage);
+//   utf8_original_names) and whether files find their encoding
+//   (finding_files) (input_stream.cpp; set by use_memory_files,
+//   use_utf8_files and find_file_encodings, let go at the end of every run,
+//   as they point into the caller's storage);
 // - item_bufs: the item buffers, allocated and released by the run driver;
 // - reading: the reading of the run (classic or standard, the separator,
 //   the line count of standard reading), and standard reading's piece in
@@ -91,17 +94,38 @@ struct text_file {
   // All the UTF-8 bytes in hand are converted at once, not a line at a time:
   // the record reader needs its lines whole. Cleared at every block read.
   bool utf8_whole_block = false;
-  // The data file's first bytes as read, for a hint at its encoding
-  // (sample_encoding); the hint is given once, when the sample is full, the
-  // file ends or it is closed.
+  // The file's first bytes as read, for its encoding when it is to be found
+  // and for a hint at the data file's encoding (sample_encoding); the hint
+  // is given once, when the sample is full, the file ends or it is closed.
   bool sampling = false;
+  bool hinting = false;                    // the data file: hints on standard error
   encoding_sample sample;
   // keep_copy: every byte read goes to this temporary file too, -1 without.
   int copy_fd = -1;
+  // The encoding is to be found from the sample (find_file_encodings): until
+  // a byte from 0x80 up comes within it, the file reads as Shift-JIS (its
+  // ASCII is the same either way); the bytes read then decide.
+  bool finds = false;                      // the encoding is found, not named
+  bool finding = false;                    // and not found yet
+  found_encoding found = found_encoding::ascii;  // what the sample said, once it has
+  // A data file found to be UTF-8 is watched for a byte that is not UTF-8
+  // after all, named once on standard error with its line.
+  bool watching = false;
+  utf8_check watch;
+  bool watch_failed = false;               // such a byte came: its line is lines_before + 1
+  unsigned long lines_before = 0;          // LFs in the bytes watched
+  // UTF-16 found by its byte-order mark: the file's bytes wait here and are
+  // handed on as UTF-8, which the UTF-8 reading then takes.
+  bool utf16 = false;
+  bool utf16_big_endian = false;
+  bool utf16_ended = false;                // the file has no more bytes
+  std::array<char, input_block_size> utf16_bytes{};
+  std::size_t utf16_pos = 0;               // next byte of utf16_bytes to convert
+  std::size_t utf16_used = 0;              // bytes of utf16_bytes that hold data
 };
 
 // The input's run state for a new run (start_run): files served from this
-// list (empty: the file system), not in UTF-8 mode, no line in hand, the
+// list (empty: the file system), not in UTF-8 mode, no encoding found, no line in hand, the
 // classic reading (reset_reading).
 void reset_input(std::span<const memory_file> files);
 // Serve files from this list for the current run (empty: the file system).
@@ -111,6 +135,11 @@ void use_memory_files(std::span<const memory_file> files);
 // equal to converted[i], one of the run's arguments as converted, opens as
 // that argument was given, original[i]; any other name by its UTF-8 form.
 void use_utf8_files(bool on, std::span<const char* const> converted = {}, std::span<const char* const> original = {});
+// Files opened from now on find their encoding from their first bytes
+// (encoding_found) unless UTF-8 mode is on: UTF-8 and UTF-16 are read as in
+// UTF-8 mode, Shift-JIS and ASCII as ever. Each found encoding is told to
+// the output stream (note_input_encoding).
+void find_file_encodings(bool on);
 // File names only (the contents as they are): names are UTF-8 outside, found
 // as use_utf8_files tells. use_utf8_files sets this as well.
 void use_utf8_names(bool on, std::span<const char* const> converted = {}, std::span<const char* const> original = {});
@@ -146,10 +175,13 @@ bool keep_copy(text_file& file);
 // place, from its first byte, under the same name; false when it cannot be
 // read back. The copy goes when the file is closed.
 bool reopen_from_copy(text_file& file);
-// Looks at the file's first bytes as they are read (encoding_sample_max of
-// them, never reading ahead) and writes one hint on standard error when they
-// do not look like the input side's encoding: UTF-8 in a Shift-JIS run,
-// Shift-JIS in a UTF-8 run, UTF-16 in either. The table does not change.
+// The data file: looks at its first bytes as they are read
+// (encoding_sample_max of them, never reading ahead) and writes one hint on
+// standard error when they do not look like the encoding it is read in:
+// UTF-8 in a Shift-JIS run, Shift-JIS in a UTF-8 run, UTF-16 without a
+// byte-order mark in either (when its encoding is found, only that last).
+// The table does not change. A data file found to be UTF-8 gets one line
+// there instead, with the line, where a byte that is not UTF-8 comes later.
 void sample_encoding(text_file& file);
 // Whether name names something that exists (in a run of memory files, one of
 // them), found as open_text_file finds it.

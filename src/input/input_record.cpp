@@ -183,6 +183,7 @@ void reset_input(std::span<const memory_file> files)
 {
   use_memory_files(files);
   use_utf8_files(false);
+  find_file_encodings(false);
   record_input = record_input_record{};
   reset_reading();
 }

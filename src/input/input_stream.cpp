@@ -17,6 +17,7 @@ namespace {
 
 std::span<const memory_file> memory_files;  // files of an in-process run, or empty
 bool utf8_files = false;                    // UTF-8 mode: files are read as UTF-8
+bool finding_files = false;                 // files find their encoding (find_file_encodings)
 bool utf8_names = false;                    // file names are UTF-8 outside
 std::span<const char* const> utf8_converted_names;  // UTF-8 mode: the run's arguments as Shift-JIS
 std::span<const char* const> utf8_original_names;   // the same arguments as given
@@ -26,18 +27,27 @@ std::array<char, file_name_max * utf8_bytes_per_sjis_byte + 1> utf8_name{};
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
-// The hint for the data file's encoding, once its sample is done.
+// The hint for the data file's encoding, once its sample is done. A file
+// whose encoding is found gets only the hint at UTF-16 without a mark: the
+// finding has taken the rest.
 void finish_sample(text_file& file, bool file_ended)
 {
   if (!file.sampling)
     return;
   file.sampling = false;
+  if (!file.hinting)
+    return;
   std::string_view hint;
-  switch (hint_for(file.sample, file.utf8, file_ended)) {
+  const encoding_hint found = hint_for(file.sample, file.utf8 && !file.finds, file_ended);
+  if (file.finds && (found != encoding_hint::looks_like_utf16 || file.utf16))
+    return;
+  switch (found) {
   case encoding_hint::none: return;
   case encoding_hint::looks_like_utf8: hint = texts::hint_utf8; break;
   case encoding_hint::looks_like_sjis: hint = texts::hint_sjis; break;
-  case encoding_hint::looks_like_utf16: hint = file.utf8 ? texts::hint_utf16_to_utf8 : texts::hint_utf16_to_sjis; break;
+  case encoding_hint::looks_like_utf16:
+    hint = file.utf8 || file.finds ? texts::hint_utf16_to_utf8 : texts::hint_utf16_to_sjis;
+    break;
   }
   const std::string_view parts[] = {texts::error_line_open, hint};
   put_error_line(parts, false);
@@ -57,9 +67,44 @@ void sample_read(text_file& file, const char* bytes, std::size_t count)
     finish_sample(file, false);
 }
 
-// Reads up to room bytes of the file into out; returns the bytes read, 0 at
-// the end of the file or after a failed read (then read_error is set).
-std::size_t read_raw(text_file& file, char* out, std::size_t room)
+// The line on standard error for a data file found to be UTF-8 that holds a
+// byte that is not, once.
+void report_invalid_utf8(text_file& file)
+{
+  std::array<char, decimal_text_size> number{};
+  const std::size_t length = format_decimal(static_cast<long>(file.lines_before + 1), number.data());
+  const std::string_view parts[] = {texts::error_line_open, texts::not_utf8_open,
+                                    std::string_view(number.data(), length), texts::not_utf8_after};
+  put_error_line(parts, false);
+  file.watching = false;
+}
+
+// Bytes just read of a watched data file (count 0: its end): the line of the
+// first byte that is not UTF-8, named once the file is found to be UTF-8.
+void watch_read(text_file& file, const char* bytes, std::size_t count)
+{
+  if (!file.watching || file.watch_failed)
+    return;
+  const std::string_view piece(bytes, count);
+  std::size_t bad = std::string_view::npos;
+  if (count == 0) {
+    if (file.watch.needed > 0)
+      bad = 0;  // a character cut off by the end
+  } else if (std::size_t at = first_invalid_utf8(file.watch, piece); at < count) {
+    bad = at;
+  }
+  const std::string_view before = piece.substr(0, bad);
+  file.lines_before += static_cast<unsigned long>(std::count(before.begin(), before.end(), '\n'));
+  if (bad == std::string_view::npos)
+    return;
+  file.watch_failed = true;
+  if (!file.finding)
+    report_invalid_utf8(file);
+}
+
+// Reads up to room bytes of the file's own into out; returns the bytes read,
+// 0 at the end of the file or after a failed read (then read_error is set).
+std::size_t read_source(text_file& file, char* out, std::size_t room)
 {
   if (file.fd < 0) {
     std::size_t count = file.memory.size() - file.memory_pos;
@@ -69,6 +114,7 @@ std::size_t read_raw(text_file& file, char* out, std::size_t room)
       std::memcpy(out, file.memory.data() + file.memory_pos, count);
     file.memory_pos += count;
     sample_read(file, out, count);
+    watch_read(file, out, count);
     return count;
   }
   long got = read_descriptor(file.fd, out, room);
@@ -76,10 +122,42 @@ std::size_t read_raw(text_file& file, char* out, std::size_t room)
     file.read_error = true;
     file.system_error = errno;
     file.sampling = false;
+    file.watching = false;
     return 0;
   }
   sample_read(file, out, static_cast<std::size_t>(got));
+  watch_read(file, out, static_cast<std::size_t>(got));
   return static_cast<std::size_t>(got);
+}
+
+// A UTF-16 file: converts its bytes to UTF-8 into out, reading more as they
+// are needed; returns the bytes written, 0 at the end of the file.
+std::size_t read_utf16(text_file& file, char* out, std::size_t room)
+{
+  for (;;) {
+    const std::string_view pending(file.utf16_bytes.data() + file.utf16_pos, file.utf16_used - file.utf16_pos);
+    const conversion_step step =
+        utf16_to_utf8(pending, file.utf16_big_endian, std::span(out, room), file.utf16_ended);
+    file.utf16_pos += step.taken;
+    if (step.written > 0 || file.utf16_ended)
+      return step.written;
+    // Only a cut unit or surrogate pair is left: it goes in front of the next bytes.
+    const std::size_t rest = file.utf16_used - file.utf16_pos;
+    std::memmove(file.utf16_bytes.data(), file.utf16_bytes.data() + file.utf16_pos, rest);
+    file.utf16_pos = 0;
+    file.utf16_used = rest;
+    const std::size_t got = read_source(file, file.utf16_bytes.data() + rest, file.utf16_bytes.size() - rest);
+    file.utf16_used += got;
+    file.utf16_ended = got == 0;
+  }
+}
+
+// Reads up to room bytes of the file into out, as UTF-8 where the file is
+// UTF-16; returns the bytes read, 0 at the end of the file or after a
+// failed read (then read_error is set).
+std::size_t read_raw(text_file& file, char* out, std::size_t room)
+{
+  return file.utf16 ? read_utf16(file, out, room) : read_source(file, out, room);
 }
 
 // UTF-8 mode: reads the next block behind the bytes carried from the last
@@ -171,6 +249,63 @@ const char* outside_name(const char* name)
   return utf8_name.data();
 }
 
+// A file whose encoding is to be found, after a read into its block (none:
+// it has ended): when the bytes read hold one from 0x80 up, the sample is
+// full or the file has ended, the sample says what the file is, and a UTF-8
+// or UTF-16 file reads on as in UTF-8 mode from the bytes of this read on.
+void settle_encoding(text_file& file, bool file_ended)
+{
+  if (!file_ended && file.sample.high_bytes == 0 && !sample_full(file.sample))
+    return;
+  file.finding = false;
+  file.found = encoding_found(file.sample, file_ended);
+  // The bytes of this read are all the file has had when its sample is all
+  // it has had.
+  const bool at_start = file.sample.seen == file.block_used;
+  switch (file.found) {
+  case found_encoding::ascii:
+    file.watching = false;
+    return;
+  case found_encoding::sjis:
+    file.watching = false;
+    note_input_encoding(file.hinting, false);
+    return;
+  case found_encoding::utf8:
+    // The bytes in the block are UTF-8, not yet converted.
+    file.utf8_pos = at_start && std::string_view(file.block.data(), file.block_used).starts_with(byte_order_mark)
+                        ? byte_order_mark.size()
+                        : 0;
+    file.utf8_used = file.block_used;
+    break;
+  case found_encoding::utf16le:
+  case found_encoding::utf16be: {
+    // The bytes in the block wait as UTF-16, behind the byte-order mark.
+    const std::size_t mark = at_start ? 2 : 0;
+    file.utf16 = true;
+    file.utf16_big_endian = file.found == found_encoding::utf16be;
+    std::memcpy(file.utf16_bytes.data(), file.block.data() + mark, file.block_used - mark);
+    file.utf16_pos = 0;
+    file.utf16_used = file.block_used - mark;
+    file.utf16_ended = file_ended;
+    file.utf8_pos = 0;
+    file.utf8_used = 0;
+    file.watching = false;
+    break;
+  }
+  }
+  note_input_encoding(file.hinting, true);
+  file.utf8 = true;
+  file.utf8_at_start = false;
+  file.utf8_carry_count = 0;
+  file.utf8_whole_block = false;
+  file.block_pos = 0;
+  file.block_used = 0;
+  if (file.watching && file.watch_failed)
+    report_invalid_utf8(file);
+  if (!file_ended)
+    fill_utf8_block(file);
+}
+
 // Refills file.block; false when nothing more can be had.
 bool fill_block(text_file& file)
 {
@@ -178,10 +313,13 @@ bool fill_block(text_file& file)
     return false;
   file.block_pos = 0;
   file.block_used = 0;
-  if (file.utf8)
+  if (file.utf8) {
     fill_utf8_block(file);
-  else
+  } else {
     file.block_used = read_raw(file, file.block.data(), file.block.size());
+    if (file.finding)
+      settle_encoding(file, file.block_used == 0);
+  }
   if (file.block_pos == file.block_used) {
     file.at_end = true;
     return false;
@@ -198,6 +336,8 @@ void use_utf8_files(bool on, std::span<const char* const> converted, std::span<c
   utf8_files = on;
   use_utf8_names(on, converted, original);
 }
+
+void find_file_encodings(bool on) { finding_files = on; }
 
 void use_utf8_names(bool on, std::span<const char* const> converted, std::span<const char* const> original)
 {
@@ -227,7 +367,21 @@ void start_file(text_file& file, const char* name)
   file.utf8_pos = 0;
   file.utf8_used = 0;
   file.utf8_whole_block = false;
-  file.sampling = false;
+  file.finds = finding_files && !utf8_files;
+  file.finding = file.finds;
+  file.found = found_encoding::ascii;
+  file.sampling = file.finding;
+  file.hinting = false;
+  file.sample = encoding_sample{};
+  file.watching = false;
+  file.watch = utf8_check{};
+  file.watch_failed = false;
+  file.lines_before = 0;
+  file.utf16 = false;
+  file.utf16_big_endian = false;
+  file.utf16_ended = false;
+  file.utf16_pos = 0;
+  file.utf16_used = 0;
 }
 
 // The memory file of a run of memory files by that name, or nullptr.
@@ -315,7 +469,9 @@ file_start look_at_file_start(const char* name, std::string_view start)
 void sample_encoding(text_file& file)
 {
   file.sampling = true;
+  file.hinting = true;
   file.sample = encoding_sample{};
+  file.watching = file.finding;
 }
 
 double share_read(const text_file& file)
@@ -349,6 +505,9 @@ void open_text_in_memory(text_file& file, const char* name, std::string_view byt
   start_file(file, name);
   file.memory = bytes;
   file.utf8 = false;
+  file.finds = false;  // the run's own Shift-JIS
+  file.finding = false;
+  file.sampling = false;
 }
 
 std::string_view peek_text(text_file& file)

@@ -15,14 +15,15 @@ namespace {
 constexpr std::size_t help_column = 26;
 constexpr std::size_t help_line_max = 160;  // room for one option's line
 
-void put_line(std::string_view text)
+// One line; false when it could not be written.
+bool put_line(std::string_view text)
 {
   const std::string_view parts[] = {text};
-  put_error_line(parts, true);
+  return put_error_line(parts, true);
 }
 
 // One option's line: "  --name=VALUE", blanks to help_column, its help.
-void put_option_line(const long_option_entry& entry)
+bool put_option_line(const long_option_entry& entry)
 {
   std::array<char, help_line_max> line{};
   std::size_t used = 0;
@@ -41,7 +42,7 @@ void put_option_line(const long_option_entry& entry)
     add(" ");
   while (used < help_column && used < line.size());
   add(entry.help);
-  put_line(std::string_view(line.data(), used));
+  return put_line(std::string_view(line.data(), used));
 }
 
 // The character set of a locale name such as ja_JP.UTF-8 or C.utf8: the
@@ -69,13 +70,14 @@ bool locale_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang)
   return false;
 }
 
-void show_long_option_help()
+bool show_long_option_help()
 {
-  put_line(texts::long_options_heading);
+  bool written = put_line(texts::long_options_heading);
   for (const long_option_entry& entry : long_option_table)
-    put_option_line(entry);
+    written = put_option_line(entry) && written;
   for (std::string_view line : texts::invocation_forms)
-    put_line(line);
+    written = put_line(line) && written;
+  return written;
 }
 
 }  // namespace gridlay

@@ -93,13 +93,13 @@ void put_help_screen()
 }
 
 // --help: the classic help screen on standard output, and behind it, once
-// that is out, the long options and the invocation forms on standard error.
+// that is out, the long options and the invocation forms on standard error;
+// status 1 when they cannot be written there, as for any failed write.
 [[noreturn]] void show_long_help()
 {
   put_help_screen();
   flush_output();
-  show_long_option_help();
-  throw run_end{0};
+  throw run_end{show_long_option_help() ? 0 : 1};
 }
 
 void allocate_buffers()
@@ -126,23 +126,41 @@ void release_buffers()
   utf8_original_list.reset();
 }
 
+// How the run reads its arguments: as their bytes (Shift-JIS), all as UTF-8
+// (UTF-8 named on either side), or, under a UTF-8 locale, as UTF-8 where an
+// argument is valid UTF-8 with a byte from 0x80 up, else as its bytes.
+enum class argument_reading : unsigned char { bytes, utf8, utf8_where_valid };
+
+// Whether an argument is read as UTF-8.
+bool read_as_utf8(const char* argument, argument_reading as)
+{
+  if (as != argument_reading::utf8_where_valid)
+    return as == argument_reading::utf8;
+  const std::string_view text(argument);
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
+         is_valid_utf8(text);
+}
+
 // The arguments but the long options (argument 0 and those behind the
-// first `taken` after it). With UTF-8 on either side they are converted to
-// Shift-JIS, and files open from now on by the names the arguments had; the
-// files' contents are UTF-8 when the input side is. Returns the new list,
-// which argc then counts.
-const char* const* classic_arguments(int& argc, const char* const* argv, int taken, bool utf8_arguments,
+// first `taken` after it). Those read as UTF-8 are converted to Shift-JIS,
+// and files open from now on by the names the arguments had; the files'
+// contents are UTF-8 when the input side is. Returns the new list, which
+// argc then counts.
+const char* const* classic_arguments(int& argc, const char* const* argv, int taken, argument_reading as,
                                      bool utf8_input)
 {
-  if (!utf8_arguments && taken == 0)
+  if (as == argument_reading::utf8_where_valid &&
+      std::none_of(argv, argv + argc, [&](const char* argument) { return read_as_utf8(argument, as); }))
+    as = argument_reading::bytes;
+  if (as == argument_reading::bytes && taken == 0)
     return argv;
   const std::span<const char* const> system_utf8 = environment_in_use->utf8_arguments;
-  if (utf8_arguments && system_utf8.size() == static_cast<std::size_t>(argc))
+  if (as == argument_reading::utf8 && system_utf8.size() == static_cast<std::size_t>(argc))
     argv = system_utf8.data();
   std::size_t bytes = 0;
   for (int i = 0; i < argc; ++i)
     bytes += std::strlen(argv[i]) + 1;
-  auto slots = static_cast<std::size_t>(argc);
+  auto slots = static_cast<std::size_t>(argc) + 1;  // and the null pointer that ends the list
   utf8_argument_storage.reset(new (std::nothrow) char[bytes]);
   utf8_argument_list.reset(new (std::nothrow) const char*[slots]);
   utf8_original_list.reset(new (std::nothrow) const char*[slots]);
@@ -155,7 +173,7 @@ const char* const* classic_arguments(int& argc, const char* const* argv, int tak
     if (i >= 1 && i <= taken)
       continue;
     utf8_original_list[count] = argv[i];
-    if (utf8_arguments) {
+    if (read_as_utf8(argv[i], as)) {
       conversion_step step = utf8_to_sjis(argv[i], room, true);
       room[step.written] = '\0';
       utf8_argument_list[count] = room.data();
@@ -168,7 +186,7 @@ const char* const* classic_arguments(int& argc, const char* const* argv, int tak
   utf8_argument_list[count] = nullptr;
   utf8_original_list[count] = nullptr;
   argc = static_cast<int>(count);
-  if (!utf8_arguments)
+  if (as == argument_reading::bytes)
     return utf8_argument_list.get();
   std::span<const char* const> converted(utf8_argument_list.get(), count);
   std::span<const char* const> original(utf8_original_list.get(), count);
@@ -723,6 +741,36 @@ bool locale_says_utf8(const run_environment& environment)
   return locale_is_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
 }
 
+// Whether the run names the encoding of a side.
+bool input_named() { return long_options.utf8 || long_options.input_encoding.data() != nullptr; }
+bool output_named() { return long_options.utf8 || long_options.output_encoding.data() != nullptr; }
+
+leaving_encoding leaving(text_encoding encoding)
+{
+  return encoding == text_encoding::utf8 ? leaving_encoding::utf8 : leaving_encoding::sjis;
+}
+
+// The encoding in which standard output, or standard error, leaves
+// (terminal: it is one). A named encoding wins; a made layout is in the
+// data file's encoding, as named or found, since it is read back beside
+// that file. Else a terminal gets its own encoding (UTF-8 under a UTF-8
+// locale) and --help the locale's wherever it goes, as ever; a file or a
+// pipe gets the input's as its files are found, or Shift-JIS when the input
+// encoding is named (--input-encoding=utf8 alone writes Shift-JIS, for a
+// printer of old).
+leaving_encoding leaving_encoding_of(bool terminal, bool locale_utf8)
+{
+  if (long_options.make_layout)
+    return input_named() ? leaving(long_options.input) : leaving_encoding::as_input;
+  if (output_named())
+    return leaving(long_options.output);
+  if (terminal)
+    return terminal_shows_utf8(locale_utf8) ? leaving_encoding::utf8 : leaving_encoding::sjis;
+  if (long_options.help)
+    return locale_utf8 ? leaving_encoding::utf8 : leaving_encoding::sjis;
+  return input_named() ? leaving_encoding::sjis : leaving_encoding::as_input;
+}
+
 }  // namespace
 
 int format_table(int argc, const char* const* argv)
@@ -749,7 +797,8 @@ int format_table(int argc, const char* const* argv)
 int run_gridlay(int argc, const char* const* argv, const run_environment& environment)
 {
   output_target target = environment.output;
-  target.utf8 = false;
+  target.encoding = leaving_encoding::sjis;
+  target.error_encoding = leaving_encoding::sjis;
   start_run(environment, target);
   int status;
   try {
@@ -759,26 +808,30 @@ int run_gridlay(int argc, const char* const* argv, const run_environment& enviro
     apply_long_options();
     const bool utf8_input = long_options.input == text_encoding::utf8;
     const bool utf8_output = long_options.output == text_encoding::utf8;
-    // --help follows the locale when no output encoding is named.
-    const bool output_named = long_options.utf8 || long_options.output_encoding.data() != nullptr;
-    const bool utf8_help = long_options.help && !output_named && locale_says_utf8(environment);
-    // A made layout is read back beside its data file: it is written in the
-    // data file's encoding.
-    const bool utf8_written = long_options.make_layout ? utf8_input : utf8_output;
-    target.utf8 = utf8_written || utf8_help;
+    const bool locale_utf8 = locale_says_utf8(environment);
+    target.encoding = leaving_encoding_of(standard_output_is_terminal(), locale_utf8);
+    target.error_encoding = leaving_encoding_of(standard_error_is_terminal(), locale_utf8);
     // The blanks behind characters of ambiguous width are for a terminal's
     // columns, not for a made layout.
     target.ambiguous_narrow = long_options.ambiguous_narrow && !long_options.make_layout;
     open_output(target);  // nothing written yet
+    if (!input_named())
+      find_file_encodings(true);
     if (long_options.pdf_file.data() != nullptr)
       draw_output_as_pdf(long_options.pdf, long_options.pdf_file);
     progress.possible = progress_line_possible();
-    // Clusters that Shift-JIS lacks are kept for a UTF-8 output and a PDF;
-    // a PDF holds its lines until a sheet is full, so its codes are never
-    // given again.
+    // Clusters that Shift-JIS lacks are kept for a UTF-8 output and a PDF
+    // (an output that follows the input is UTF-8 wherever such a cluster
+    // comes from a UTF-8 data file); a PDF holds its lines until a sheet is
+    // full, so its codes are never given again.
     const bool pdf = long_options.pdf_file.data() != nullptr;
-    reset_kept_clusters(target.utf8 || pdf, !pdf);
-    argv = classic_arguments(argc, argv, taken, utf8_input || utf8_output, utf8_input);
+    reset_kept_clusters(target.encoding != leaving_encoding::sjis || pdf, !pdf);
+    argument_reading arguments = argument_reading::bytes;
+    if (utf8_input || utf8_output)
+      arguments = argument_reading::utf8;
+    else if (locale_utf8)
+      arguments = argument_reading::utf8_where_valid;
+    argv = classic_arguments(argc, argv, taken, arguments, utf8_input);
     status = choose_mode(argc, argv);
     flush_output();
     report_what_was_not_kept(kept_clusters.replaced, texts::not_kept_replaced, kept_clusters.first_replaced);
@@ -801,6 +854,7 @@ int run_gridlay(int argc, const char* const* argv, const run_environment& enviro
   release_buffers();
   use_memory_files({});
   use_utf8_files(false);
+  find_file_encodings(false);
   environment_in_use = nullptr;
   return status;
 }

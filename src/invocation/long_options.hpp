@@ -78,8 +78,8 @@ int take_long_options(int argc, const char* const* argv);
 
 // --help (invocation_help.cpp): the long options and the invocation forms,
 // written to standard error after the classic help screen, which stays what
-// standard output receives.
-void show_long_option_help();
+// standard output receives. false when a line could not be written.
+bool show_long_option_help();
 // Whether the locale's character set is UTF-8: the first of LC_ALL, LC_CTYPE
 // and LANG that is set and not empty decides (nullptr: not set).
 bool locale_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang);

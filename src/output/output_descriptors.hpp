@@ -9,5 +9,8 @@ namespace gridlay {
 
 void use_binary_mode(int fd);
 bool is_terminal(int fd);
+// Whether a terminal shows UTF-8: the console's output code page on
+// Windows, the locale elsewhere (locale_utf8).
+bool console_shows_utf8(bool locale_utf8);
 
 }  // namespace gridlay

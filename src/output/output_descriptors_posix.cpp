@@ -10,5 +10,7 @@ void use_binary_mode(int) {}
 
 bool is_terminal(int fd) { return ::isatty(fd) == 1; }
 
+bool console_shows_utf8(bool locale_utf8) { return locale_utf8; }
+
 }  // namespace gridlay
 #endif

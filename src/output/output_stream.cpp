@@ -24,8 +24,28 @@ struct output_stream_record {
   bool pdf = false;                               // the bytes are drawn as a PDF, not written
   std::string_view pdf_path;                      // the PDF's file, "-" for the target itself
   bool progress_shown = false;                    // a progress line stands on standard error
+  bool utf8 = false;                              // the bytes leave converted to UTF-8
+  bool settled = false;                           // the encoding is fixed: bytes have left
+  // What the input files were found to be (note_input_encoding).
+  enum class found : unsigned char { nothing, sjis, utf8 };
+  found data_input = found::nothing;
+  found other_input = found::nothing;
 };
 output_stream_record stream;
+
+// The encoding that bytes leave in now, as the target says.
+bool leaves_utf8(leaving_encoding encoding)
+{
+  switch (encoding) {
+  case leaving_encoding::sjis: return false;
+  case leaving_encoding::utf8: return true;
+  case leaving_encoding::as_input: break;
+  }
+  using found = output_stream_record::found;
+  if (stream.data_input != found::nothing)
+    return stream.data_input == found::utf8;
+  return stream.other_input == found::utf8;
+}
 
 // UTF-8 mode: bytes converted at once, and the room they need.
 constexpr std::size_t utf8_slice_max = 16 * 1024;
@@ -99,7 +119,11 @@ std::size_t write_all(const char* bytes, std::size_t count, bool last)
     stream.failed = !put_pdf_bytes(std::string_view(bytes, count));
     return count;
   }
-  if (!stream.target.utf8) {
+  if (!stream.settled) {
+    stream.utf8 = leaves_utf8(stream.target.encoding);
+    stream.settled = true;
+  }
+  if (!stream.utf8) {
     write_raw(bytes, count);
     return count;
   }
@@ -142,9 +166,6 @@ void flush_buffer(bool last)
 
 }  // namespace
 
-// Whether a descriptor is a terminal.
-bool descriptor_is_terminal(int fd) { return is_terminal(fd); }
-
 void open_output(output_target target)
 {
   if (target.capture == nullptr)
@@ -152,8 +173,12 @@ void open_output(output_target target)
   if (target.error_capture == nullptr)
     use_binary_mode(target.error_fd);
   if (target.is_terminal == output_target::terminal::ask) {
-    bool terminal = target.capture == nullptr && descriptor_is_terminal(target.fd);
+    bool terminal = target.capture == nullptr && is_terminal(target.fd);
     target.is_terminal = terminal ? output_target::terminal::yes : output_target::terminal::no;
+  }
+  if (target.error_is_terminal == output_target::terminal::ask) {
+    bool terminal = target.capture == nullptr && target.error_capture == nullptr && is_terminal(target.error_fd);
+    target.error_is_terminal = terminal ? output_target::terminal::yes : output_target::terminal::no;
   }
   stream.target = target;
   stream.used = 0;
@@ -162,6 +187,22 @@ void open_output(output_target target)
   stream.pdf = false;
   stream.pdf_path = {};
   stream.progress_shown = false;
+  stream.utf8 = false;
+  stream.settled = false;
+  stream.data_input = output_stream_record::found::nothing;
+  stream.other_input = output_stream_record::found::nothing;
+}
+
+bool standard_output_is_terminal() { return stream.target.is_terminal == output_target::terminal::yes; }
+
+bool standard_error_is_terminal() { return stream.target.error_is_terminal == output_target::terminal::yes; }
+
+bool terminal_shows_utf8(bool locale_utf8) { return console_shows_utf8(locale_utf8); }
+
+void note_input_encoding(bool data_file, bool utf8)
+{
+  (data_file ? stream.data_input : stream.other_input) =
+      utf8 ? output_stream_record::found::utf8 : output_stream_record::found::sjis;
 }
 
 void draw_output_as_pdf(const pdf_options& options, std::string_view path)
@@ -383,7 +424,7 @@ void flush_output_of_failed_run()
   flush_output();
 }
 
-bool output_is_utf8() { return stream.target.utf8; }
+bool output_is_utf8() { return stream.settled ? stream.utf8 : leaves_utf8(stream.target.encoding); }
 
 bool output_draws_pdf() { return stream.pdf; }
 
@@ -403,6 +444,8 @@ constexpr std::size_t error_slice_max = 1024;  // Shift-JIS bytes converted at o
 std::array<char, 4 * error_slice_max * utf8_bytes_per_sjis_byte> error_line{};
 std::size_t error_line_used = 0;
 
+bool error_line_failed = false;  // a write of the line in hand failed
+
 void write_error_raw(std::string_view bytes)
 {
   if (stream.target.error_capture != nullptr) {
@@ -411,7 +454,8 @@ void write_error_raw(std::string_view bytes)
   }
   if (stream.target.capture != nullptr)
     return;  // an in-process run without a capture of its own for standard error
-  write_whole(stream.target.error_fd, bytes);  // a failure here has nowhere left to go
+  if (!write_whole(stream.target.error_fd, bytes))
+    error_line_failed = true;
 }
 
 void flush_error_line()
@@ -488,18 +532,21 @@ void clear_progress_line()
   flush_error_line();
 }
 
-void put_error_line(std::span<const std::string_view> parts, bool converted)
+bool put_error_line(std::span<const std::string_view> parts, bool converted)
 {
   clear_progress_line();  // a line of its own, not behind the progress line
+  const bool utf8 = leaves_utf8(stream.target.error_encoding);
   error_line_used = 0;
+  error_line_failed = false;
   for (std::string_view part : parts) {
-    if (converted && stream.target.utf8)
+    if (converted && utf8)
       add_error_bytes_in_utf8(part);
     else
       add_error_bytes(part);
   }
   add_error_bytes("\n");
   flush_error_line();
+  return !error_line_failed;
 }
 
 }  // namespace gridlay

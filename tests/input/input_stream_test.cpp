@@ -3,7 +3,17 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <future>
+#endif
 
 #include "input/input.hpp"
 #include "support/run_capture.hpp"
@@ -146,6 +156,80 @@ TEST(input_stream_test, utf8_mode_converts_files)
   use_memory_files({});
   use_utf8_files(false);
 }
+
+// Files that find their encoding: read as the text they hold, handed out as
+// Shift-JIS, whatever the block boundaries cut.
+TEST(input_stream_test, found_encodings_read_as_their_text)
+{
+  const std::string ascii_page(encoding_sample_max, 'a');
+  std::string utf16_page = "\xFF\xFE";
+  for (std::size_t i = 0; i < input_block_size / 2 - 2; ++i)
+    utf16_page += "a"s + '\0';
+  struct row {
+    const char* name;
+    std::string bytes;
+    std::string sjis;  // the line pieces read, one after the other
+  };
+  const row rows[] = {
+      {"UTF-8 with its mark", "\xEF\xBB\xBF漢字\r\n", "\x8A\xBF\x8E\x9A\n"},
+      {"Shift-JIS as it is", "\x8A\xBF\x8E\x9A\n", "\x8A\xBF\x8E\x9A\n"},
+      {"UTF-16LE, a pair cut by the block boundary", utf16_page + std::string("\x3D\xD8\x00\xDE\x22\x6F", 6),
+       std::string(input_block_size / 2 - 2, 'a') + "\x81\xAC\x8A\xBF"},
+      {"UTF-8 behind a sample of ASCII reads as ever", ascii_page + "漢", ascii_page + "\xE6\xBC\xA2"},
+  };
+  auto file = std::make_unique<text_file>();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const memory_file files[] = {{"f", r.bytes}};
+    use_memory_files(files);
+    find_file_encodings(true);
+    ASSERT_TRUE(open_text_file(*file, "f"));
+    std::string got;
+    std::array<char, line_buf_size> buf{};
+    while (read_line_piece(*file, buf.data(), data_line_max) >= 0)
+      got += buf.data();
+    close_text_file(*file);
+    EXPECT_EQ(difference(got, r.sjis), "");
+  }
+  use_memory_files({});
+  find_file_encodings(false);
+}
+
+#if !defined(_WIN32)
+// From a pipe the sample is what has come: ASCII that comes first decides
+// nothing, and the first bytes from 0x80 up decide when they come, without a
+// wait for more.
+TEST(input_stream_test, encoding_found_from_a_pipe_as_the_bytes_come)
+{
+  const std::string fifo = ::testing::TempDir() + "gridlay-found-encoding-fifo";
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::promise<void> first_line_read;
+  std::thread writer([&] {
+    int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd < 0)
+      return;
+    EXPECT_EQ(::write(fd, "id,name\n", 8), 8);
+    first_line_read.get_future().wait();
+    EXPECT_EQ(::write(fd, "1,\xE6\xBC\xA2\n", 6), 6);
+    ::close(fd);
+  });
+  auto file = std::make_unique<text_file>();
+  find_file_encodings(true);
+  ASSERT_TRUE(open_text_file(*file, fifo.c_str()));
+  std::array<char, line_buf_size> buf{};
+  EXPECT_EQ(read_line_piece(*file, buf.data(), data_line_max), 8);
+  EXPECT_TRUE(file->finding) << "ASCII alone decides nothing";
+  first_line_read.set_value();
+  EXPECT_EQ(read_line_piece(*file, buf.data(), data_line_max), 5);
+  EXPECT_EQ(escaped(buf.data()), escaped("1,\x8A\xBF\n"));
+  EXPECT_EQ(file->found, found_encoding::utf8);
+  close_text_file(*file);
+  find_file_encodings(false);
+  writer.join();
+  std::remove(fifo.c_str());
+}
+#endif
 
 }  // namespace
 }  // namespace gridlay

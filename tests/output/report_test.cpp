@@ -30,7 +30,8 @@ reported report(message m, std::string_view context, int system_error, terminal 
   target.capture = &result.output;
   target.error_capture = &result.errors;
   target.is_terminal = is_terminal;
-  target.utf8 = utf8;
+  target.encoding = utf8 ? leaving_encoding::utf8 : leaving_encoding::sjis;
+  target.error_encoding = target.encoding;
   open_output(target);
   try {
     fatal(m, context, system_error, hint);

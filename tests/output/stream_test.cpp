@@ -85,7 +85,7 @@ TEST(stream_test, utf8_mode_converts_on_the_way_out)
     std::string captured;
     output_target target;
     target.capture = &captured;
-    target.utf8 = true;
+    target.encoding = leaving_encoding::utf8;
     open_output(target);
     std::string text(prefix, 'a');
     put_bytes(text);
@@ -104,7 +104,7 @@ TEST(stream_test, blank_behind_each_pair_of_ambiguous_width)
     std::string captured;
     output_target target;
     target.capture = &captured;
-    target.utf8 = true;
+    target.encoding = leaving_encoding::utf8;
     target.ambiguous_narrow = true;
     open_output(target);
     std::string text(prefix, 'a');
