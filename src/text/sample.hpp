@@ -25,6 +25,7 @@ struct encoding_sample {
   std::array<unsigned char, 3> head{};     // the first bytes, for a byte-order mark
   std::size_t nul_bytes = 0;               // bytes 0x00
   std::size_t high_bytes = 0;              // bytes 0x80 and up
+  std::size_t kana_bytes = 0;              // of them, bytes 0xA1-0xDF (half-width katakana in Shift-JIS)
   // The bytes read as UTF-8.
   unsigned char utf8_needed = 0;           // continuation bytes the character in hand still needs
   unsigned char utf8_low = 0x80;           // the range of its next continuation byte
@@ -66,10 +67,11 @@ enum class found_encoding : unsigned char {
 };
 
 // The encoding of a file whose sample this is: a byte-order mark, else UTF-8
-// where the bytes from 0x80 up are valid UTF-8 beyond doubt (the rule of
-// the hint: a character of three or four bytes, four characters or more, or
-// bytes that Shift-JIS cannot hold), else Shift-JIS; ASCII when there is no
-// such byte. file_ended as for hint_for.
+// where the bytes from 0x80 up are valid UTF-8 beyond doubt (bytes that
+// Shift-JIS cannot hold there, two characters of three or four bytes, or
+// four characters of two bytes that are not all half-width katakana in
+// Shift-JIS), else Shift-JIS; ASCII when there is no such byte. file_ended
+// as for hint_for.
 found_encoding encoding_found(const encoding_sample& sample, bool file_ended);
 
 // Whether text is valid UTF-8 throughout (an empty text and ASCII are).

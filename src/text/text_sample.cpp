@@ -12,6 +12,13 @@ namespace {
 // right bytes), or with this many of two bytes: a few may be half-width
 // katakana that happen to form UTF-8 ("ﾃｩ" is "é").
 constexpr std::size_t utf8_characters_beyond_doubt = 4;
+// The finding of a file's encoding asks more than the hint: a UTF-8 text
+// that reads as Shift-JIS too is taken for UTF-8 only with two characters
+// of three or four bytes (one may be a level-2 kanji followed by just the
+// right bytes: a word of rare kanji alone), or with four of two bytes that
+// are not all half-width katakana bytes (a word in half-width katakana may
+// read as UTF-8 throughout: "ﾃｩ" is "é").
+constexpr std::size_t utf8_long_beyond_doubt = 2;
 // A quarter of NUL bytes or more: UTF-16 (its ASCII is half NUL bytes).
 constexpr std::size_t nul_share_divisor = 4;
 constexpr std::size_t nul_sample_min = 4;  // bytes before the NUL share counts
@@ -107,6 +114,8 @@ void sample_bytes(encoding_sample& sample, std::string_view bytes)
       ++sample.nul_bytes;
     if (b >= 0x80)
       ++sample.high_bytes;
+    if (b >= 0xA1 && b <= 0xDF)
+      ++sample.kana_bytes;
     utf8_byte(sample, b);
     sjis_byte(sample, b);
   }
@@ -159,7 +168,14 @@ found_encoding encoding_found(const encoding_sample& sample, bool file_ended)
     return found_encoding::utf16be;
   if (sample.high_bytes == 0)
     return found_encoding::ascii;
-  return utf8_beyond_doubt(sample, file_ended) ? found_encoding::utf8 : found_encoding::sjis;
+  if (utf8_invalid_of(sample, file_ended) > 0 || sample.utf8_multibyte == 0)
+    return found_encoding::sjis;
+  // Valid UTF-8: a reading as Shift-JIS too must be beyond belief.
+  if (sjis_invalid_of(sample, file_ended) > 0 || sample.utf8_long >= utf8_long_beyond_doubt)
+    return found_encoding::utf8;
+  if (sample.utf8_multibyte >= utf8_characters_beyond_doubt && sample.kana_bytes < sample.high_bytes)
+    return found_encoding::utf8;
+  return found_encoding::sjis;
 }
 
 std::size_t first_invalid_utf8(utf8_check& check, std::string_view bytes)

@@ -211,7 +211,7 @@ TEST(input_stream_test, encoding_found_from_a_pipe_as_the_bytes_come)
       return;
     EXPECT_EQ(::write(fd, "id,name\n", 8), 8);
     first_line_read.get_future().wait();
-    EXPECT_EQ(::write(fd, "1,\xE6\xBC\xA2\n", 6), 6);
+    EXPECT_EQ(::write(fd, "1,\xE6\xBC\xA2\xE5\xAD\x97\n", 9), 9);
     ::close(fd);
   });
   auto file = std::make_unique<text_file>();
@@ -221,8 +221,8 @@ TEST(input_stream_test, encoding_found_from_a_pipe_as_the_bytes_come)
   EXPECT_EQ(read_line_piece(*file, buf.data(), data_line_max), 8);
   EXPECT_TRUE(file->finding) << "ASCII alone decides nothing";
   first_line_read.set_value();
-  EXPECT_EQ(read_line_piece(*file, buf.data(), data_line_max), 5);
-  EXPECT_EQ(escaped(buf.data()), escaped("1,\x8A\xBF\n"));
+  EXPECT_EQ(read_line_piece(*file, buf.data(), data_line_max), 7);
+  EXPECT_EQ(escaped(buf.data()), escaped("1,\x8A\xBF\x8E\x9A\n"));
   EXPECT_EQ(file->found, found_encoding::utf8);
   close_text_file(*file);
   find_file_encodings(false);
