@@ -108,12 +108,6 @@ struct text_file {
   bool finds = false;                      // the encoding is found, not named
   bool finding = false;                    // and not found yet
   found_encoding found = found_encoding::ascii;  // what the sample said, once it has
-  // A data file found to be UTF-8 is watched for a byte that is not UTF-8
-  // after all, named once on standard error with its line.
-  bool watching = false;
-  utf8_check watch;
-  bool watch_failed = false;               // such a byte came: its line is lines_before + 1
-  unsigned long lines_before = 0;          // LFs in the bytes watched
   // UTF-16 found by its byte-order mark: the file's bytes wait here and are
   // handed on as UTF-8, which the UTF-8 reading then takes.
   bool utf16 = false;
@@ -180,8 +174,8 @@ bool reopen_from_copy(text_file& file);
 // standard error when they do not look like the encoding it is read in:
 // UTF-8 in a Shift-JIS run, Shift-JIS in a UTF-8 run, UTF-16 without a
 // byte-order mark in either (when its encoding is found, only that last).
-// The table does not change. A data file found to be UTF-8 gets one line
-// there instead, with the line, where a byte that is not UTF-8 comes later.
+// The table does not change. (Bytes that are not UTF-8 further on in a file
+// read as UTF-8 are counted where they are converted, and reported once.)
 void sample_encoding(text_file& file);
 // Whether name names something that exists (in a run of memory files, one of
 // them), found as open_text_file finds it.

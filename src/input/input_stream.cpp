@@ -67,41 +67,6 @@ void sample_read(text_file& file, const char* bytes, std::size_t count)
     finish_sample(file, false);
 }
 
-// The line on standard error for a data file found to be UTF-8 that holds a
-// byte that is not, once.
-void report_invalid_utf8(text_file& file)
-{
-  std::array<char, decimal_text_size> number{};
-  const std::size_t length = format_decimal(static_cast<long>(file.lines_before + 1), number.data());
-  const std::string_view parts[] = {texts::error_line_open, texts::not_utf8_open,
-                                    std::string_view(number.data(), length), texts::not_utf8_after};
-  put_error_line(parts, false);
-  file.watching = false;
-}
-
-// Bytes just read of a watched data file (count 0: its end): the line of the
-// first byte that is not UTF-8, named once the file is found to be UTF-8.
-void watch_read(text_file& file, const char* bytes, std::size_t count)
-{
-  if (!file.watching || file.watch_failed)
-    return;
-  const std::string_view piece(bytes, count);
-  std::size_t bad = std::string_view::npos;
-  if (count == 0) {
-    if (file.watch.needed > 0)
-      bad = 0;  // a character cut off by the end
-  } else if (std::size_t at = first_invalid_utf8(file.watch, piece); at < count) {
-    bad = at;
-  }
-  const std::string_view before = piece.substr(0, bad);
-  file.lines_before += static_cast<unsigned long>(std::count(before.begin(), before.end(), '\n'));
-  if (bad == std::string_view::npos)
-    return;
-  file.watch_failed = true;
-  if (!file.finding)
-    report_invalid_utf8(file);
-}
-
 // Reads up to room bytes of the file's own into out; returns the bytes read,
 // 0 at the end of the file or after a failed read (then read_error is set).
 std::size_t read_source(text_file& file, char* out, std::size_t room)
@@ -114,7 +79,6 @@ std::size_t read_source(text_file& file, char* out, std::size_t room)
       std::memcpy(out, file.memory.data() + file.memory_pos, count);
     file.memory_pos += count;
     sample_read(file, out, count);
-    watch_read(file, out, count);
     return count;
   }
   long got = read_descriptor(file.fd, out, room);
@@ -122,11 +86,9 @@ std::size_t read_source(text_file& file, char* out, std::size_t room)
     file.read_error = true;
     file.system_error = errno;
     file.sampling = false;
-    file.watching = false;
     return 0;
   }
   sample_read(file, out, static_cast<std::size_t>(got));
-  watch_read(file, out, static_cast<std::size_t>(got));
   return static_cast<std::size_t>(got);
 }
 
@@ -264,10 +226,8 @@ void settle_encoding(text_file& file, bool file_ended)
   const bool at_start = file.sample.seen == file.block_used;
   switch (file.found) {
   case found_encoding::ascii:
-    file.watching = false;
     return;
   case found_encoding::sjis:
-    file.watching = false;
     note_input_encoding(file.hinting, false);
     return;
   case found_encoding::utf8:
@@ -289,7 +249,6 @@ void settle_encoding(text_file& file, bool file_ended)
     file.utf16_ended = file_ended;
     file.utf8_pos = 0;
     file.utf8_used = 0;
-    file.watching = false;
     break;
   }
   }
@@ -300,8 +259,6 @@ void settle_encoding(text_file& file, bool file_ended)
   file.utf8_whole_block = false;
   file.block_pos = 0;
   file.block_used = 0;
-  if (file.watching && file.watch_failed)
-    report_invalid_utf8(file);
   if (!file_ended)
     fill_utf8_block(file);
 }
@@ -373,10 +330,6 @@ void start_file(text_file& file, const char* name)
   file.sampling = file.finding;
   file.hinting = false;
   file.sample = encoding_sample{};
-  file.watching = false;
-  file.watch = utf8_check{};
-  file.watch_failed = false;
-  file.lines_before = 0;
   file.utf16 = false;
   file.utf16_big_endian = false;
   file.utf16_ended = false;
@@ -471,7 +424,6 @@ void sample_encoding(text_file& file)
   file.sampling = true;
   file.hinting = true;
   file.sample = encoding_sample{};
-  file.watching = file.finding;
 }
 
 double share_read(const text_file& file)

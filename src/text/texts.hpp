@@ -154,13 +154,6 @@ inline constexpr std::string_view hint_utf16_to_sjis =
 inline constexpr std::string_view hint_utf16_to_utf8 =
     "the data file looks like UTF-16; convert it first (iconv -f UTF-16 -t UTF-8)";
 
-// A data file whose first bytes were found to be UTF-8 and that holds a
-// byte further on that is not: once, on standard error behind "gridlay: ",
-// around the number of its line (from 1).
-inline constexpr std::string_view not_utf8_open = "the data file began as UTF-8, but its line ";
-inline constexpr std::string_view not_utf8_after =
-    " holds bytes that are not; each such piece shows as ? (--input-encoding=sjis reads it as Shift-JIS)";
-
 // The refusal of a --pdf file that would write over other data, on standard
 // error behind "gridlay: ": before, the file's name as given, after.
 inline constexpr std::string_view pdf_overwrite_before = "--pdf would write over '";

@@ -58,8 +58,8 @@ TEST(found_encodings_test, files_tell_their_encoding)
 }
 
 // A data file that begins as UTF-8 and holds bytes further on that are not:
-// each is "?" as in any UTF-8 file, and one line on standard error names
-// the line of the first.
+// each piece is "?" as in any UTF-8 file, and the one line that counts them
+// names the line of the first.
 TEST(found_encodings_test, bytes_that_are_not_utf8_after_the_sample)
 {
   const std::string lines = testing::repeated("漢字,1\n", 8000);  // 80,000 bytes, more than the sample
@@ -68,8 +68,7 @@ TEST(found_encodings_test, bytes_that_are_not_utf8_after_the_sample)
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(difference(run.output, dos(testing::repeated("漢字  1\n", 8000) + "????  2\n?     3\n")), "");
   EXPECT_EQ(run.errors,
-            "gridlay: the data file began as UTF-8, but its line 8001 holds bytes that are not; each such piece "
-            "shows as ? (--input-encoding=sjis reads it as Shift-JIS)\n");
+            "gridlay: 5 pieces of invalid UTF-8 were read as ? (the first in line 8001 of the data file, field 1)\n");
 }
 
 }  // namespace

@@ -194,8 +194,7 @@ TEST(text_test, standard_error_texts_are_printable_ascii)
   std::vector<std::string_view> lines = {
       texts::error_line_open, texts::error_line_separator, texts::error_line_hint_separator,
       texts::hint_one_column, texts::unknown_system_reason, texts::hint_utf8, texts::hint_sjis,
-      texts::hint_utf16_to_sjis, texts::hint_utf16_to_utf8, texts::not_utf8_open, texts::not_utf8_after,
-      texts::pdf_overwrite_before,
+      texts::hint_utf16_to_sjis, texts::hint_utf16_to_utf8, texts::pdf_overwrite_before,
       texts::pdf_overwrite_after, texts::late_long_option_open, texts::late_long_option_as_field,
       texts::late_long_option_as_layout_file, texts::late_long_option_ignored, texts::unknown_option_open,
       texts::unknown_option_after, texts::narrow_title_open, texts::narrow_title_middle,
