@@ -3,7 +3,7 @@
 // One header per concern; this one gathers them:
 //   chars.hpp  the Shift-JIS character classes, character steps that always
 //              advance, the decimal number reader and writer
-//   scan.hpp   the eight- and sixteen-byte scans and the chunked copies
+//   blocks.hpp the eight- and sixteen-byte scans and the chunked copies
 //   utf8.hpp   the conversion between Shift-JIS and UTF-8 of UTF-8 mode
 //   unicode.hpp  grapheme clusters and their columns, for UTF-8 mode
 //   sample.hpp what a file's first bytes look like: the encoding hints
