@@ -86,12 +86,27 @@ inline bool fits_its_column(std::size_t n, long width)
   return width > 0 && static_cast<long>(n) <= width;
 }
 
-// Whether a text of n bytes is a cell line as it stands: it fits the
-// column, and no forced-break character is set. The scan of such a text
-// goes to its end without a forced break, and the text does not go on.
-inline bool fits_as_it_stands(std::size_t n, i16 cell_width)
+// Whether the only forced-break character set is the LF of standard
+// reading (force_line_breaks), which a text without a line break never meets.
+inline bool only_line_breaks_forced()
 {
-  return fits_its_column(n, cell_width) && settings.forced_breaks.count <= 0;
+  const break_list& forced = settings.forced_breaks;
+  return settings.line_breaks_in_items && forced.count == 1 && forced.entries[0].length == 1 &&
+         forced.entries[0].bytes[0] == '\n';
+}
+
+// Whether text[0 .. n) holds a line break.
+inline bool holds_line_break(const char* text, std::size_t n) { return std::memchr(text, '\n', n) != nullptr; }
+
+// Whether the n bytes of text are a cell line as it stands: they fit the
+// column, and no forced-break character is set but the LF of standard
+// reading, which the text does not hold. The scan of such a text goes to
+// its end without a forced break, and the text does not go on.
+inline bool fits_as_it_stands(const char* text, std::size_t n, i16 cell_width)
+{
+  if (!fits_its_column(n, cell_width))
+    return false;
+  return settings.forced_breaks.count <= 0 || (only_line_breaks_forced() && !holds_line_break(text, n));
 }
 
 // ---- The cell layout of a record (cells_layout.cpp) ----
@@ -121,7 +136,8 @@ struct field_plan {
 // The plan of field f of a table of fields fields, as the settings stand.
 field_plan plan_of_field(std::size_t f, std::size_t fields);
 // Whether the settings ask more of a row than its plan's widths, alignments
-// and reductions: debug lines of the texts, carry-over or forced breaks.
+// and reductions: debug lines of the texts, carry-over or forced breaks
+// other than the LF of standard reading.
 bool general_settings();
 
 // A text shorter than short_text_size bytes in a column of at most
@@ -180,7 +196,8 @@ struct ready_text {
 
 // Makes the text of data item data_index (length bytes) ready for the cell
 // that plan describes. Without general, the settings are known to ask none
-// of debug lines, carry-over and forced breaks (general_settings), and the
+// of debug lines, carry-over and forced breaks but the LF of standard
+// reading (general_settings), and the
 // cell's width is the plan's. Inlined into both row loops: a call per data
 // field costs more than its body.
 template <bool general>
@@ -225,6 +242,7 @@ constexpr std::size_t plan_text_max = straight_row_max;
 struct row_plan_record {
   bool ready = false;                                  // made for the run (prepare_row_layout)
   bool general = false;                                // general_settings() when it was made
+  bool line_breaks = false;                            // only_line_breaks_forced() when it was made
   std::size_t fields = 0;                              // entries of field in use
   std::array<field_plan, field_count_max> field{};     // the plan of each field
   std::array<char, plan_text_max + copy_chunk_size> texts{};  // the literal texts

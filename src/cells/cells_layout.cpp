@@ -45,10 +45,13 @@ field_plan plan_of_field(std::size_t f, std::size_t fields)
 // Whether the settings ask more of a row than its plan's widths, alignments
 // and reductions: debug lines of the texts (level 2), carry-over (/M) or
 // forced breaks. The row loops are made twice from one text: general for
-// such settings, and without the tests of these for every other run.
+// such settings, and without the tests of these for every other run. The
+// LF of standard reading is no such setting: a cell whose text holds no
+// line break is laid out as if no break were set, and one that does goes
+// through the wrap.
 bool general_settings()
 {
-  return debug_level() >= 2 || settings.carry_over || settings.forced_breaks.count > 0;
+  return debug_level() >= 2 || settings.carry_over || (settings.forced_breaks.count > 0 && !only_line_breaks_forced());
 }
 
 // Lays out the cells of fields first to the last into the grid; data_index

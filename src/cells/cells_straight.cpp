@@ -194,6 +194,7 @@ void make_row_plan()
   row_plan.fields = static_cast<std::size_t>(std::clamp<i16>(field_table.field_count, 0, static_cast<i16>(field_count_max)));
   row_plan.texts_used = 0;
   row_plan.general = general_settings();
+  row_plan.line_breaks = only_line_breaks_forced();
   for (std::size_t f = 0; f < row_plan.fields; ++f) {
     field_plan& plan = row_plan.field[f];
     plan = plan_of_field(f, row_plan.fields);
@@ -232,12 +233,14 @@ i16 lay_out_straight(const break_lookup_record& lookup)
       item_buffer& text = item_bufs[data_index];
       const ready_text ready = prepare_cell<general>(plan, text, item_lengths[static_cast<std::size_t>(data_index)], data_index);
       ++data_index;
-      // Without general settings no forced-break character is set, and the
-      // cell's width is the plan's.
-      const bool fits =
-          general ? fits_as_it_stands(ready.length, ready.width) : fits_its_column(ready.length, plan.width);
-      // Without general settings no forced-break character is set.
-      cell = data_cell(text, ready.length, fits, ready.width, plan.cut, !general && plan.cut, f, &lookup);
+      // Without general settings no forced-break character is set but the
+      // LF of standard reading, and the cell's width is the plan's; a text
+      // that holds no line break is laid out as if none were set.
+      const bool plain = !general && !(row_plan.line_breaks && record_has_line_break &&
+                                       holds_line_break(text.data(), ready.length));
+      const bool fits = general ? fits_as_it_stands(text.data(), ready.length, ready.width)
+                                : plain && fits_its_column(ready.length, plan.width);
+      cell = data_cell(text, ready.length, fits, ready.width, plan.cut, plain && plan.cut, f, &lookup);
     }
     if (!append_straight(f, cell, plan.fill))
       return go_on_in_grid(f, data_index, cell.count, cell.in_grid, cell.text, cell.length, &lookup);

@@ -362,7 +362,7 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
     if (start == n)
       start = 0;
 
-    if (fast_path && fits_as_it_stands(n, cell_width)) {
+    if (fast_path && fits_as_it_stands(line_text, n, cell_width)) {
       // The rest is the cell's last line, as the scan would find.
       store_item_line(cell_lines->line[static_cast<std::size_t>(line)][f], text, offset, n);
       return static_cast<i16>(line + 1);
@@ -422,13 +422,14 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
 }
 
 // wrap_cell for a text of n bytes. A text that fits its column, where no
-// forced-break character is set, is its cell's one line as it stands; that
+// forced-break character is set (but a line break it does not hold), is its
+// cell's one line as it stands; that
 // is what the general path gives it, after a scan of every unit. lookup is
 // the lookup of the break lists, found at the first text that needs it.
 i16 wrap_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::size_t f,
               const break_lookup_record*& lookup)
 {
-  if (fits_as_it_stands(n, cell_width)) {
+  if (fits_as_it_stands(text.data(), n, cell_width)) {
     store_item_line(cell_lines->line[0][f], text, 0, n);
     return 1;
   }

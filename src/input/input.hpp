@@ -22,6 +22,7 @@
 //   use_utf8_files and find_file_encodings, let go at the end of every run,
 //   as they point into the caller's storage);
 // - item_bufs: the item buffers, allocated and released by the run driver;
+//   record_has_line_break, with the record in them;
 // - reading: the reading of the run (classic or standard, the separator,
 //   the line count of standard reading), and standard reading's piece in
 //   hand (input_standard.cpp; reset by reset_reading, from reset_input);
@@ -215,6 +216,11 @@ extern item_buffer* item_bufs;
 // takes its length from here and never measures it again; the cell layout,
 // which rewrites the texts in place, keeps their lengths from there on.
 extern std::array<std::size_t, item_count> item_lengths;
+// Whether an item of the record in hand may hold a line break: set by
+// standard reading where a quoted item goes on over a line end, and by
+// put_item for a text that holds one; cleared as a record is read. Where it
+// is false no item holds an LF.
+extern bool record_has_line_break;
 // The text of item k as read: its bytes, as many as item_lengths says.
 inline std::string_view item_text(std::size_t k) { return {item_bufs[k].data(), item_lengths[k]}; }
 // Stores text as item k as read_record leaves an item: its bytes (at most

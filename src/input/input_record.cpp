@@ -22,6 +22,7 @@ namespace gridlay {
 record_input_record record_input;
 item_buffer* item_bufs = nullptr;
 std::array<std::size_t, item_count> item_lengths{};
+bool record_has_line_break = false;
 
 namespace {
 
@@ -222,6 +223,8 @@ void put_item(std::size_t k, std::string_view text)
   std::memcpy(item_bufs[k].data(), text.data(), length);
   item_bufs[k][length] = '\0';
   item_lengths[k] = length;
+  if (std::memchr(text.data(), '\n', length) != nullptr)
+    record_has_line_break = true;
 }
 
 i16 read_record(text_file& file, i16 n)

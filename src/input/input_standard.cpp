@@ -12,6 +12,7 @@
 // The scan goes byte by byte through the piece in hand and reads the next
 // piece where it runs out; it copies the item into a work area, so that the
 // item's length is tested once a piece, before the work area could fill.
+#include <algorithm>
 #include <cstring>
 
 #include "input/input.hpp"
@@ -109,6 +110,29 @@ const char* unquoted_end(const char* p)
 {
   const char* const end = piece.end;
   const char* const lf = piece.ends_line && end > p ? end - 1 : end;
+#if defined(__SSE2__)
+  // Mostly the item ends within the 32 bytes at its start: the separators
+  // there are found at once, and whether one is a second byte is told from
+  // the lead bytes before it in the same two vectors.
+  const char* const room = record_input.line_buf.data() + line_buf_size;
+  if (room - p >= static_cast<std::ptrdiff_t>(2 * scan_vector_size)) {
+    const scan_vector first = load_scan_vector(p);
+    const scan_vector second = load_scan_vector(p + scan_vector_size);
+    const char* const near_end = std::min(lf, p + 2 * scan_vector_size);
+    scan_bits separators = bits_equal(first, static_cast<unsigned char>(reading.separator)) |
+                           bits_equal(second, static_cast<unsigned char>(reading.separator)) << scan_vector_size;
+    const scan_bits leads = bits_lead(first) | bits_lead(second) << scan_vector_size;
+    for (; separators != 0; separators &= separators - 1) {
+      const std::size_t at = first_bit(separators);
+      if (p + at >= near_end)
+        break;
+      if (!second_byte_at(leads, at))
+        return p + at;
+    }
+    if (near_end == lf)
+      return lf;
+  }
+#endif
   return find_character(p, p, lf, reading.separator);
 }
 
@@ -194,6 +218,8 @@ std::string_view take_standard_item(text_file& file, long index, bool keep)
     // takes the next piece's first, unless that is the line's LF.
     const bool second_byte_due = !quote_at_end && is_second_byte(start, end);
     test_item_length(keep);
+    if (keep && piece.ends_line)
+      record_has_line_break = true;  // a quoted item goes on over the line end
     if (!next_piece(file, index)) {
       if (in_quotes)
         report_open_quote(file, open_line);
@@ -338,6 +364,7 @@ long read_classic_line_items(text_file& file, item_keeper keeper)
 // passed over; false when the file ends before the record is whole.
 bool read_classic_chosen_record(text_file& file)
 {
+  record_has_line_break = false;
   item_keeper keeper{&column_choice};
   const char*& cursor = record_input.scan_cursor;
   bool line_in_hand = false;
@@ -367,6 +394,7 @@ i16 read_record_standard(text_file& file, i16 n)
 {
   // A call never goes on with the previous call's line, and a record never
   // goes on with the next one: the items a line lacks are empty.
+  record_has_line_break = false;
   if (n > 0 && !next_piece(file, 0))
     return -1;
   bool line_over = false;
@@ -389,6 +417,7 @@ namespace {
 
 long read_line_items(text_file& file, item_keeper keeper)
 {
+  record_has_line_break = false;
   if (reading.mode == reading_mode::classic)
     return read_classic_line_items(file, keeper);
   if (!next_piece(file, 0))
