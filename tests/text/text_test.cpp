@@ -209,7 +209,14 @@ TEST(text_test, standard_error_texts_are_printable_ascii)
       texts::module_no_regular_file, texts::module_unreadable, texts::module_replaced, texts::module_not_loaded, texts::loader_silent,
       texts::module_other_version, texts::module_program_version, texts::module_versions_close,
       texts::module_not_installed, texts::module_places_close, texts::long_options_heading,
-      texts::option_line_open, texts::option_value_open,
+      texts::option_line_open, texts::option_value_open, texts::progress_records,
+      texts::progress_sheets_open, texts::progress_sheets, texts::progress_share_open,
+      texts::progress_share, texts::short_line_open, texts::short_line_first, texts::short_line_header,
+      texts::short_line_columns, texts::short_line_columns_after, texts::short_line_classic,
+      texts::short_line_standard, texts::automatic_layout_open, texts::automatic_layout_close,
+      texts::columns_unknown_open, texts::columns_names_after, texts::columns_no_names_after,
+      texts::columns_number_after, texts::columns_range_after, texts::columns_too_many,
+      texts::columns_too_long,
   };
   for (const texts::system_reason& reason : texts::system_reasons)
     lines.push_back(reason.text);
