@@ -106,6 +106,7 @@ struct pdf_document_record {
   std::vector<pending_line> lines;   // the lines in hand, at most pending_lines_max
   std::size_t line_begin = 0;        // where the line being read starts in hold
   bool cr_pending = false;           // a CR was read: an LF makes it a line end, else it is a lone CR
+  long widest = 0;                   // count_widest
 };
 pdf_document_record document;
 
@@ -548,7 +549,9 @@ void add_outline_entries(std::size_t count, long sheet)
 
 const paper_size& run_paper() { return paper_sizes[static_cast<std::size_t>(document.options.paper)]; }
 
-long widest_pending_line()
+// The widest of the lines in hand, the kept heading block and the continued
+// group heading, counted anew when lines go; a line that ends only widens it.
+void count_widest()
 {
   long width = 0;
   for (const pending_line& line : document.lines)
@@ -557,8 +560,10 @@ long widest_pending_line()
     width = std::max(width, line.width);
   for (const pending_line& line : document.group_in_effect.lines)
     width = std::max(width, line.width);
-  return width;
+  document.widest = width;
 }
+
+long widest_pending_line() { return document.widest; }
 
 // The run's type and orientation: the largest with which the table's width
 // and, with /L, a page's lines fit the sheet. Pages too long for a sheet at
@@ -811,6 +816,7 @@ void drop_lines(std::size_t count)
                groups.end());
   for (auto& group : groups)
     group.line -= count;
+  count_widest();
 }
 
 // How many lines in hand a sheet of room lines takes when the page goes on
@@ -853,6 +859,7 @@ void end_page()
   document.heading_lines.clear();
   document.in_heading = false;
   document.body_first = 0;
+  count_widest();
 }
 
 // Draws the lines in hand. page_ends: a form feed or the end of the output
@@ -907,6 +914,7 @@ void end_line()
     }
   }
   document.lines.push_back(line);
+  document.widest = std::max(document.widest, line.width);
   document.line_begin = end;
   // A described table's type is known from its first line on.
   if (!document.type_chosen && (document.table_width > 0 || document.lines.size() == pending_lines_max))
@@ -942,11 +950,13 @@ void keep_group_copy()
     if (document.lines[i].opens_group) {
       copy.line = i;
       document.group_copies.push_back(std::move(copy));
+      count_widest();
       return;
     }
   }
   document.group_copies.clear();
   document.group_in_effect = std::move(copy);
+  count_widest();
 }
 
 // The page's heading block, just read, kept for its later sheets.
