@@ -131,7 +131,7 @@ void recycle_kept_clusters(std::span<const std::string_view> keep)
       unsigned code = first;
       std::size_t length = 1;
       if (is_sjis_lead(first) && pos + 1 < text.size() && is_sjis_trail(static_cast<unsigned char>(text[pos + 1]))) {
-        code = first << 8 | static_cast<unsigned char>(text[pos + 1]);
+        code = unsigned{first} << 8 | static_cast<unsigned char>(text[pos + 1]);
         length = 2;
       }
       if (const std::size_t place = kept_place_of(code); place != kept_place_none)
