@@ -38,6 +38,9 @@ constexpr double mark_side = 0.5;                  // a solid mark's side
 // The letters whose descenders an underline passes below.
 constexpr std::string_view descender_letters = "gjpqy_";
 
+// The document's bytes held before they go to the program.
+constexpr std::size_t out_buffer_size = 64 * 1024;
+
 // The glyphs one character is drawn with at most from the cache; a
 // character that shapes into more, or into glyphs of several fonts, is
 // shaped again each time it is drawn.
@@ -86,19 +89,35 @@ struct drawing_record {
   // every new type size.
   std::unordered_map<std::uint32_t, shaped_char> glyph_cache;
   glyph_batch batch;
+  std::vector<unsigned char> out;      // the document's bytes not yet handed over
   std::string title;                  // the document information, given as it ends
   std::string date;
   std::vector<outline_entry> outline;  // the outline, in order, given as the document ends
 };
 drawing_record drawing;
 
+// Hands the bytes in the buffer to the program; false once a write failed.
+bool write_out()
+{
+  if (!drawing.out.empty() && !drawing.failed && !drawing.write(drawing.out.data(), drawing.out.size()))
+    drawing.failed = true;
+  drawing.out.clear();
+  return !drawing.failed;
+}
+
+// cairo writes its document in pieces of a few dozen bytes: they go to the
+// program a buffer at a time.
 cairo_status_t write_to_sink(void*, const unsigned char* data, unsigned int length)
 {
-  if (drawing.failed || !drawing.write(data, length)) {
-    drawing.failed = true;
+  if (drawing.out.size() + length > out_buffer_size && !write_out())
     return CAIRO_STATUS_WRITE_ERROR;
+  if (length > out_buffer_size) {
+    if (!drawing.write(data, length))
+      drawing.failed = true;
+  } else {
+    drawing.out.insert(drawing.out.end(), data, data + length);
   }
-  return CAIRO_STATUS_SUCCESS;
+  return drawing.failed ? CAIRO_STATUS_WRITE_ERROR : CAIRO_STATUS_SUCCESS;
 }
 
 // Whether fontconfig lists a font of the family.
@@ -179,6 +198,7 @@ void start(const pdf_drawing::document_start* document)
   drop();
   drawing.family = document->family;
   drawing.write = document->write;
+  drawing.out.reserve(out_buffer_size);
   drawing.surface =
       cairo_pdf_surface_create_for_stream(write_to_sink, nullptr, document->sheet_width, document->sheet_height);
   cairo_pdf_surface_set_metadata(drawing.surface, CAIRO_PDF_METADATA_CREATOR, document->creator);
@@ -376,6 +396,9 @@ void draw_text(const char* text, std::size_t length, const pdf_drawing::text_cel
     if (cell.byte >= end || end > utf8.size())
       continue;
     const std::string_view bytes = utf8.substr(cell.byte, end - cell.byte);
+    // A blank draws nothing; the text layer sees the gap.
+    if (bytes == " ")
+      continue;
     // A character drawn as lines has a blank glyph as wide as its cells in
     // its place (an ideographic space for a full-width one), so that the
     // text layer sees no gap beside it.
@@ -434,6 +457,10 @@ void end_sheet()
 {
   show_batch();
   cairo_show_page(drawing.cr);
+  // A sheet's bytes are out once it ends, or the program learns of a failed
+  // write a sheet late at most.
+  if (drawing.out.size() >= out_buffer_size / 2)
+    write_out();
 }
 
 void set_metadata(const char* title, const char* date)
@@ -477,6 +504,7 @@ bool finish()
   cairo_destroy(drawing.cr);
   drawing.cr = nullptr;
   cairo_surface_finish(drawing.surface);
+  write_out();
   const bool failed = drawing.failed || cairo_surface_status(drawing.surface) != CAIRO_STATUS_SUCCESS;
   drop();
   return !failed;
