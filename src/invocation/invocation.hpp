@@ -14,7 +14,8 @@
 //   the item and cell storage (item_storage, cell_storage) and the UTF-8
 //   arguments (utf8_argument_storage, utf8_argument_list,
 //   utf8_original_list), whether the data file was read once before for
-//   the automatic layout (data_read_before) (invocation_run.cpp);
+//   the automatic layout (data_read_before), the items whose digits are
+//   grouped (digit_grouping) (invocation_run.cpp);
 // - progress: when the run started, whether standard error shows a progress
 //   line, when it was last shown, the records read (invocation_run.cpp);
 // - frm: the layout-file reader's generated argument list and joined item
@@ -22,7 +23,8 @@
 // - long_options: what the run's long options asked for (long_options.hpp;
 //   cleared by take_long_options, the run's first step after start_run).
 // Scratch, written before it is read: the words of reading_options, of
-// output_options and of columns_option, a static of each (invocation_run.cpp).
+// output_options and of columns_option, a static of each, and the grouped
+// number of group_digits_of_items (grouped) (invocation_run.cpp).
 // Process caches: none.
 #pragma once
 

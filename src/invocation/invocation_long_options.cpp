@@ -40,6 +40,8 @@ constexpr long_option_entry entries[] = {
     {"header", &record::header, nullptr, "", "the data file's first line names the fields (/T wins)"},
     {"csv", &record::csv, nullptr, "", "CSV as spreadsheets write it: quoted line breaks"},
     {"tsv", &record::tsv, nullptr, "", "as --csv, with TAB in place of the comma"},
+    {"group-digits", &record::group_digits, nullptr, "",
+     "numbers in right-aligned fields with their digits grouped by commas (9,600)"},
     {"columns", nullptr, &record::columns, "LIST",
      "hand the layout only these columns, in this order: header names (--header) or numbers from 1"},
     {"make-layout", &record::make_layout, nullptr, "", "write a layout file for the data file, then end"},

@@ -132,6 +132,14 @@ written_name default_name(std::size_t i)
 
 // ---- The widths ----
 
+// The widest line of a column as the table shows it: a column of numbers
+// with its digits grouped, where they are.
+std::size_t widest_of(const column_figures& figures)
+{
+  const bool numbers = figures.has_item && figures.numbers_only;
+  return numbers && made_layout.digit_groups ? figures.widest_grouped : figures.widest;
+}
+
 // The width of each column made: its widest item or its name, whichever is
 // wider, within made_width_min and made_width_max; then, where the table
 // would be wider than a table can be, the widest columns narrowed alike
@@ -140,7 +148,7 @@ void choose_widths(std::span<const written_name> names, std::span<std::size_t> w
 {
   const std::size_t count = widths.size();
   for (std::size_t i = 0; i < count; ++i) {
-    std::size_t widest = i < item_count ? made_layout.columns[i].widest : 0;
+    std::size_t widest = i < item_count ? widest_of(made_layout.columns[i]) : 0;
     widths[i] = std::clamp(std::max(widest, names[i].length), made_width_min, made_width_max);
   }
   const std::size_t room = static_cast<std::size_t>(total_width_max) - (count - 1) * made_separator_text.size();
@@ -270,9 +278,9 @@ void put_data_field(std::size_t i, std::string_view name, std::size_t width)
     put_made(texts::made_empty_column);
   } else {
     put_made(numbers ? texts::made_numbers_widest : texts::made_widest);
-    put_made_decimal(static_cast<long>(figures.widest));
+    put_made_decimal(static_cast<long>(widest_of(figures)));
     put_made(texts::made_bytes);
-    if (figures.widest > width) {
+    if (widest_of(figures) > width) {
       put_made(texts::made_wraps);
       put_made_decimal(static_cast<long>(width));
       put_made(texts::made_wraps_end);
@@ -343,7 +351,13 @@ void measure_line(long count)
     if (item.empty())
       continue;
     column_figures& figures = made_layout.columns[i];
-    figures.widest = std::max(figures.widest, widest_line(item));
+    const std::size_t widest = widest_line(item);
+    figures.widest = std::max(figures.widest, widest);
+    if (made_layout.digit_groups) {
+      std::array<char, grouped_size(item_max)> grouped{};
+      const std::size_t length = item.size() <= item_max ? group_digits(item, grouped.data()) : 0;
+      figures.widest_grouped = std::max(figures.widest_grouped, length > 0 ? length : widest);
+    }
     figures.has_item = true;
     if (figures.numbers_only && !reads_as_number(item))
       figures.numbers_only = false;

@@ -259,6 +259,8 @@ std::string_view output_options()
     append_text(words, texts::made_option_output_utf8);
   if (long_options.ambiguous_narrow)
     append_text(words, texts::made_option_ambiguous_narrow);
+  if (long_options.group_digits)
+    append_text(words, texts::made_option_group_digits);
   return words.view();
 }
 
@@ -274,6 +276,7 @@ bool arguments_in_utf8()
 // is told about the run.
 made_layout_source measure_data_file(const char* data_name)
 {
+  made_layout.digit_groups = long_options.group_digits;
   if (settings.header_line)
     take_header_line(data_file, static_cast<i16>(item_count));
   std::span<const std::string_view> names = header_line_names();
@@ -329,8 +332,13 @@ void choose_spreadsheet_reading()
 // get the layout to edit.
 void hint_at_made_layout(std::string_view data_name)
 {
-  const std::string_view parts[] = {texts::error_line_open, texts::automatic_layout_open, reading_options(),
-                                    columns_option(), data_name, texts::automatic_layout_close};
+  const std::string_view parts[] = {texts::error_line_open,
+                                    texts::automatic_layout_open,
+                                    reading_options(),
+                                    columns_option(),
+                                    long_options.group_digits ? texts::made_option_group_digits : std::string_view(""),
+                                    data_name,
+                                    texts::automatic_layout_close};
   put_error_line(parts, true);
 }
 
@@ -455,6 +463,47 @@ bool next_record()
 // The text of data field field's item as read.
 std::string_view data_item(i16 field) { return item_text(static_cast<std::size_t>(field)); }
 
+// --group-digits: the data fields whose numbers get their digits grouped,
+// the right-aligned ones, by their items; found once a run.
+struct digit_grouping_record {
+  std::array<i16, item_count> items{};
+  std::size_t count = 0;
+};
+digit_grouping_record digit_grouping;
+
+void find_grouped_fields()
+{
+  digit_grouping = {};
+  if (!long_options.group_digits)
+    return;
+  i16 item = 0;
+  for (i16 f = 0; f < field_table.field_count && static_cast<std::size_t>(item) < item_count; ++f) {
+    const field& spec = field_table.fields[static_cast<std::size_t>(f)];
+    if (spec.is_literal)
+      continue;
+    if (spec.width < 0)
+      digit_grouping.items[digit_grouping.count++] = item;
+    ++item;
+  }
+}
+
+// The numbers of the record's right-aligned fields with their digits
+// grouped, in their item buffers; a number that would grow beyond an item
+// stays as it is.
+[[gnu::noinline]] void group_digits_of_items()
+{
+  static std::array<char, grouped_size(item_max)> grouped;
+  for (std::size_t i = 0; i < digit_grouping.count; ++i) {
+    const auto k = static_cast<std::size_t>(digit_grouping.items[i]);
+    const std::size_t length = group_digits(item_text(k), grouped.data());
+    if (length > 0 && length <= item_max) {
+      std::memcpy(item_bufs[k].data(), grouped.data(), length);
+      item_bufs[k][length] = '\0';
+      item_lengths[k] = length;
+    }
+  }
+}
+
 // One pass of the record loop; false when the data file has ended.
 // The progress line, when it is due: the records read, the sheets drawn
 // for a PDF, the share of a file of known length.
@@ -497,6 +546,8 @@ bool record_loop_pass()
     for (i16 i = 0; i < field_table.data_count; ++i)
       debug_print(1, texts::tag_after_input, i, data_item(i));
   }
+  if (digit_grouping.count > 0)
+    group_digits_of_items();
   if (const i16 group_field = group_item_field(); group_field >= 0)
     check_group(data_item(group_field));
   const i16 row_lines = lay_out_row();
@@ -701,6 +752,7 @@ void start_run(const run_environment& environment, output_target target)
   progress = progress_record{};
   progress.started = progress_clock::now();
   data_read_before = false;
+  digit_grouping = {};
   open_output(target);
   reset_reports();
   reset_settings(read_today());
@@ -786,6 +838,7 @@ int format_table(int argc, const char* const* argv)
   if (!data_read_before)
     sample_encoding(data_file);
   take_data_file_start();
+  find_grouped_fields();
   open_table();
   prepare_row_layout();
   run_record_loop();

@@ -39,6 +39,7 @@ struct long_option_record {
   bool make_layout = false;          // --make-layout: write a layout file for the data file
   bool continued_groups = false;     // --continued-groups: a page begun inside a group repeats its heading
   std::string_view columns;          // --columns: the columns handed to the layout, as given; empty data: all
+  bool group_digits = false;         // --group-digits: numbers in right-aligned fields with their digits grouped
 
   // Resolved once the run is read: a side named on its own keeps its name,
   // else --utf8 decides.

@@ -36,9 +36,9 @@ constexpr std::string_view made_separator_text = "|";  // between two columns
 // read the data ("--input-encoding=utf8 --header --csv " at most) and for
 // the output besides ("--output-encoding=utf8 --ambiguous-narrow " at most).
 constexpr std::size_t made_reading_options_max = 40;
-constexpr std::size_t made_output_options_max = 44;
+constexpr std::size_t made_output_options_max = 60;
 // "--columns=LIST " in the usage comments: a longer list is cut at an entry.
-constexpr std::size_t made_columns_option_max = 96;
+constexpr std::size_t made_columns_option_max = 80;
 static_assert(made_column_count_max * 2 - 1 <= field_count_max);
 // The layout's text: its lines, each shorter than a layout line piece, are
 // the comments and option lines (at most 10) and a line for each column
@@ -50,6 +50,7 @@ static_assert(made_name_max > made_width_max);
 
 struct column_figures {
   std::size_t widest = 0;     // bytes of the widest line of an item (a line break starts a line)
+  std::size_t widest_grouped = 0;  // the same with the digits of numbers grouped (digit_groups)
   bool numbers_only = true;   // every item that is not empty reads as a number
   bool has_item = false;      // some item is not empty
 };
@@ -58,6 +59,7 @@ struct made_layout_record {
   std::array<column_figures, item_count> columns{};  // the figures of each column measured
   std::size_t column_count = 0;                       // most items on one line, counted beyond item_count too
   unsigned long record_count = 0;                     // lines read as records
+  bool digit_groups = false;                          // numbers get their digits grouped (--group-digits)
   bounded_text<made_text_max> text;                   // the layout file written (Shift-JIS, LF line ends)
 };
 extern made_layout_record made_layout;

@@ -24,6 +24,39 @@ std::size_t copy_as_one_line(std::string_view text, char* out)
   return text.size();
 }
 
+std::size_t group_digits(std::string_view text, char* out)
+{
+  std::size_t pos = 0;
+  while (pos < text.size() && text[pos] == ' ')
+    ++pos;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
+    ++pos;
+  const std::size_t whole = pos;  // the whole part's first digit
+  while (pos < text.size() && is_ascii_digit(static_cast<unsigned char>(text[pos])))
+    ++pos;
+  const std::size_t digits = pos - whole;
+  if (pos < text.size() && text[pos] == '.') {
+    const std::size_t point = pos++;
+    while (pos < text.size() && is_ascii_digit(static_cast<unsigned char>(text[pos])))
+      ++pos;
+    if (pos == point + 1)
+      return 0;
+  }
+  while (pos < text.size() && text[pos] == ' ')
+    ++pos;
+  constexpr std::size_t group = 3;
+  if (pos != text.size() || digits <= group)
+    return 0;
+  std::size_t length = text.copy(out, whole);
+  for (std::size_t i = 0; i < digits; ++i) {
+    if (i > 0 && (digits - i) % group == 0)
+      out[length++] = ',';
+    out[length++] = text[whole + i];
+  }
+  length += text.copy(out + length, std::string_view::npos, whole + digits);
+  return length;
+}
+
 i16 read_decimal(std::string_view text)
 {
   std::size_t pos = 0;

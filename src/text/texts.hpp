@@ -434,6 +434,7 @@ inline constexpr std::string_view made_option_tsv = "--tsv ";
 inline constexpr std::string_view made_option_csv = "--csv ";
 inline constexpr std::string_view made_option_output_utf8 = "--output-encoding=utf8 ";
 inline constexpr std::string_view made_option_ambiguous_narrow = "--ambiguous-narrow ";
+inline constexpr std::string_view made_option_group_digits = "--group-digits ";
 // --columns=LIST: made_option_columns, the list (or as many of its entries
 // as the line has room for, then made_option_columns_cut), a blank.
 inline constexpr std::string_view made_option_columns = "--columns=";

@@ -187,5 +187,26 @@ TEST(spreadsheet_test, the_data_file_alone_is_laid_out_as_make_layout_would)
   }
 }
 
+TEST(spreadsheet_test, digits_grouped_in_right_aligned_fields)
+{
+  const std::string data = "a,9600,9600\nb,-1234567.5,12\nc,\"1,234\",x12345\n";
+  testing::captured_run run = run_captured({"gridlay", "--csv", "--group-digits", "d", "2", "-12", "|", "6"}, {{"d", data}});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(escaped(run.output), escaped(dos("a        9,600|9600\nb -1,234,567.5|12\nc        1,234|x12345\n")));
+
+  // A made layout leaves room for the commas, and its usage comment asks
+  // for them again; so does the automatic layout.
+  testing::captured_run made =
+      run_captured({"gridlay", "--csv", "--group-digits", "--make-layout", "d"}, {{"d", "1234567\n12\n"}});
+  EXPECT_NE(made.output.find(sjis("\r\n-9 項目1\t; 数値: 右寄せ, 最長 9 バイト\r\n")), std::string::npos)
+      << escaped(made.output);
+  EXPECT_NE(made.output.find(sjis("; 出力の指定も: gridlay --csv --group-digits d このファイル")), std::string::npos)
+      << escaped(made.output);
+  testing::captured_run automatic = run_captured({"gridlay", "--csv", "--group-digits", "d"}, {{"d", "1234567\n12\n"}});
+  EXPECT_NE(automatic.output.find("\r\n1,234,567\r\n"), std::string::npos) << escaped(automatic.output);
+  EXPECT_NE(automatic.errors.find("gridlay --make-layout --csv --group-digits d > layout.frm"), std::string::npos)
+      << automatic.errors;
+}
+
 }  // namespace
 }  // namespace gridlay

@@ -89,6 +89,35 @@ TEST(text_test, decimal_writer)
 }
 
 // Every system text is the Shift-JIS form of its reading.
+TEST(text_test, digits_grouped_as_people_read_them)
+{
+  struct row {
+    std::string text;
+    std::string grouped;  // empty: the text is no number to group
+  };
+  const row rows[] = {
+      {"9600", "9,600"},
+      {"1234567", "1,234,567"},
+      {"-9600.5", "-9,600.5"},
+      {"+123456.000", "+123,456.000"},
+      {"  12345 ", "  12,345 "},
+      {"960", ""},
+      {"-960.25", ""},
+      {"9,600", ""},
+      {"12345.", ""},
+      {"1.2345", ""},
+      {"12 345", ""},
+      {"12345a", ""},
+      {"", ""},
+      {"--1234", ""},
+  };
+  for (const row& r : rows) {
+    std::string out(grouped_size(r.text.size()), '\0');
+    out.resize(group_digits(r.text, out.data()));
+    EXPECT_EQ(out, r.grouped) << r.text;
+  }
+}
+
 TEST(text_test, system_texts_match_their_readings)
 {
   // The messages, each once and in the order of the enumeration: a new
