@@ -1,8 +1,17 @@
 // The encoding sample of a file's first bytes and the hint it gives.
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
+#include <algorithm>
 #include <array>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/run_capture.hpp"
 #include "text/sample.hpp"
@@ -180,6 +189,141 @@ TEST(sample_test, utf16_to_utf8)
   std::array<char, 4> small{};
   const conversion_step step = utf16_to_utf8(std::string("a\0b\0", 4), false, small, true);
   EXPECT_EQ(step.written, 1u) << "no room for a second character of up to four bytes";
+}
+
+found_encoding found_in(std::string_view bytes)
+{
+  encoding_sample sample;
+  sample_bytes(sample, bytes);
+  return encoding_found(sample, bytes.size() < encoding_sample_max);
+}
+
+std::string file_bytes(const std::filesystem::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// The project's own files: each Shift-JIS example is found to be Shift-JIS,
+// its UTF-8 twin UTF-8.
+TEST(sample_test, examples_are_found_as_they_are)
+{
+  const std::filesystem::path examples = std::filesystem::path(GRIDLAY_SOURCE_DIR) / "examples";
+  std::size_t looked_at = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(examples)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file() || (!name.ends_with(".csv") && !name.ends_with(".frm")))
+      continue;
+    SCOPED_TRACE(name);
+    EXPECT_EQ(found_in(file_bytes(entry.path())), found_encoding::sjis);
+    EXPECT_EQ(found_in(file_bytes(examples / "utf8" / name)), found_encoding::utf8);
+    ++looked_at;
+  }
+  EXPECT_GE(looked_at, 6u);
+}
+
+// Random Shift-JIS text: any two-byte code, hiragana, half-width katakana,
+// mixed with ASCII as in a record. A text of eight characters or more is
+// never found to be UTF-8; shorter ones of rare codes may be (the counts of
+// docs/decisions.md), but never one of kana alone.
+TEST(sample_test, random_shift_jis_is_not_found_to_be_utf8)
+{
+  std::mt19937 random(20261220);  // the standard fixes its sequence
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  auto any_pair = [&](std::string& text) {
+    int lead = pick(0x81, 0x9F + 16);
+    text += static_cast<char>(lead <= 0x9F ? lead : lead - 0xA0 + 0xE0);
+    int trail = pick(0x40, 0xFB);
+    text += static_cast<char>(trail < 0x7F ? trail : trail + 1);
+  };
+  auto hiragana = [&](std::string& text) {
+    text += '\x82';
+    text += static_cast<char>(pick(0x9F, 0xF1));
+  };
+  auto half_width = [&](std::string& text) { text += static_cast<char>(pick(0xA1, 0xDF)); };
+  auto mixed = [&](std::string& text) {
+    const int kind = pick(0, 9);
+    if (kind < 5)
+      any_pair(text);
+    else if (kind < 7)
+      hiragana(text);
+    else if (kind < 8)
+      half_width(text);
+    else
+      text += static_cast<char>(pick(0x20, 0x7E));
+  };
+  struct row {
+    const char* name;
+    std::function<void(std::string&)> character;
+  };
+  const row rows[] = {{"any two-byte code", any_pair}, {"hiragana", hiragana}, {"half-width katakana", half_width},
+                      {"mixed with ASCII", mixed}};
+  constexpr int texts_per_length = 20000;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    for (std::size_t length : {std::size_t{8}, std::size_t{16}, std::size_t{64}}) {
+      std::size_t found_utf8 = 0;
+      for (int i = 0; i < texts_per_length; ++i) {
+        std::string text;
+        for (std::size_t c = 0; c < length; ++c)
+          r.character(text);
+        if (found_in(text) == found_encoding::utf8)
+          ++found_utf8;
+      }
+      EXPECT_EQ(found_utf8, 0u) << length << " characters";
+    }
+  }
+}
+
+// Real Shift-JIS: the 392,127 entries of the IPA dictionary (Debian's
+// mecab-ipadic, EUC-JP, converted to CP932), each entry alone as a file,
+// each 64 KiB of the whole and the whole: none is found to be UTF-8.
+TEST(sample_test, dictionary_entries_are_not_found_to_be_utf8)
+{
+  const std::filesystem::path dictionary = "/usr/share/mecab/dic/ipadic";
+  if (!std::filesystem::is_directory(dictionary))
+    GTEST_SKIP() << "no " << dictionary << " (Debian's mecab-ipadic)";
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dictionary)) {
+    if (entry.path().extension() == ".csv")
+      files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  std::string euc;
+  for (const auto& file : files)
+    euc += file_bytes(file);
+  iconv_t to_cp932 = iconv_open("CP932", "EUC-JP");
+  if (to_cp932 == reinterpret_cast<iconv_t>(-1))
+    GTEST_SKIP() << "no EUC-JP to CP932 converter";
+  std::string sjis_text(euc.size(), '\0');
+  char* in = euc.data();
+  std::size_t in_left = euc.size();
+  char* out = sjis_text.data();
+  std::size_t out_left = sjis_text.size();
+  ASSERT_NE(iconv(to_cp932, &in, &in_left, &out, &out_left), static_cast<std::size_t>(-1));
+  iconv_close(to_cp932);
+  sjis_text.resize(sjis_text.size() - out_left);
+
+  std::size_t entries = 0;
+  std::size_t found_utf8 = 0;
+  for (std::size_t at = 0; at < sjis_text.size();) {
+    const std::size_t end = std::min(sjis_text.find('\n', at), sjis_text.size() - 1) + 1;
+    if (found_in(std::string_view(sjis_text).substr(at, end - at)) == found_encoding::utf8)
+      ++found_utf8;
+    ++entries;
+    at = end;
+  }
+  EXPECT_EQ(entries, 392127u);
+  EXPECT_EQ(found_utf8, 0u) << "entries alone";
+  std::size_t pieces_utf8 = 0;
+  for (std::size_t at = 0; at < sjis_text.size(); at += encoding_sample_max) {
+    if (found_in(std::string_view(sjis_text).substr(at, encoding_sample_max)) == found_encoding::utf8)
+      ++pieces_utf8;
+  }
+  EXPECT_EQ(pieces_utf8, 0u) << "pieces of 64 KiB";
+  EXPECT_EQ(found_in(sjis_text), found_encoding::sjis);
 }
 
 }  // namespace
