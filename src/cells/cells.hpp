@@ -30,6 +30,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "input/input.hpp"
@@ -61,7 +62,8 @@ extern std::array<i16, field_count_max> cell_line_count;  // lines of each field
 
 // Lays out the current record for the record loop; returns the row's line
 // count. The row's first line is put together at once in straight_row, every
-// cell filled to its width, and the grid gets only the lines below it; a row
+// cell filled to its width, and the lines below it are noted where they stand
+// (with an indent, put into the grid); a row
 // too wide for straight_row is laid out into the grid. assemble_row and
 // print_row take either kind. Tried on a row that follows a row that was put
 // together so.
@@ -104,10 +106,20 @@ void print_row(i16 row_lines);
 
 // ---- The row put together straight ----
 
+// A line of a wrapped cell as it stands in its item buffer: the row put
+// together straight prints the lines below the first from there, without
+// the grid, where no indent is written in front of them.
+struct line_view {
+  std::uint16_t offset = 0;  // where the line starts in the item buffer
+  std::uint16_t length = 0;  // its bytes (after assembly: those that print)
+};
+using line_views = std::array<line_view, row_line_count>;
+
 // A row as lay_out_row puts it together, read by assemble_row and
 // print_row: its first line, the cells' texts one after the other, every
 // cell followed by its fill, so the line ends wherever its trim says; the
-// lines below it are those of the tall cells in the grid.
+// lines below it are those of the tall cells, noted in views (or, with an
+// indent, in the grid).
 constexpr std::size_t straight_row_max = 1024;  // bytes of such a row
 struct straight_row_record {
   bool active = false;                                // the row in hand is here, not in the grid
@@ -120,6 +132,11 @@ struct straight_row_record {
   std::array<std::size_t, field_count_max + 1> fills_before{};
   std::array<i16, field_count_max> tall{};  // the fields whose cells have more lines, in field order
   std::size_t tall_count = 0;               // entries of tall in use
+  // The lines of the tall cells where they stand (views_used), else they
+  // are in the grid: each tall field's item buffer and its lines.
+  bool views_used = false;
+  std::array<const char*, field_count_max> view_text{};
+  std::array<line_views, field_count_max> views{};
   i16 lines = 0;                            // lines of the row, the first included
   bool first_printed = false;               // the first line prints (assemble_row)
   // Lines below the first: the fields that print on each (assemble_row),

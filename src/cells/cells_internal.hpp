@@ -72,9 +72,11 @@ struct break_lookup_record;
 const break_lookup_record& current_lookup();
 // Splits text[0 .. n) into the lines of cell f; with fast_path, a rest that
 // fits its column is stored as it stands and runs of plain units are
-// stepped over. Returns the cell's line count, 1 to 25.
+// stepped over. The lines go into the grid, or with views (an indent of 0
+// only: the lines then stay where they are in text) are noted there.
+// Returns the cell's line count, 1 to 25.
 i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::size_t f,
-               const break_lookup_record& lookup, bool fast_path);
+               const break_lookup_record& lookup, bool fast_path, line_views* views);
 // wrap_cell for a text of n bytes; lookup is found at the first text that
 // needs it.
 i16 wrap_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::size_t f,

@@ -50,6 +50,24 @@ inline void add_text(const cell_line& line)
   row_work.used += n;
 }
 
+// Appends n bytes of text; chunk_room: the text's buffer goes on to the end
+// of its last 16-byte chunk. A text longer than the room goes out by itself.
+inline void add_bytes(const char* text, std::size_t n, bool chunk_room)
+{
+  if (n > work_max - row_work.used) {
+    write_row_work();
+    if (n > work_max) {
+      put_bytes(std::string_view(text, n));
+      return;
+    }
+  }
+  if (chunk_room)
+    copy_in_chunks(row_work.bytes.data() + row_work.used, text, n);
+  else
+    std::memcpy(row_work.bytes.data() + row_work.used, text, n);
+  row_work.used += n;
+}
+
 // Appends count blanks.
 inline void add_blanks(std::size_t count)
 {

@@ -6,9 +6,11 @@
 //
 // A row's first line goes together in straight_row from the plan of the
 // fields, made once a run: every cell's text straight from its item buffer
-// (or its first line from the grid, where it wraps), filled to its width;
-// only the lines below the first are in the grid. A first line that runs
-// out of room (texts over their columns under /M) goes on in the grid.
+// (its first line, where it wraps), filled to its width. The lines below the
+// first stay where the wrap found them in the item buffers, printed from
+// there; with an indent, which the wrap writes into the text, they are in
+// the grid. A first line that runs out of room (texts over their columns
+// under /M) goes on in the grid, the lines found so far with it.
 #include <algorithm>
 #include <cstring>
 
@@ -32,6 +34,9 @@ void start_straight_row()
   straight_row.fills_before[0] = 0;
   straight_row.tall_count = 0;
   straight_row.lines = 0;
+  // With an indent the wrap writes it in front of each rest: the lines
+  // below the first then go into the grid.
+  straight_row.views_used = settings.indent <= 0;
 }
 
 }  // namespace
@@ -91,6 +96,16 @@ void move_straight_row_to_grid(std::size_t before)
   drop_straight_row();
 }
 
+// The lines below the first of field f's cell, noted where they stand in
+// its item buffer, stored in the grid.
+void views_to_grid(std::size_t f)
+{
+  const line_views& views = straight_row.views[f];
+  const auto count = static_cast<std::size_t>(std::clamp<i16>(cell_line_count[f], 0, static_cast<i16>(row_line_count)));
+  for (std::size_t li = 1; li < count; ++li)
+    store_line(cell_lines->line[li][f], straight_row.view_text[f] + views[li].offset, views[li].length);
+}
+
 // A cell's first line for the row put together straight: its text, whether
 // its buffer has room for the text's chunks, whether the grid holds it
 // already, and the cell's line count.
@@ -145,8 +160,16 @@ inline std::size_t cut_length(const char* text, std::size_t width)
     cell.text = text.data();
     cell.length = cut_length(text.data(), static_cast<std::size_t>(width));
     cell.chunk_room = chunked_size(cell.length) <= text.size();
+  } else if (straight_row.views_used) {
+    // Split where it stands: its lines are noted, none copied.
+    line_views& views = straight_row.views[f];
+    cell.count = split_text(text, length, width, cut, f, *lookup, true, &views);
+    straight_row.view_text[f] = text.data();
+    cell.text = text.data() + views[0].offset;
+    cell.length = views[0].length;
+    cell.chunk_room = views[0].offset + chunked_size(cell.length) <= text.size();
   } else {
-    cell.count = split_text(text, length, width, cut, f, *lookup, true);
+    cell.count = split_text(text, length, width, cut, f, *lookup, true, nullptr);
     const cell_line& line = cell_lines->line[0][f];
     cell.text = line.bytes.data();
     cell.length = static_cast<std::size_t>(line.length);
@@ -178,6 +201,14 @@ i16 go_on_in_grid(std::size_t f, i16 data_index, i16 count, bool in_grid, const 
                   std::size_t line_length, const break_lookup_record* lookup)
 {
   const i16 lines_before = straight_row.lines;
+  if (straight_row.views_used) {
+    // The lines below the first of the tall cells so far, and of this one,
+    // go into the grid, where the row goes on.
+    for (std::size_t i = 0; i < straight_row.tall_count; ++i)
+      views_to_grid(static_cast<std::size_t>(straight_row.tall[i]));
+    if (count > 1)
+      views_to_grid(f);
+  }
   move_straight_row_to_grid(f);
   if (!in_grid)
     store_line(cell_lines->line[0][f], line_text, line_length);
@@ -211,8 +242,8 @@ void make_row_plan()
 
 namespace {
 
-// Lays out the row's first line straight, and the lines below it of its
-// tall cells into the grid, while the first line has room; from the first
+// Lays out the row's first line straight, and notes the lines below it of
+// its tall cells (or lays them into the grid), while the first line has room; from the first
 // cell that has not, the row goes on in the grid. The cells as the row plan
 // says; general as the plan's.
 template <bool general>
@@ -305,7 +336,8 @@ i16 assemble_straight_row()
       count = some_fill ? fields : 0;
       for (std::size_t i = 0; i < row.tall_count && count == 0; ++i) {
         const auto f = static_cast<std::size_t>(row.tall[i]);
-        if (cell_line_count[f] > static_cast<i16>(li) && grid_line[f].length > 0)
+        const std::size_t length = row.views_used ? row.views[f][li].length : static_cast<std::size_t>(grid_line[f].length);
+        if (cell_line_count[f] > static_cast<i16>(li) && length > 0)
           count = fields;
       }
     } else {
@@ -314,10 +346,17 @@ i16 assemble_straight_row()
         const auto f = static_cast<std::size_t>(row.tall[i - 1]);
         if (cell_line_count[f] <= static_cast<i16>(li))
           continue;
-        cell_line& line = grid_line[f];
-        const std::size_t keep = trimmed_length(line);
-        line.length = static_cast<i16>(keep);
-        line.bytes[keep] = '\0';
+        std::size_t keep;
+        if (row.views_used) {
+          line_view& view = row.views[f][li];
+          keep = trimmed_length(row.view_text[f] + view.offset, view.length);
+          view.length = static_cast<std::uint16_t>(keep);
+        } else {
+          cell_line& line = grid_line[f];
+          keep = trimmed_length(line);
+          line.length = static_cast<i16>(keep);
+          line.bytes[keep] = '\0';
+        }
         if (keep > 0)
           count = f + 1;
       }
@@ -363,12 +402,16 @@ void print_straight_row()
         continue;
       blanks += row.fills_before[f] - row.fills_before[next];
       next = f + 1;
-      const std::size_t length = static_cast<std::size_t>(grid_line[f].length);
+      const line_view& view = row.views[f][li];
+      const std::size_t length = row.views_used ? view.length : static_cast<std::size_t>(grid_line[f].length);
       const std::size_t fill = row.fills_before[f + 1] - row.fills_before[f];
       if (length > 0) {
         add_blanks(blanks);
         blanks = 0;
-        add_text(grid_line[f]);
+        if (row.views_used)
+          add_bytes(row.view_text[f] + view.offset, length, view.offset + chunked_size(length) <= item_buf_size);
+        else
+          add_text(grid_line[f]);
       }
       if (f != count - 1 && length < fill)
         blanks += fill - length;

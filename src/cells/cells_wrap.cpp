@@ -343,14 +343,28 @@ line_scan find_line_end(const unsigned char* bytes, std::size_t n, std::size_t s
 // takes the way through carry_buf instead, and the text starts again at 0).
 // With fast_path, a rest that fits its column is stored as it stands, as the
 // scan would find it, and runs of plain units are stepped over by a lookup of
-// their first byte; wrap_cell_general goes without both.
+// their first byte; wrap_cell_general goes without both. With views, which
+// needs an indent of 0 (nothing is then written into text), the lines are
+// noted where they stand in text instead of being copied into the grid.
 i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::size_t f,
-               const break_lookup_record& lookup, bool fast_path)
+               const break_lookup_record& lookup, bool fast_path, line_views* views)
 {
   const i16 indent = settings.indent > 0 ? settings.indent : 0;
   std::size_t offset = 0;  // the start of the line in hand
   std::size_t end = n;     // the end of the text
   i16 line = 0;
+  // A line of the cell: in the grid, or noted where it stands in text.
+  const auto store = [&](std::size_t at, std::size_t length) {
+    if (views != nullptr)
+      (*views)[static_cast<std::size_t>(line)] = {static_cast<std::uint16_t>(at),
+                                                  static_cast<std::uint16_t>(std::min(length, cell_line_max))};
+    else
+      store_item_line(cell_lines->line[static_cast<std::size_t>(line)][f], text, at, length);
+  };
+  // The plain runs step over a lead byte's pair whatever it is: a text of
+  // line breaks is scanned unit by unit. Every line's text is the end of this
+  // one, behind an indent of spaces.
+  const bool plain_runs = fast_path && std::memchr(text.data(), '\n', n) == nullptr;
   for (;;) {
     const char* line_text = text.data() + offset;
     const auto* bytes = reinterpret_cast<const unsigned char*>(line_text);
@@ -364,12 +378,9 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
 
     if (fast_path && fits_as_it_stands(line_text, n, cell_width)) {
       // The rest is the cell's last line, as the scan would find.
-      store_item_line(cell_lines->line[static_cast<std::size_t>(line)][f], text, offset, n);
+      store(offset, n);
       return static_cast<i16>(line + 1);
     }
-    // The plain runs step over a lead byte's pair whatever it is: a text of
-    // line breaks is scanned unit by unit.
-    const bool plain_runs = fast_path && std::memchr(bytes, '\n', n) == nullptr;
     const line_scan scan = find_line_end(bytes, n, start, cell_width, cut, lookup, plain_runs);
     const bool forced = scan.forced;
     std::size_t p = scan.p;
@@ -399,7 +410,7 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
       spaces = std::min(spaces, item_room);
     }
 
-    store_item_line(cell_lines->line[static_cast<std::size_t>(line)][f], text, offset, line_end);
+    store(offset, line_end);
     ++line;
     // The next line: the indent and the rest of the text behind the resume.
     if (static_cast<std::size_t>(line) == row_line_count || !goes_on || spaces + (n - resume) == 0)
@@ -435,7 +446,7 @@ i16 wrap_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::s
   }
   if (lookup == nullptr)
     lookup = &current_lookup();
-  return split_text(text, n, cell_width, cut, f, *lookup, true);
+  return split_text(text, n, cell_width, cut, f, *lookup, true, nullptr);
 }
 
 namespace {
@@ -467,7 +478,8 @@ i16 wrap_cell_general(item_buffer& text, i16 cell_width, bool cut, i16 field)
 {
   if (cell_lines == nullptr || field < 0 || static_cast<std::size_t>(field) >= field_count_max)
     return 1;
-  return split_text(text, text_length(text), cell_width, cut, static_cast<std::size_t>(field), current_lookup(), false);
+  return split_text(text, text_length(text), cell_width, cut, static_cast<std::size_t>(field), current_lookup(), false,
+                    nullptr);
 }
 
 }  // namespace gridlay

@@ -152,6 +152,7 @@ TEST(fast_path_test, straight_row_prints_as_the_grid_does)
     bool no_trim = false;
     bool carry_over = false;
     std::string forced = "";
+    i16 indent = 0;
   };
   const std::string kanji = sjis(u8"漢字");
   const std::string long_item(2048, 'm');
@@ -194,6 +195,10 @@ TEST(fast_path_test, straight_row_prints_as_the_grid_does)
        true},
       {"a whole item under carry-over, wider than a straight row", {data_field(10), literal_field("|")},
        {long_item}, false, true},
+      {"a wrapped cell before a whole item under carry-over, wider than a straight row",
+       {data_field(3), data_field(10), literal_field("|")}, {"ab/cd/e", long_item}, false, true, "/"},
+      {"wrapped cells behind an indent", {data_field(12), data_field(3)}, {"aaaa bbbb cccc dddd", "xyzuvw"}, false,
+       false, "", 2},
       {"a row wider than a straight row", wide_row,
        {std::string(200, 'a'), std::string(200, 'b'), std::string(200, 'c'), std::string(200, 'd'),
         std::string(200, 'e'), std::string(150, 'f')}},
@@ -209,6 +214,7 @@ TEST(fast_path_test, straight_row_prints_as_the_grid_does)
       settings.no_trim = r.no_trim;
       settings.carry_over = r.carry_over;
       settings.forced_breaks = breaks(r.forced);
+      settings.indent = r.indent;
       fixture.set_fields(r.fields);
       if (straight == 2)
         prepare_row_layout();
