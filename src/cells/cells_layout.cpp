@@ -119,12 +119,38 @@ void reset_cells()
   reset_row_work();
 }
 
+namespace {
+
+// --repeat-literals: the row laid out into the grid, and each literal's text
+// on every line of the row, so that a separator runs down a wrapped row.
+// Kept out of lay_out_row's own path, which tests the setting once.
+[[gnu::noinline]] i16 lay_out_row_with_literals_repeated()
+{
+  const i16 row_lines = lay_out_into_grid(0, 0, 0, run_lookup);
+  last_row_straight = false;
+  const auto fields = static_cast<std::size_t>(std::clamp<i16>(field_table.field_count, 0, static_cast<i16>(field_count_max)));
+  const auto lines = static_cast<std::size_t>(std::clamp<i16>(row_lines, 1, static_cast<i16>(row_line_count)));
+  for (std::size_t f = 0; f < fields; ++f) {
+    if (!field_table.fields[f].is_literal)
+      continue;
+    const cell_line& first = cell_lines->line[0][f];
+    for (std::size_t li = 1; li < lines; ++li)
+      cell_lines->line[li][f] = first;
+    cell_line_count[f] = static_cast<i16>(lines);
+  }
+  return row_lines;
+}
+
+}  // namespace
+
 i16 lay_out_row()
 {
   spill = 0;
   drop_straight_row();
   if (cell_lines == nullptr || item_bufs == nullptr)
     return 0;
+  if (settings.repeat_literals)
+    return lay_out_row_with_literals_repeated();
   const i16 row_lines =
       last_row_straight ? lay_out_straight_from_plan(run_lookup) : lay_out_into_grid(0, 0, 0, run_lookup);
   last_row_straight = straight_row.active || row_lines == 1;

@@ -47,6 +47,8 @@ constexpr long_option_entry entries[] = {
     {"make-layout", &record::make_layout, nullptr, "", "write a layout file for the data file, then end"},
     {"continued-groups", &record::continued_groups, nullptr, "",
      "/G: a page that begins inside a group repeats its heading, marked \x81\x69\x91\xB1\x82\xAB\x81\x6A"},
+    {"repeat-literals", &record::repeat_literals, nullptr, "",
+     "a literal field is written on every line of its row, so separators run down wrapped rows"},
     {"help", &record::help, nullptr, "", "show this help and end"},
     {"version", &record::version, nullptr, "", "show the version and end"},
 };

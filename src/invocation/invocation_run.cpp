@@ -783,6 +783,7 @@ void apply_long_options()
   settings.line_breaks_in_items = reading.mode == reading_mode::standard;
   settings.header_line = long_options.header;
   settings.continued_groups = long_options.continued_groups;
+  settings.repeat_literals = long_options.repeat_literals;
 }
 
 // Whether the locale's character set is UTF-8, as the environment tells.

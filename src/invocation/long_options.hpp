@@ -38,6 +38,7 @@ struct long_option_record {
   bool tsv = false;                  // --tsv: standard reading with TABs
   bool make_layout = false;          // --make-layout: write a layout file for the data file
   bool continued_groups = false;     // --continued-groups: a page begun inside a group repeats its heading
+  bool repeat_literals = false;      // --repeat-literals: a literal on every line of its row
   std::string_view columns;          // --columns: the columns handed to the layout, as given; empty data: all
   bool group_digits = false;         // --group-digits: numbers in right-aligned fields with their digits grouped
 

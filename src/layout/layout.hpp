@@ -101,6 +101,7 @@ struct settings_record {
   bool line_breaks_in_items = false;     // standard reading: an item's LF is a forced break (force_line_breaks)
   bool header_line = false;              // --header: the data file's first line names the data fields
   bool continued_groups = false;         // --continued-groups: a page begun inside a group repeats its heading
+  bool repeat_literals = false;          // --repeat-literals: a literal is written on every line of its row
 };
 extern settings_record settings;
 
