@@ -1,8 +1,10 @@
 // The record reader over a data file. Byte 0 of the input gives the number
 // of data fields (1 to 60), byte 1 the debug level (its bits 0 and 1, 0 to
-// 3) and the reading (its bits 2 and 3: classic, then standard with the
-// comma, standard with TAB, classic); the rest is the data file. Records are
-// read until the file ends or the run ends.
+// 3), the reading (its bits 2 and 3: classic, then standard with the
+// comma, standard with TAB, classic) and whether the file finds its
+// encoding (bit 4: UTF-8 and UTF-16 then read as the first bytes say); the
+// rest is the data file. Records are read until the file ends or the run
+// ends.
 //
 // Promises checked: every record takes at least one byte of the file (so
 // the loop ends), every item ends within its buffer's item_max bytes and
@@ -39,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto n = static_cast<i16>(1 + (size > 0 ? data[0] : 0) % item_count);
   auto level = static_cast<i16>((size > 1 ? data[1] : 0) & 3);
   const unsigned way = (size > 1 ? data[1] : 0u) >> 2 & 3u;
+  const bool finding = ((size > 1 ? data[1] : 0u) & 0x10u) != 0;
   reset_reading();
   if (way == 1 || way == 2)
     reading = reading_record{reading_mode::standard, way == 1 ? ',' : '\t'};
@@ -47,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzz::capture_output(output);
   use_memory_files(files);
+  find_file_encodings(finding);
   set_debug_level(level);
   // Exactly n item buffers: the reader fills no other, and ASan sees an
   // access past the last one.
@@ -74,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   close_text_file(data_file);
   use_memory_files({});
+  find_file_encodings(false);
   set_debug_level(0);
   reset_reading();
   item_bufs = nullptr;
