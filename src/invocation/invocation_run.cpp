@@ -329,7 +329,8 @@ void choose_spreadsheet_reading()
 }
 
 // The line on standard error behind a table of the automatic layout: how to
-// get the layout to edit.
+// get the layout to edit. (The reading options and the columns are the
+// run's own, as its pass over the figures set them.)
 void hint_at_made_layout(std::string_view data_name)
 {
   const std::string_view parts[] = {texts::error_line_open,
@@ -358,14 +359,17 @@ int lay_out_automatically(const char* const* argv)
   made_layout_source source = measure_data_file(argv[1]);
   source.hints = false;
   write_made_layout(source);
-  hint_at_made_layout(argv[1]);
   if (data_file.copy_fd < 0)
     close_text_file(data_file);
   // The table's pass reads as the figures' pass began.
   const reading_record how = reading;
   reading = reading_record{how.mode, how.separator};
   data_read_before = true;
-  return run_made_layout(argv[0], argv[1], made_layout.text.view());
+  const int status = run_made_layout(argv[0], argv[1], made_layout.text.view());
+  // Behind the table, where a terminal's user sees it last.
+  flush_output();
+  hint_at_made_layout(argv[1]);
+  return status;
 }
 
 // Whether the argument is "--" and the name of a long option (with a value
