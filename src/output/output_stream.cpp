@@ -234,6 +234,9 @@ void draw_output_as_pdf(const pdf_options& options, std::string_view path)
                         default_fonts[1]});
     }
     break;
+  case pdf_status::font_unfit:
+    write_error_line({texts::error_line_open, pdf_font_refusal()});
+    break;
   case pdf_status::cannot_create:
   case pdf_status::write_failed:
     write_error_line({texts::error_line_open, texts::cannot_write_pdf, path});

@@ -160,6 +160,7 @@ enum class pdf_status : unsigned char {
   unsupported,    // this build has no PDF output
   no_module,      // the module that draws PDFs cannot be found or loaded
   no_font,        // none of the fonts looked for is installed
+  font_unfit,     // the font named has glyphs that do not fit the grid, or no kanji
   cannot_create,  // the file cannot be created
   write_failed,   // a write to the sink failed
 };
@@ -172,6 +173,10 @@ bool pdf_supported();
 // module's files looked for, or the loader's words for the one that could
 // not be loaded).
 std::string_view pdf_module_failure();
+
+// Why open_pdf ended font_unfit: the line for standard error without
+// "gridlay: ", naming the installed fonts that fit.
+std::string_view pdf_font_refusal();
 
 // The drawing module to load, in place of the program's own search, for
 // in-process runs whose program is a test; the next open_pdf loads it.

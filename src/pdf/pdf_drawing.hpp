@@ -20,7 +20,7 @@
 
 namespace gridlay::pdf_drawing {
 
-inline constexpr std::uint32_t drawing_version = 3;
+inline constexpr std::uint32_t drawing_version = 4;
 inline constexpr const char* drawing_symbol = "gridlay_pdf_drawing";
 
 // Where lines stand on a line of the grid, in type sizes from its top, and
@@ -79,10 +79,24 @@ struct document_start {
   write_function write = nullptr;
 };
 
+// Whether a font's own glyphs fit the grid's cells.
+enum class font_fit : unsigned char {
+  fits,
+  too_wide,  // its half-width letters are wider than a cell
+  no_kanji,  // it has no kanji of its own (they would come from another font)
+};
+
 struct drawing_table {
   std::uint32_t version = 0;  // drawing_version of the module's own build
   // Whether fontconfig lists a font of the family (NUL-terminated).
   bool (*font_installed)(const char* family);
+  // Whether the font of the family (NUL-terminated) fits the grid: kanji
+  // of its own, half-width letters no wider than a cell.
+  font_fit (*check_font)(const char* family);
+  // The installed Japanese families that fit the grid, each followed by a
+  // NUL, into buffer (of size bytes, the last families left out where they
+  // do not fit); returns the bytes written.
+  std::size_t (*fitting_fonts)(char* buffer, std::size_t size);
   // Makes the document; nothing is written yet.
   void (*start)(const document_start* start);
   // A new sheet of the given size (points) whose type is size points.

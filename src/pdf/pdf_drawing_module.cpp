@@ -171,6 +171,87 @@ double find_underline_middle(double size, double thickness)
 
 double thin_thickness() { return std::max(line_thickness_min, drawing.size * rule_thickness); }
 
+// ---- Whether a font fits the grid ----
+
+// Letters the widest of a font's half-width ones are found among, and the
+// kanji and kana that a Japanese font has of its own.
+constexpr std::array<hb_codepoint_t, 6> wide_letters{'W', 'M', 'm', 'w', '@', '%'};
+constexpr std::array<hb_codepoint_t, 2> japanese_sample{0x6F22, 0x3042};  // 漢 あ
+// How much wider than half a kanji a half-width letter may be: rounding in
+// the font's own units.
+constexpr double half_width_slack = 1.05;
+// Room for the families fontconfig lists for Japanese.
+constexpr std::size_t listed_fonts_max = 256;
+
+pdf_drawing::font_fit check_font(const char* family)
+{
+  PangoFontMap* map = pango_cairo_font_map_new();
+  PangoContext* context = pango_font_map_create_context(map);
+  PangoFontDescription* description = pango_font_description_new();
+  pango_font_description_set_family(description, family);
+  pango_font_description_set_absolute_size(description, type_size_max * PANGO_SCALE);
+  PangoFont* font = pango_font_map_load_font(map, context, description);
+  pango_font_description_free(description);
+  pdf_drawing::font_fit fit = pdf_drawing::font_fit::no_kanji;
+  if (font != nullptr) {
+    hb_font_t* hb = pango_font_get_hb_font(font);
+    hb_codepoint_t glyph = 0;
+    hb_position_t full = 0;  // a kanji's advance
+    bool own = hb != nullptr;
+    for (hb_codepoint_t c : japanese_sample) {
+      own = own && hb_font_get_nominal_glyph(hb, c, &glyph);
+      if (own)
+        full = std::max(full, hb_font_get_glyph_h_advance(hb, glyph));
+    }
+    if (own && full > 0) {
+      fit = pdf_drawing::font_fit::fits;
+      for (hb_codepoint_t c : wide_letters) {
+        if (hb_font_get_nominal_glyph(hb, c, &glyph) &&
+            hb_font_get_glyph_h_advance(hb, glyph) > static_cast<double>(full) / 2 * half_width_slack)
+          fit = pdf_drawing::font_fit::too_wide;
+      }
+    }
+    g_object_unref(font);
+  }
+  g_object_unref(context);
+  g_object_unref(map);
+  return fit;
+}
+
+std::size_t fitting_fonts(char* buffer, std::size_t size)
+{
+  FcPattern* pattern = FcPatternCreate();
+  FcLangSet* japanese = FcLangSetCreate();
+  FcLangSetAdd(japanese, reinterpret_cast<const FcChar8*>("ja"));
+  FcPatternAddLangSet(pattern, FC_LANG, japanese);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+  std::vector<std::string> families;
+  for (int i = 0; fonts != nullptr && i < fonts->nfont && families.size() < listed_fonts_max; ++i) {
+    FcChar8* name = nullptr;
+    if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch && name != nullptr)
+      families.emplace_back(reinterpret_cast<const char*>(name));
+  }
+  if (fonts != nullptr)
+    FcFontSetDestroy(fonts);
+  FcObjectSetDestroy(objects);
+  FcLangSetDestroy(japanese);
+  FcPatternDestroy(pattern);
+  std::sort(families.begin(), families.end());
+  families.erase(std::unique(families.begin(), families.end()), families.end());
+  std::size_t used = 0;
+  for (const std::string& family : families) {
+    if (used + family.size() + 1 > size)
+      break;
+    if (check_font(family.c_str()) != pdf_drawing::font_fit::fits)
+      continue;
+    std::copy(family.begin(), family.end(), buffer + used);
+    used += family.size();
+    buffer[used++] = '\0';
+  }
+  return used;
+}
+
 void set_type_size(double size)
 {
   empty_glyph_cache();
@@ -538,6 +619,8 @@ extern "C" __attribute__((visibility("default")))
 const gridlay::pdf_drawing::drawing_table gridlay_pdf_drawing{
     gridlay::pdf_drawing::drawing_version,
     gridlay::font_installed,
+    gridlay::check_font,
+    gridlay::fitting_fonts,
     gridlay::start,
     gridlay::start_sheet,
     gridlay::draw_rule,

@@ -74,6 +74,7 @@ struct module_record {
   std::string named;                                   // use_pdf_module's file; empty: look for it
   const pdf_drawing::drawing_table* table = nullptr;  // the loaded module's, kept for the process
   std::string failure;                                 // why the last load failed
+  std::string font_refusal;                            // why the last font named was refused
 };
 module_record module;
 
@@ -307,6 +308,31 @@ std::string find_family(std::string_view named)
   return {};
 }
 
+// Room for the names of the installed fonts that fit the grid.
+constexpr std::size_t fitting_names_max = 4096;
+
+// Why a font named is refused: font_refusal, for the run's line.
+void refuse_font(const std::string& family, pdf_drawing::font_fit fit)
+{
+  std::array<char, fitting_names_max> names{};
+  const std::size_t used = module.table->fitting_fonts(names.data(), names.size());
+  std::string& line = module.font_refusal;
+  line.assign(texts::font_unfit_open);
+  line += family;
+  line += texts::font_unfit_middle;
+  line += fit == pdf_drawing::font_fit::too_wide ? texts::font_too_wide : texts::font_no_kanji;
+  line += texts::fonts_that_fit;
+  if (used == 0)
+    line += texts::no_font_fits;
+  for (std::size_t at = 0; at < used;) {
+    const std::string_view name(names.data() + at);
+    if (at > 0)
+      line += texts::list_separator;
+    line += name;
+    at += name.size() + 1;
+  }
+}
+
 // The face that --backslash draws U+005C from: with a font whose U+005C is
 // a yen sign, the first installed of backslash_fonts; else empty, the
 // font's own.
@@ -461,6 +487,14 @@ pdf_status start_document(const pdf_options& options, pdf_sink sink, const drawi
   const std::string family = find_family(options.font);
   if (family.empty())
     return pdf_status::no_font;
+  // A font the user named is checked: its glyphs must fit their cells, and
+  // its kanji be its own (the default faces do).
+  if (!options.font.empty()) {
+    if (const font_fit fit = module.table->check_font(family.c_str()); fit != font_fit::fits) {
+      refuse_font(family, fit);
+      return pdf_status::font_unfit;
+    }
+  }
   document_target.sink = sink;
   if (!sink.path.empty() && !open_target(std::string(sink.path)))
     return pdf_status::cannot_create;
@@ -517,5 +551,7 @@ void use_pdf_module(std::string_view path)
 }
 
 std::string_view pdf_module_failure() { return module.failure; }
+
+std::string_view pdf_font_refusal() { return module.font_refusal; }
 
 }  // namespace gridlay

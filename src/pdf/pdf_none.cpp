@@ -20,4 +20,6 @@ void use_pdf_module(std::string_view) {}
 
 std::string_view pdf_module_failure() { return GRIDLAY_PDF_MISSING; }
 
+std::string_view pdf_font_refusal() { return {}; }
+
 }  // namespace gridlay

@@ -213,6 +213,16 @@ inline constexpr std::string_view no_pdf_output = "no PDF output: ";
 // no_pdf_font, then the font asked for, or the default fonts parted by list_separator.
 inline constexpr std::string_view no_pdf_font = "no font for the PDF: looked for ";
 inline constexpr std::string_view list_separator = ", ";
+// A named font whose glyphs do not fit the grid: font_unfit_open, the
+// family as given, font_unfit_middle, why (font_too_wide or font_no_kanji),
+// fonts_that_fit and the installed ones parted by list_separator, or
+// no_font_fits.
+inline constexpr std::string_view font_unfit_open = "the font ";
+inline constexpr std::string_view font_unfit_middle = " does not fit the PDF's grid (";
+inline constexpr std::string_view font_too_wide = "its half-width letters are wider than a cell";
+inline constexpr std::string_view font_no_kanji = "it has no kanji of its own";
+inline constexpr std::string_view fonts_that_fit = "); fixed-pitch Japanese fonts installed: ";
+inline constexpr std::string_view no_font_fits = "none";
 // cannot_write_pdf, then the PDF file's name as given.
 inline constexpr std::string_view cannot_write_pdf = "cannot write the PDF file ";
 

@@ -643,6 +643,44 @@ TEST(pdf_runs, title_date_and_outline)
   EXPECT_EQ(field(untitled_path, "Title"), "pay.csv");
 }
 
+TEST(pdf_runs, a_font_named_that_does_not_fit_is_refused)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  // A proportional Japanese face (wide Latin letters) and a Latin face (its
+  // kanji would come from another font): status 1, one line naming the
+  // fixed-pitch Japanese fonts installed (the default face among them),
+  // nothing written. The default faces and a font named that fits are drawn.
+  struct font_case {
+    const char* family;
+    const char* why;  // nullptr: drawn
+  };
+  const font_case cases[] = {
+      {"IPAPGothic", "its half-width letters are wider than a cell"},
+      {"DejaVu Sans", "it has no kanji of its own"},
+      {"IPAGothic", nullptr},
+  };
+  for (const font_case& c : cases) {
+    SCOPED_TRACE(c.family);
+    if (tool_output(std::string("fc-list '") + c.family + "' family").empty())
+      continue;  // not installed here
+    captured_run run = run_captured({"gridlay", "--pdf", "-", "--font", c.family, "data.csv", "10", "/N"},
+                                    {{"data.csv", "abc\r\n"}});
+    if (c.why == nullptr) {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.errors, "");
+      continue;
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "");
+    const std::string start = std::string("gridlay: the font ") + c.family + " does not fit the PDF's grid (" + c.why +
+                              "); fixed-pitch Japanese fonts installed: ";
+    ASSERT_TRUE(run.errors.starts_with(start)) << run.errors;
+    EXPECT_NE(run.errors.find("IPAGothic", start.size()), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("IPAPGothic", start.size()), std::string::npos) << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+  }
+}
+
 TEST(pdf_runs, reports_are_drawn_and_failures_end_the_run)
 {
   SKIP_WITHOUT_PDF_TOOLS();
