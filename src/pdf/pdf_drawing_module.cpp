@@ -90,6 +90,9 @@ struct drawing_record {
   std::unordered_map<std::uint32_t, shaped_char> glyph_cache;
   glyph_batch batch;
   std::vector<unsigned char> out;      // the document's bytes not yet handed over
+  bool catalog_done = false;           // the catalog has its additions
+  bool startxref_next = false;         // the next piece begins with the cross-reference table's place
+  bool startxref_done = false;         // that place is moved
   std::string title;                  // the document information, given as it ends
   std::string date;
   std::vector<outline_entry> outline;  // the outline, in order, given as the document ends
@@ -105,20 +108,77 @@ bool write_out()
   return !drawing.failed;
 }
 
-// cairo writes its document in pieces of a few dozen bytes: they go to the
-// program a buffer at a time.
-cairo_status_t write_to_sink(void*, const unsigned char* data, unsigned int length)
+// Takes the document's bytes, a buffer at a time.
+bool take_bytes(const unsigned char* data, std::size_t length)
 {
   if (drawing.out.size() + length > out_buffer_size && !write_out())
-    return CAIRO_STATUS_WRITE_ERROR;
+    return false;
   if (length > out_buffer_size) {
     if (!drawing.write(data, length))
       drawing.failed = true;
   } else {
     drawing.out.insert(drawing.out.end(), data, data + length);
   }
+  return !drawing.failed;
+}
+
+bool take_text(std::string_view text) { return take_bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size()); }
+
+// cairo 1.16 has no call for the document's viewer preferences: they go
+// into its catalog as it is written, the catalog being the last object
+// before the cross-reference table, whose place (after startxref) moves by
+// as many bytes.
+constexpr std::string_view catalog_start = "<< /Type /Catalog\n";
+constexpr std::string_view catalog_additions = "   /PageMode /UseOutlines\n   /ViewerPreferences << /DisplayDocTitle true >>\n";
+constexpr std::string_view startxref_keyword = "startxref\n";
+
+// The bytes of a piece of the document, the catalog's additions put in and
+// the place of the cross-reference table moved by their length.
+bool take_piece(std::string_view piece)
+{
+  if (!drawing.catalog_done) {
+    if (const std::size_t at = piece.find(catalog_start); at != std::string_view::npos) {
+      drawing.catalog_done = true;
+      const std::size_t end = at + catalog_start.size();
+      return take_text(piece.substr(0, end)) && take_text(catalog_additions) && take_piece(piece.substr(end));
+    }
+  }
+  if (drawing.catalog_done && !drawing.startxref_done) {
+    std::size_t digits = std::string_view::npos;
+    if (drawing.startxref_next) {
+      digits = 0;
+    } else if (const std::size_t at = piece.find(startxref_keyword); at != std::string_view::npos) {
+      digits = at + startxref_keyword.size();
+      if (digits == piece.size()) {
+        drawing.startxref_next = true;
+        return take_text(piece);
+      }
+    }
+    if (digits != std::string_view::npos) {
+      std::size_t end = digits;
+      unsigned long long place = 0;
+      while (end < piece.size() && piece[end] >= '0' && piece[end] <= '9')
+        place = place * 10 + static_cast<unsigned>(piece[end++] - '0');
+      if (end > digits) {
+        drawing.startxref_done = true;
+        const std::string moved = std::to_string(place + catalog_additions.size());
+        return take_text(piece.substr(0, digits)) && take_text(moved) && take_text(piece.substr(end));
+      }
+    }
+  }
+  return take_text(piece);
+}
+
+// cairo writes its document in pieces of a few dozen bytes: they go to the
+// program a buffer at a time.
+cairo_status_t write_to_sink(void*, const unsigned char* data, unsigned int length)
+{
+  if (drawing.failed)
+    return CAIRO_STATUS_WRITE_ERROR;
+  take_piece(std::string_view(reinterpret_cast<const char*>(data), length));
   return drawing.failed ? CAIRO_STATUS_WRITE_ERROR : CAIRO_STATUS_SUCCESS;
 }
+
 
 // Whether fontconfig lists a font of the family.
 bool font_installed(const char* family)

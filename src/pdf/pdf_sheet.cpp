@@ -1152,6 +1152,14 @@ void describe_pdf_document(std::string_view title, int year, int month, int day)
 {
   if (!document.open)
     return;
+  // Without the blanks around it (a title line's text starts with one).
+  auto blank_at = [&](std::size_t pos) {
+    return title.substr(pos, 1) == " " || title.substr(pos, 2) == "\x81\x40";
+  };
+  while (!title.empty() && blank_at(0))
+    title.remove_prefix(title[0] == ' ' ? 1 : 2);
+  while (!title.empty() && title.back() == ' ')
+    title.remove_suffix(1);
   std::string utf8;
   for (std::size_t pos = 0; pos < title.size();) {
     std::array<char, 2 * utf8_bytes_per_sjis_byte> bytes{};

@@ -624,6 +624,12 @@ TEST(pdf_runs, title_date_and_outline)
     return info.substr(at, info.find('\n', at) - at);
   };
   EXPECT_EQ(field(path, "Title"), utf8_of(sjis(u8"社員名簿")));
+  // The viewer shows the title and the outline when it opens the document,
+  // and the file holds together (the catalog's additions moved the
+  // cross-reference table's place).
+  EXPECT_NE(first.output.find("/ViewerPreferences << /DisplayDocTitle true >>"), std::string::npos);
+  EXPECT_NE(first.output.find("/PageMode /UseOutlines"), std::string::npos);
+  EXPECT_EQ(std::system(("qpdf --check '" + path + "' >/dev/null 2>&1").c_str()), 0);
   EXPECT_EQ(field(path, "Creator"), "gridlay " GRIDLAY_VERSION);
   EXPECT_EQ(field(path, "CreationDate"), "Sun Dec 20 00:00:00 2026 UTC");  // the run's date
   // The outline: the page, and under it each department where it begins.
