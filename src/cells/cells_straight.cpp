@@ -34,9 +34,6 @@ void start_straight_row()
   straight_row.fills_before[0] = 0;
   straight_row.tall_count = 0;
   straight_row.lines = 0;
-  // With an indent the wrap writes it in front of each rest: the lines
-  // below the first then go into the grid.
-  straight_row.views_used = settings.indent <= 0;
 }
 
 }  // namespace
@@ -142,26 +139,19 @@ inline std::size_t cut_length(const char* text, std::size_t width)
 }
 
 // The cell of a data field whose text (length bytes, ready to be laid out)
-// is text: the text itself where it fits its column as it stands, or its
-// start where a cut cell without forced breaks (plain_cut) cuts it, else
-// split into the grid, its first line taken from there.
-[[gnu::always_inline]] inline straight_cell data_cell(item_buffer& text, std::size_t length, bool fits, i16 width,
-                                                      bool cut, bool plain_cut, std::size_t f,
-                                                      const break_lookup_record* lookup)
+// does not fit its column as it stands: split, its lines noted where they
+// stand in text (or, with an indent, put into the grid), its first line the
+// cell's text in the row. A call of its own, out of the straight loop that
+// rows of cut cells alone never leave.
+[[gnu::noinline]] straight_cell split_cell(item_buffer& text, std::size_t length, i16 width, bool cut, std::size_t f,
+                                           const break_lookup_record* lookup)
 {
   straight_cell cell;
-  if (fits) {
-    // As wrap_text finds it: the text is the cell's line.
-    cell.text = text.data();
-    cell.length = length;
-    cell.chunk_room = chunked_size(length) <= text.size();
-  } else if (plain_cut && width > 0) {
-    // Longer than its column (it does not fit): cut where the wrap would.
-    cell.text = text.data();
-    cell.length = cut_length(text.data(), static_cast<std::size_t>(width));
-    cell.chunk_room = chunked_size(cell.length) <= text.size();
-  } else if (straight_row.views_used) {
-    // Split where it stands: its lines are noted, none copied.
+  // With an indent the wrap writes it in front of each rest, and the lines
+  // go into the grid. The settings are those of every cell of the row:
+  // views_used is read only where the row has cells of more lines.
+  straight_row.views_used = settings.indent <= 0;
+  if (straight_row.views_used) {
     line_views& views = straight_row.views[f];
     cell.count = split_text(text, length, width, cut, f, *lookup, true, &views);
     straight_row.view_text[f] = text.data();
@@ -176,6 +166,29 @@ inline std::size_t cut_length(const char* text, std::size_t width)
     cell.chunk_room = chunked_size(cell.length) <= line.bytes.size();
     cell.in_grid = true;
   }
+  return cell;
+}
+
+// The cell of a data field whose text (length bytes, ready to be laid out)
+// is text: the text itself where it fits its column as it stands, or its
+// start where a cut cell without forced breaks (plain_cut) cuts it, else
+// split.
+[[gnu::always_inline]] inline straight_cell data_cell(item_buffer& text, std::size_t length, bool fits, i16 width,
+                                                      bool cut, bool plain_cut, std::size_t f,
+                                                      const break_lookup_record* lookup)
+{
+  if (!fits && !(plain_cut && width > 0))
+    return split_cell(text, length, width, cut, f, lookup);
+  straight_cell cell;
+  cell.text = text.data();
+  if (fits) {
+    // As wrap_text finds it: the text is the cell's line.
+    cell.length = length;
+  } else {
+    // Longer than its column (it does not fit): cut where the wrap would.
+    cell.length = cut_length(text.data(), static_cast<std::size_t>(width));
+  }
+  cell.chunk_room = chunked_size(cell.length) <= text.size();
   return cell;
 }
 
