@@ -260,10 +260,8 @@ i16 read_record(text_file& file, i16 n)
         if (taken == utf8_line.size()) {
           line[written++] = '\n';
           // The layout takes whole lines, so converting the rest of the
-          // block at once costs less than finding the items first; but
-          // not where the codes of kept clusters are given again between
-          // records (they would be given while the block's rows wait).
-          file.utf8_whole_block = !(kept_clusters.keeping && kept_clusters.may_recycle);
+          // block at once costs less than finding the items first.
+          file.utf8_whole_block = true;
         }
         line[written] = '\0';
         length = static_cast<long>(written);

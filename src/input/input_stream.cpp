@@ -173,7 +173,18 @@ void convert_utf8_line(text_file& file)
   const std::size_t size = file.utf8_used - file.utf8_pos;
   const void* lf = file.utf8_whole_block ? nullptr : std::memchr(from, '\n', size);
   const std::size_t length = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) + 1 : size;
-  conversion_step step = utf8_to_sjis(std::string_view(from, length), std::span(from, length), false);
+  // Where kept clusters' codes are given again between records, many lines
+  // converted at once stop behind the first that holds a new one: the
+  // lines after it are converted when it has been read.
+  const bool stop = file.utf8_whole_block && kept_clusters.keeping && kept_clusters.may_recycle;
+  conversion_step step = stop ? utf8_lines_to_sjis(std::string_view(from, length), std::span(from, length), false)
+                              : utf8_to_sjis(std::string_view(from, length), std::span(from, length), false);
+  if (step.line_with_kept) {
+    file.block_pos = file.utf8_pos;
+    file.block_used = file.utf8_pos + step.written;
+    file.utf8_pos += step.taken;
+    return;
+  }
   // Only a cut character stays behind: at most 3 bytes, and only at the end.
   std::size_t cut = length - step.taken;
   file.utf8_carry_count = cut < file.utf8_carry.size() ? cut : file.utf8_carry.size();
@@ -533,6 +544,8 @@ long read_line_piece(text_file& file, char* buf, std::size_t limit)
     return -1;
   return static_cast<long>(length);
 }
+
+bool converted_text_in_hand(const text_file& file) { return file.utf8 && file.block_pos < file.block_used; }
 
 bool take_utf8_line(text_file& file, std::size_t limit, std::string_view& line)
 {

@@ -649,7 +649,7 @@ void note_place_of_loss(unsigned long before_replaced, unsigned long before_inva
 template <reading_mode mode>
 bool kept_record_pass(unsigned long& line)
 {
-  if (kept_clusters_want_room())
+  if (kept_clusters.unpinned != 0 && kept_clusters_want_room() && !converted_text_in_hand(data_file))
     make_room_for_kept_clusters();
   const unsigned long replaced = kept_clusters.replaced;
   const unsigned long invalid = kept_clusters.invalid;
@@ -664,6 +664,14 @@ bool kept_record_pass(unsigned long& line)
 template <reading_mode mode>
 void record_loop()
 {
+  // A Shift-JIS data file keeps no cluster: the loop without the bookkeeping.
+  if (!data_file.utf8) {
+    const bool more = record_loop_pass<mode>();
+    end_first_record();
+    while (more && record_loop_pass<mode>()) {
+    }
+    return;
+  }
   // What the headings, the title, literals and rules keep stays; a loss
   // before the first record was in the arguments or the layout file.
   pin_kept_clusters();

@@ -1,5 +1,7 @@
 // UTF-8 mode: the grapheme cluster rules and the columns of a cluster.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "text/text_unicode_data.hpp"
 #include "text/unicode.hpp"
@@ -20,8 +22,39 @@ constexpr unsigned flag_modifier = 8;
 
 std::string_view unicode_version() { return unicode_data::version; }
 
+namespace {
+
+// The ranges' class and flags of every code point below low_code_points
+// (ASCII and Latin-1, what the converter looks at most), one byte each:
+// the class in the low four bits, the flags above.
+constexpr char32_t low_code_points = 0x300;
+constexpr std::array<std::uint8_t, low_code_points> make_low_classes()
+{
+  std::array<std::uint8_t, low_code_points> classes{};
+  for (const auto& r : unicode_data::ranges)
+    for (char32_t c = r.first; c <= r.last && c < low_code_points; ++c)
+      classes[c] = static_cast<std::uint8_t>(r.grapheme_class | r.flags << 4);
+  return classes;
+}
+constexpr std::array<std::uint8_t, low_code_points> low_classes = make_low_classes();
+
+code_point_class class_from(unsigned kind, unsigned flags)
+{
+  code_point_class c;
+  c.kind = static_cast<grapheme_class>(kind);
+  c.wide = (flags & flag_wide) != 0;
+  c.pictographic = (flags & flag_pictographic) != 0;
+  c.emoji = (flags & flag_emoji) != 0;
+  c.modifier = (flags & flag_modifier) != 0;
+  return c;
+}
+
+}  // namespace
+
 code_point_class class_of(char32_t code_point)
 {
+  if (code_point < low_code_points)
+    return class_from(low_classes[code_point] & 0x0Fu, low_classes[code_point] >> 4);
   const auto& ranges = unicode_data::ranges;
   auto it = std::upper_bound(ranges.begin(), ranges.end(), code_point,
                              [](char32_t c, const unicode_data::code_range& r) { return c < r.first; });
@@ -30,13 +63,7 @@ code_point_class class_of(char32_t code_point)
   --it;
   if (code_point > it->last)
     return {};
-  code_point_class c;
-  c.kind = static_cast<grapheme_class>(it->grapheme_class);
-  c.wide = (it->flags & flag_wide) != 0;
-  c.pictographic = (it->flags & flag_pictographic) != 0;
-  c.emoji = (it->flags & flag_emoji) != 0;
-  c.modifier = (it->flags & flag_modifier) != 0;
-  return c;
+  return class_from(it->grapheme_class, it->flags);
 }
 
 namespace {

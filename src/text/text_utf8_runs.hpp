@@ -21,9 +21,10 @@ namespace gridlay {
 // ---- ASCII ----
 
 // Bytes at the start of the ascii_block_size bytes at block before the first
-// byte from 0x80 up or below 0x20, or ascii_block_size when there is none:
-// two words. (A control byte goes the general way, which knows the ones that
-// stand for kept clusters.)
+// byte from 0x80 up or from 0x0E to 0x1F (the control bytes that may stand
+// for kept clusters, which the general way knows), or ascii_block_size when
+// there is none: two words. This way stops at every control byte: it may
+// stop early, which only leaves a byte to the general way.
 inline std::size_t ascii_prefix_by_words(const char* block)
 {
   static_assert(ascii_block_size == 2 * scan_word_size);
@@ -40,12 +41,18 @@ inline std::size_t ascii_prefix_by_words(const char* block)
 }
 
 #if defined(__SSE2__)
-// The same, from one vector.
+// The same, from one vector, exactly: a line's CR and LF, a TAB stay in the
+// run.
 inline std::size_t ascii_prefix_by_vector(const char* block)
 {
   static_assert(ascii_block_size == scan_vector_size);
   const scan_vector vector = load_scan_vector(block);
-  return first_bit(bits_high(vector) | bits_below(vector, 0x20) | scan_bits{1} << ascii_block_size);
+  // One signed compare tells the usual block: no byte from 0x80 up (those
+  // are negative) and none below 0x20.
+  if (_mm_movemask_epi8(_mm_cmplt_epi8(vector, _mm_set1_epi8(0x20))) == 0)
+    return ascii_block_size;
+  const scan_bits kept_controls = bits_below(vector, 0x20) & ~bits_below(vector, 0x0E);
+  return first_bit(bits_high(vector) | kept_controls | scan_bits{1} << ascii_block_size);
 }
 #endif
 
@@ -151,7 +158,7 @@ inline void copy_block(char* to, const unsigned char* from)
       return;
     }
   }
-  while (pos < size && written < room && in[pos] < 0x80 && in[pos] >= 0x20)
+  while (pos < size && written < room && in[pos] < 0x80 && (in[pos] >= 0x20 || in[pos] < 0x0E))
     out[written++] = static_cast<char>(in[pos++]);
   pos_io = pos;
   written_io = written;

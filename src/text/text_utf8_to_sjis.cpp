@@ -231,7 +231,7 @@ constexpr std::uint64_t not_overlong_bits = std::uint64_t{1} << 16 | std::uint64
 
 // The runs of the usual characters: the mixed run, else the run of ASCII
 // or of three-byte characters that the next byte begins.
-void take_utf8_runs(const unsigned char* in, std::size_t size, std::size_t& pos, char* out, std::size_t room,
+[[gnu::always_inline]] inline void take_utf8_runs(const unsigned char* in, std::size_t size, std::size_t& pos, char* out, std::size_t room,
                     std::size_t& written, std::size_t source_ahead)
 {
   const std::size_t run_start = pos;
@@ -319,6 +319,9 @@ void append_utf8(std::array<char, kept_cluster_bytes_max + 4>& bytes, std::size_
 struct general_way {
   bool source_ends = false;
   std::size_t boundary = 0;
+  bool stop_behind_kept = false;  // stop behind the next LF once a kept cluster is given a code
+  bool kept_given = false;        // one was, in this conversion
+  bool stopped = false;           // and the conversion stopped behind its line
 };
 
 // The general way: one grapheme cluster, or one replacement for a malformed
@@ -326,9 +329,24 @@ struct general_way {
 // source. A mark or joiner without a code of its own that follows a
 // character the runs wrote joins it: that character is taken back and the
 // two are one cluster.
-bool take_utf8_character(const unsigned char* in, std::size_t size, std::size_t& pos, char* out, std::size_t room,
+[[gnu::noinline]] bool take_utf8_character(const unsigned char* in, std::size_t size, std::size_t& pos, char* out, std::size_t room,
                          std::size_t& written, general_way& way)
 {
+  // A control byte that the runs leave here (a line's LF, a TAB), followed
+  // by ASCII or nothing: a cluster of its own, itself.
+  if (const unsigned char byte = in[pos];
+      byte < 0x80 && (pos + 1 == size || in[pos + 1] < 0x80) && !(kept_clusters.keeping && is_kept_single_byte(byte))) {
+    if (written == room)
+      return false;
+    out[written++] = static_cast<char>(byte);
+    ++pos;
+    way.boundary = written;
+    if (byte == '\n' && way.kept_given && way.stop_behind_kept) {
+      way.stopped = true;
+      return false;
+    }
+    return true;
+  }
   char32_t code_point = 0;
   std::size_t length = 0;
   utf8_piece piece = read_utf8_piece(in + pos, size - pos, code_point, length);
@@ -420,6 +438,7 @@ bool take_utf8_character(const unsigned char* in, std::size_t size, std::size_t&
   std::uint16_t put;
   if (kept != 0) {
     put = static_cast<std::uint16_t>(kept);
+    way.kept_given = true;
   } else {
     put = lossy != no_sjis_form ? lossy
           : columns == 2       ? geta_mark_code
@@ -449,14 +468,31 @@ std::size_t ascii_prefix_length(const char* block, bool vector)
   return ascii_prefix_by_words(block);
 }
 
+namespace {
+
+conversion_step convert_from_utf8(std::string_view source, std::span<char> destination, bool source_ends,
+                                  bool stop_behind_kept)
+{
+  general_way way{source_ends, 0, stop_behind_kept};
+  conversion_step step = convert_by_runs(source, destination, take_utf8_runs,
+                                         [&way](const unsigned char* in, std::size_t size, std::size_t& pos,
+                                                char* out, std::size_t room, std::size_t& written) {
+                                           return take_utf8_character(in, size, pos, out, room, written, way);
+                                         });
+  step.line_with_kept = way.stopped;
+  return step;
+}
+
+}  // namespace
+
 conversion_step utf8_to_sjis(std::string_view source, std::span<char> destination, bool source_ends)
 {
-  general_way way{source_ends, 0};
-  return convert_by_runs(source, destination, take_utf8_runs,
-                         [&way](const unsigned char* in, std::size_t size, std::size_t& pos, char* out,
-                                std::size_t room, std::size_t& written) {
-                           return take_utf8_character(in, size, pos, out, room, written, way);
-                         });
+  return convert_from_utf8(source, destination, source_ends, false);
+}
+
+conversion_step utf8_lines_to_sjis(std::string_view source, std::span<char> destination, bool source_ends)
+{
+  return convert_from_utf8(source, destination, source_ends, true);
 }
 
 }  // namespace gridlay

@@ -38,6 +38,7 @@ namespace gridlay {
 struct conversion_step {
   std::size_t taken = 0;    // bytes of the source converted
   std::size_t written = 0;  // bytes written to the destination
+  bool line_with_kept = false;  // utf8_to_sjis stopped behind a line that holds a kept cluster
 };
 
 // Most bytes one Shift-JIS byte becomes in UTF-8 (a half-width katakana).
@@ -81,6 +82,10 @@ std::size_t ascii_prefix_length(const char* block, bool vector);
 // source_ends. No character takes more bytes in Shift-JIS than in UTF-8, so
 // destination may begin at the source's first byte (conversion in place).
 conversion_step utf8_to_sjis(std::string_view source, std::span<char> destination, bool source_ends);
+// The same, but stopping behind the LF of the first line in which a kept
+// cluster was given a code (line_with_kept), so that a caller converting
+// many lines at once never holds the codes of lines ahead.
+conversion_step utf8_lines_to_sjis(std::string_view source, std::span<char> destination, bool source_ends);
 
 // ---- Kept clusters ----
 

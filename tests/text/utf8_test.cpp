@@ -213,7 +213,7 @@ TEST(utf8_test, pieces_among_runs_convert_at_every_place)
 // 0x80 up at every place, or none.
 TEST(utf8_test, ascii_start_of_a_block)
 {
-  for (unsigned high : {0x80u, 0xE6u, 0xFFu}) {
+  for (unsigned high : {0x80u, 0xE6u, 0xFFu, 0x0Eu, 0x1Fu}) {  // and the control bytes of kept clusters
     for (std::size_t at = 0; at <= ascii_block_size; ++at) {
       std::array<char, ascii_block_size> block;
       block.fill('7');
