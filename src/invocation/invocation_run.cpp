@@ -621,33 +621,34 @@ void make_room_for_kept_clusters()
 }
 
 // UTF-8 mode: where the first cluster that could not be kept, or the first
-// invalid piece, was read: the record's line and the first of its items
-// that holds a "?" or "〓".
-void note_place_of_loss(unsigned long before_replaced, unsigned long before_invalid, unsigned long line)
+// invalid piece, was read: the line of the first record, from the one read
+// when it was counted on (many lines may be converted at once), whose items
+// hold a "?" or "〓", and the first such item.
+void place_loss(text_place& first, unsigned long line)
 {
-  auto place = [line](text_place& first) {
-    if (first.line != 0)
+  if (first.line != 0)
+    return;
+  for (i16 i = 0; i < field_table.data_count; ++i) {
+    std::string_view item = data_item(i);
+    if (item.find('?') != std::string_view::npos || item.find("\x81\xAC") != std::string_view::npos) {
+      first.line = line;
+      first.field = i + 1;
       return;
-    first.line = line;
-    for (i16 i = 0; i < field_table.data_count; ++i) {
-      std::string_view item = data_item(i);
-      if (item.find('?') != std::string_view::npos || item.find("\x81\xAC") != std::string_view::npos) {
-        first.field = i + 1;
-        return;
-      }
     }
-  };
-  if (kept_clusters.replaced != before_replaced)
-    place(kept_clusters.first_replaced);
-  if (kept_clusters.invalid != before_invalid)
-    place(kept_clusters.first_invalid);
+  }
 }
+
+// Whether a loss was counted and has no place yet.
+struct losses_unplaced {
+  bool replaced = false;
+  bool invalid = false;
+};
 
 // One pass of the record loop with UTF-8 mode's bookkeeping around it: room
 // for kept clusters before it, the place of a first loss after it. line: the
 // data file's line of the record (one record a line).
 template <reading_mode mode>
-bool kept_record_pass(unsigned long& line)
+bool kept_record_pass(unsigned long& line, losses_unplaced& unplaced)
 {
   if (kept_clusters.unpinned != 0 && kept_clusters_want_room() && !converted_text_in_hand(data_file))
     make_room_for_kept_clusters();
@@ -656,16 +657,25 @@ bool kept_record_pass(unsigned long& line)
   if (!record_loop_pass<mode>())
     return false;
   ++line;
-  if (kept_clusters.replaced != replaced || kept_clusters.invalid != invalid)
-    note_place_of_loss(replaced, invalid, line);
+  unplaced.replaced = unplaced.replaced || (kept_clusters.replaced != replaced && kept_clusters.first_replaced.line == 0);
+  unplaced.invalid = unplaced.invalid || (kept_clusters.invalid != invalid && kept_clusters.first_invalid.line == 0);
+  if (unplaced.replaced) {
+    place_loss(kept_clusters.first_replaced, line);
+    unplaced.replaced = kept_clusters.first_replaced.line == 0;
+  }
+  if (unplaced.invalid) {
+    place_loss(kept_clusters.first_invalid, line);
+    unplaced.invalid = kept_clusters.first_invalid.line == 0;
+  }
   return true;
 }
 
 template <reading_mode mode>
 void record_loop()
 {
-  // A Shift-JIS data file keeps no cluster: the loop without the bookkeeping.
-  if (!data_file.utf8) {
+  // A data file read as Shift-JIS (named so, or found so before the loop)
+  // keeps no cluster: the loop without the bookkeeping.
+  if (!data_file.utf8 && !data_file.finding) {
     const bool more = record_loop_pass<mode>();
     end_first_record();
     while (more && record_loop_pass<mode>()) {
@@ -680,9 +690,10 @@ void record_loop()
   if (kept_clusters.invalid > 0)
     kept_clusters.first_invalid.line = text_place_elsewhere;
   unsigned long line = settings.header_line ? 1 : 0;
-  const bool more = kept_record_pass<mode>(line);
+  losses_unplaced unplaced;
+  const bool more = kept_record_pass<mode>(line, unplaced);
   end_first_record();
-  while (more && kept_record_pass<mode>(line)) {
+  while (more && kept_record_pass<mode>(line, unplaced)) {
   }
 }
 

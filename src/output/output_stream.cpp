@@ -113,6 +113,46 @@ std::size_t write_spaced(const char* bytes, std::size_t count, bool last)
 // Writes the first count bytes; returns the bytes taken. In UTF-8 mode they
 // go out converted, and a lead byte at the end waits for its trail byte in
 // the buffer unless this is the last write.
+// A Shift-JIS output of a run that kept clusters (read as UTF-8 where the
+// output follows a Shift-JIS input, or an argument read as UTF-8): each kept
+// code written as "〓" (a pair) or "?" (a byte), as Shift-JIS cannot write
+// the cluster, and counted. A lead byte last is kept back unless last.
+std::size_t write_sjis_without_kept(const char* bytes, std::size_t count, bool last)
+{
+  std::size_t used = 0;
+  std::size_t pos = 0;
+  while (pos < count) {
+    if (used + 2 > utf8_slice.size()) {
+      write_raw(utf8_slice.data(), used);
+      used = 0;
+    }
+    const auto first = static_cast<unsigned char>(bytes[pos]);
+    if (is_sjis_lead(first) && pos + 1 == count && !last)
+      break;
+    unsigned code = first;
+    std::size_t length = 1;
+    if (is_sjis_lead(first) && pos + 1 < count && is_sjis_trail(static_cast<unsigned char>(bytes[pos + 1]))) {
+      code = first << 8 | static_cast<unsigned char>(bytes[pos + 1]);
+      length = 2;
+    }
+    if (!kept_cluster_bytes(code).empty()) {
+      ++kept_clusters.replaced;
+      if (length == 2) {
+        utf8_slice[used++] = '\x81';
+        utf8_slice[used++] = '\xAC';
+      } else {
+        utf8_slice[used++] = '?';
+      }
+    } else {
+      std::memcpy(utf8_slice.data() + used, bytes + pos, length);
+      used += length;
+    }
+    pos += length;
+  }
+  write_raw(utf8_slice.data(), used);
+  return pos;
+}
+
 std::size_t write_all(const char* bytes, std::size_t count, bool last)
 {
   if (stream.pdf) {
@@ -124,6 +164,8 @@ std::size_t write_all(const char* bytes, std::size_t count, bool last)
     stream.settled = true;
   }
   if (!stream.utf8) {
+    if (kept_clusters.store_used > 0)
+      return write_sjis_without_kept(bytes, count, last);
     write_raw(bytes, count);
     return count;
   }
