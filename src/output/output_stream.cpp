@@ -132,7 +132,7 @@ std::size_t write_sjis_without_kept(const char* bytes, std::size_t count, bool l
     unsigned code = first;
     std::size_t length = 1;
     if (is_sjis_lead(first) && pos + 1 < count && is_sjis_trail(static_cast<unsigned char>(bytes[pos + 1]))) {
-      code = first << 8 | static_cast<unsigned char>(bytes[pos + 1]);
+      code = static_cast<unsigned>(first) << 8 | static_cast<unsigned char>(bytes[pos + 1]);
       length = 2;
     }
     if (!kept_cluster_bytes(code).empty()) {
