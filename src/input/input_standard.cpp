@@ -14,6 +14,7 @@
 // item's length is tested once a piece, before the work area could fill.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "input/input.hpp"
 #include "input/input_items.hpp"
@@ -268,10 +269,28 @@ void pass_over_line(text_file& file, long index)
   }
 }
 
+// Whether the buffer that holds text (the line in hand or the work area)
+// goes on to the end of the text's last 16-byte chunk.
+bool chunks_in_room(std::string_view text)
+{
+  const std::size_t chunks = chunked_size(text.size());
+  const std::less<const char*> before;  // a total order of any two pointers
+  auto room_in = [&](const char* buffer, std::size_t size) {
+    return !before(text.data(), buffer) && before(text.data(), buffer + size) &&
+           chunks <= static_cast<std::size_t>(buffer + size - text.data());
+  };
+  return room_in(record_input.line_buf.data(), line_buf_size) || room_in(item_work.data(), item_work_size);
+}
+
 void store_item(i16 i, std::string_view text)
 {
   char* item = item_bufs[i].data();
-  std::memcpy(item, text.data(), text.size());
+  // Items are short: copied a chunk at a time where both buffers have room.
+  static_assert(chunked_size(item_max) <= item_buf_size);
+  if (chunks_in_room(text))
+    copy_in_chunks(item, text.data(), text.size());
+  else
+    std::memcpy(item, text.data(), text.size());
   item[text.size()] = '\0';
   item_lengths[static_cast<std::size_t>(i)] = text.size();
 }
