@@ -37,6 +37,7 @@ constexpr long_option_entry entries[] = {
     {"portrait", &record::portrait, nullptr, "", "the PDF's sheets upright"},
     {"font", nullptr, &record::font, "NAME", "the PDF's font family (else IPAGothic or Noto Sans Mono CJK JP)"},
     {"backslash", &record::backslash, nullptr, "", "the PDF draws the byte 0x5C as \\ (else as the yen sign)"},
+    {"tagged", &record::tagged, nullptr, "", "the PDF tagged with the table's rows and cells, for screen readers"},
     {"header", &record::header, nullptr, "", "the data file's first line names the fields (/T wins)"},
     {"csv", &record::csv, nullptr, "", "CSV as spreadsheets write it: quoted line breaks"},
     {"tsv", &record::tsv, nullptr, "", "as --csv, with TAB in place of the comma"},
@@ -214,6 +215,7 @@ int take_long_options(int argc, const char* const* argv)
     pdf.orientation = pdf_orientation::portrait;
   pdf.font = long_options.font;
   pdf.backslash = long_options.backslash;
+  pdf.tagged = long_options.tagged;
 
   // --pdf takes the next argument, so a forgotten file name makes the data
   // file the PDF's: a file that holds bytes and is no PDF is refused before

@@ -33,6 +33,7 @@ struct long_option_record {
   bool portrait = false;             // --portrait
   std::string_view font;             // --font: a font family, empty when not given
   bool backslash = false;            // --backslash: the byte 0x5C drawn as \ in the PDF
+  bool tagged = false;               // --tagged: the PDF tagged with the table's structure
   bool header = false;               // --header: the data file's first line names the data fields
   bool csv = false;                  // --csv: standard reading with commas
   bool tsv = false;                  // --tsv: standard reading with TABs

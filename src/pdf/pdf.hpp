@@ -136,6 +136,7 @@ struct pdf_options {
   pdf_orientation orientation = pdf_orientation::automatic;
   std::string_view font;   // a font family as fontconfig lists it; empty: the default faces
   bool backslash = false;  // the byte 0x5C drawn as \ instead of ¥
+  bool tagged = false;     // the table's structure tagged: sheets, rows, header and data cells
 };
 
 // The faces tried in turn when no font is named.

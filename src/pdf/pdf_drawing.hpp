@@ -20,7 +20,7 @@
 
 namespace gridlay::pdf_drawing {
 
-inline constexpr std::uint32_t drawing_version = 4;
+inline constexpr std::uint32_t drawing_version = 5;
 inline constexpr const char* drawing_symbol = "gridlay_pdf_drawing";
 
 // Where lines stand on a line of the grid, in type sizes from its top, and
@@ -74,10 +74,16 @@ struct document_start {
   // The face U+005C is drawn from, NUL-terminated, or nullptr: the run's
   // font (one whose U+005C is a backslash).
   const char* backslash_family = nullptr;
+  bool tagged = false;  // the structure is tagged (begin_tag, end_tag)
   double sheet_width = 0.0;       // the first sheet's size, points
   double sheet_height = 0.0;
   write_function write = nullptr;
 };
+
+// The elements of a tagged PDF's structure: the document (begun and ended
+// by the module), a sheet's table, its rows, and their cells, of the
+// heading block or of the data.
+enum class structure_tag : unsigned char { document, table, row, header_cell, data_cell };
 
 // Whether a font's own glyphs fit the grid's cells.
 enum class font_fit : unsigned char {
@@ -112,6 +118,10 @@ struct drawing_table {
   // The lines of a sheet, all at once: each is drawn once, in one fill.
   void (*draw_lines)(const line_segment* segments, std::size_t count);
   void (*end_sheet)();
+  // An element of the structure begins around what is drawn next, or the
+  // last one begun ends.
+  void (*begin_tag)(structure_tag tag);
+  void (*end_tag)();
   // The document's title and creation date ("YYYY-MM-DD"), NUL-terminated.
   void (*set_metadata)(const char* title, const char* date);
   // An entry of the outline (UTF-8, NUL-terminated) under parent (0: at the

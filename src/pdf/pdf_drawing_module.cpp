@@ -90,9 +90,11 @@ struct drawing_record {
   std::unordered_map<std::uint32_t, shaped_char> glyph_cache;
   glyph_batch batch;
   std::vector<unsigned char> out;      // the document's bytes not yet handed over
+  bool tagged = false;                 // the structure is tagged
   bool catalog_done = false;           // the catalog has its additions
   bool startxref_next = false;         // the next piece begins with the cross-reference table's place
   bool startxref_done = false;         // that place is moved
+  std::vector<const char*> open_tags;  // the structure's elements begun and not ended
   std::string title;                  // the document information, given as it ends
   std::string date;
   std::vector<outline_entry> outline;  // the outline, in order, given as the document ends
@@ -333,12 +335,14 @@ void fill_band(double left, double right, double middle, double thickness)
 // ---- The entry points ----
 
 void drop();
+void begin_tag(pdf_drawing::structure_tag tag);
 
 void start(const pdf_drawing::document_start* document)
 {
   drop();
   drawing.family = document->family;
   drawing.write = document->write;
+  drawing.tagged = document->tagged;
   drawing.out.reserve(out_buffer_size);
   drawing.surface =
       cairo_pdf_surface_create_for_stream(write_to_sink, nullptr, document->sheet_width, document->sheet_height);
@@ -366,6 +370,11 @@ void start(const pdf_drawing::document_start* document)
 void start_sheet(double sheet_width, double sheet_height, double size)
 {
   cairo_pdf_surface_set_size(drawing.surface, sheet_width, sheet_height);
+  // A tagged document's sheets are parts of one document element, begun on
+  // the first sheet once it has its size (setting a sheet's size starts its
+  // drawing anew).
+  if (drawing.tagged && drawing.open_tags.empty())
+    begin_tag(pdf_drawing::structure_tag::document);
   if (size != drawing.size)
     set_type_size(size);
   cairo_set_source_rgb(drawing.cr, 0, 0, 0);
@@ -604,6 +613,26 @@ void end_sheet()
     write_out();
 }
 
+// The structure's tag names, in the order of structure_tag.
+constexpr std::array<const char*, 5> structure_names{"Document", "Table", "TR", "TH", "TD"};
+
+void begin_tag(pdf_drawing::structure_tag tag)
+{
+  show_batch();
+  const char* name = structure_names[static_cast<std::size_t>(tag)];
+  drawing.open_tags.push_back(name);
+  cairo_tag_begin(drawing.cr, name, "");
+}
+
+void end_tag()
+{
+  if (drawing.open_tags.empty())
+    return;
+  show_batch();
+  cairo_tag_end(drawing.cr, drawing.open_tags.back());
+  drawing.open_tags.pop_back();
+}
+
 void set_metadata(const char* title, const char* date)
 {
   drawing.title = title;
@@ -640,6 +669,8 @@ void give_metadata()
 
 bool finish()
 {
+  while (!drawing.open_tags.empty())
+    end_tag();
   if (!drawing.failed && cairo_surface_status(drawing.surface) == CAIRO_STATUS_SUCCESS)
     give_metadata();
   cairo_destroy(drawing.cr);
@@ -687,6 +718,8 @@ const gridlay::pdf_drawing::drawing_table gridlay_pdf_drawing{
     gridlay::draw_text,
     gridlay::draw_lines,
     gridlay::end_sheet,
+    gridlay::begin_tag,
+    gridlay::end_tag,
     gridlay::set_metadata,
     gridlay::add_outline,
     gridlay::finish,

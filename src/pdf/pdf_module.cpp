@@ -503,6 +503,7 @@ pdf_status start_document(const pdf_options& options, pdf_sink sink, const drawi
   document_start start;
   start.family = family.c_str();
   start.backslash_family = backslash_family.empty() ? nullptr : backslash_family.c_str();
+  start.tagged = options.tagged;
   start.creator = texts::pdf_creator.data();  // a literal, so NUL-terminated
   start.sheet_width = paper.short_side;
   start.sheet_height = paper.long_side;

@@ -293,6 +293,14 @@ struct layer_runs {
   std::vector<pdf_drawing::line_segment> segments;  // the lines of the sheet being drawn
   std::vector<std::string_view> rows;               // the lines of the sheet being drawn, in hold
   cell_band band;                                   // the cells of the lines that the sheet draws
+  // A tagged PDF (--tagged): the row and cell of the table's structure that
+  // the line being drawn has open, whether they are the heading block's,
+  // and the column whose right edge comes next.
+  bool row_open = false;
+  bool cell_open = false;
+  bool header_row = false;
+  std::size_t next_edge = 0;
+  bool last_showed = false;  // the character before is text (a word goes on)
 };
 layer_runs runs;
 
@@ -437,10 +445,61 @@ void draw_segments()
   segments.clear();
 }
 
+// ---- The table's structure (a tagged PDF) ----
+
+void begin_cell()
+{
+  if (!runs.row_open)
+    document.drawing->begin_tag(pdf_drawing::structure_tag::row);
+  runs.row_open = true;
+  document.drawing->begin_tag(runs.header_row ? pdf_drawing::structure_tag::header_cell
+                                              : pdf_drawing::structure_tag::data_cell);
+  runs.cell_open = true;
+}
+
+void end_cell()
+{
+  if (runs.cell_open)
+    document.drawing->end_tag();
+  runs.cell_open = false;
+}
+
+void end_row()
+{
+  end_cell();
+  if (runs.row_open)
+    document.drawing->end_tag();
+  runs.row_open = false;
+  runs.next_edge = 0;
+  runs.last_showed = false;
+}
+
+// Before the character at a cell of the line: the cell of the structure
+// ends at a column's edge, unless a word goes on across it (a title line,
+// a group heading, a spread heading are no columns), and a new one begins
+// with the next character that shows.
+void structure_at(long at, const grid_char& c, double top)
+{
+  const std::size_t columns = document.column_count;
+  const bool shows = c.kind == char_class::text || c.kind == char_class::line;
+  if (runs.next_edge < columns && at >= document.column_edges[runs.next_edge]) {
+    while (runs.next_edge < columns && at >= document.column_edges[runs.next_edge])
+      ++runs.next_edge;
+    if (!(c.kind == char_class::text && runs.last_showed)) {
+      flush_text(top);
+      end_cell();
+    }
+  }
+  runs.last_showed = c.kind == char_class::text;
+  if (!runs.cell_open && shows)
+    begin_cell();
+}
+
 void draw_layer(std::string_view layer, bool overprint, const sheet_grid& grid, double top, cell_band band,
                 const line_neighbours& around)
 {
   runs.band = band;
+  const bool tagged = document.options.tagged && !overprint;
   long at = 0;  // the cell of the character, in the line
   for (std::size_t pos = 0; pos < layer.size();) {
     grid_char c = read_grid_char(layer, pos, overprint);
@@ -455,6 +514,8 @@ void draw_layer(std::string_view layer, bool overprint, const sheet_grid& grid, 
       continue;
     }
     const long cell = at - band.first;
+    if (tagged)
+      structure_at(at, c, top);
     if (c.kind == char_class::line) {
       // Drawn as lines, and kept in the text layer.
       flush_rule(grid, top);
@@ -491,6 +552,8 @@ void draw_layer(std::string_view layer, bool overprint, const sheet_grid& grid, 
   }
   flush_text(top);
   flush_rule(grid, top);
+  if (tagged)
+    end_row();
 }
 
 void draw_line(std::string_view line, const sheet_grid& grid, double top, cell_band band,
@@ -771,6 +834,8 @@ void draw_sheet(std::size_t count, double size, bool down)
     document.drawing->start_sheet(frame.width, frame.height, size);
     if (b == 0)
       add_outline_entries(count, document.sheets + 1);
+    if (document.options.tagged)
+      document.drawing->begin_tag(pdf_drawing::structure_tag::table);
     auto top_of = [&](long line) { return sheet_margin + static_cast<double>(line) * grid.pitch; };
     for (std::size_t i = 0; i < rows.size(); ++i) {
       line_neighbours around;
@@ -778,8 +843,15 @@ void draw_sheet(std::size_t count, double size, bool down)
         around.above = first_layer(rows[i - 1]);
       if (i + 1 < rows.size())
         around.below = first_layer(rows[i + 1]);
+      // The heading block's rows: those repeated, or on the page's first
+      // sheet its own.
+      const std::size_t line = i - static_cast<std::size_t>(repeated);
+      runs.header_row = i < static_cast<std::size_t>(repeated) ||
+                        (document.page_sheets == 0 && line >= document.heading_first && line < document.body_first);
       draw_line(rows[i], grid, top_of(static_cast<long>(i)), band, around);
     }
+    if (document.options.tagged)
+      document.drawing->end_tag();
     draw_segments();
     if (down || bands.size() > 1)
       draw_label(sheet_label(down, b, bands.size(), band), grid, frame, top_of(frame.lines - 1));

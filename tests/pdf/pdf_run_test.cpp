@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -685,6 +686,41 @@ TEST(pdf_runs, a_font_named_that_does_not_fit_is_refused)
     EXPECT_EQ(run.errors.find("IPAPGothic", start.size()), std::string::npos) << run.errors;
     EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
   }
+}
+
+TEST(pdf_runs, tagged_with_the_tables_structure)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  // The staff example with --tagged: a document of tables, the heading
+  // block's rows of header cells, each record a row of data cells, one for
+  // each column (the separators too). Without --tagged, no structure.
+  const std::vector<named_file> staff = example_files("examples/", "staff");
+  captured_run tagged = run_captured({"gridlay", "--tagged", "--pdf", "-", "staff.csv", "staff.frm"}, staff);
+  captured_run plain = run_captured({"gridlay", "--pdf", "-", "staff.csv", "staff.frm"}, staff);
+  ASSERT_EQ(tagged.status, 0);
+  const std::string path = write_test_file("tagged.pdf", tagged.output);
+  const std::string plain_path = write_test_file("untagged.pdf", plain.output);
+  EXPECT_NE(tool_output("pdfinfo '" + path + "'").find("Tagged:          yes"), std::string::npos);
+  EXPECT_NE(tool_output("pdfinfo '" + plain_path + "'").find("Tagged:          no"), std::string::npos);
+  // pdfinfo -struct-text: each element on a line, its text under it.
+  std::vector<std::string> tree;
+  std::istringstream lines(tool_output("pdfinfo -struct-text '" + path + "' 2>&1"));
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first != std::string::npos)
+      tree.push_back(line.substr(first));
+  }
+  auto q = [](std::u8string_view text) { return "\"" + utf8_of(sjis(text)) + "\""; };
+  ASSERT_GE(tree.size(), 3u);
+  EXPECT_EQ(tree[0], "Document");
+  EXPECT_EQ(tree[1], "Table (block)");
+  const std::vector<std::string> headings = {"TR", "TH", q(u8"部署"), "TH", q(u8"氏名"), "TH", q(u8"内線"),
+                                             "TH", q(u8"電子メール")};
+  const std::vector<std::string> record = {"TR", "TD", q(u8"営業部"), "TD", q(u8"鈴木一郎"), "TD", q(u8"｜"),
+                                           "TD", "\"1201\"", "TD", q(u8"｜"), "TD", "\"suzuki@example\""};
+  for (const auto& row : {headings, record})
+    EXPECT_NE(std::search(tree.begin(), tree.end(), row.begin(), row.end()), tree.end()) << row[2];
+  EXPECT_EQ(std::system(("qpdf --check '" + path + "' >/dev/null 2>&1").c_str()), 0);
 }
 
 TEST(pdf_runs, reports_are_drawn_and_failures_end_the_run)
