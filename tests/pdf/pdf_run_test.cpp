@@ -325,6 +325,41 @@ TEST(pdf_runs, a_column_lines_up_down_the_sheet)
     EXPECT_EQ(edge, edges[0]);
 }
 
+TEST(pdf_runs, clusters_beyond_shift_jis_are_drawn_in_their_cells)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  // UTF-8 mode keeps what Shift-JIS lacks: accented Latin, Hangul,
+  // simplified Chinese, kanji beyond CP932, a family joined by ZWJ and a
+  // flag, each in its one or two cells, the bar behind them in line.
+  const std::string data = "\u0141\u00f3d\u017a,\uc544\ub8e8\ubc14\n"
+                           "\U00020BB7\u91ce\u5bb6,\u963f\u9c81\u5df4\n"
+                           "\U0001F468\u200d\U0001F469\u200d\U0001F467,\U0001F1EF\U0001F1F5\n";
+  const table_case c{"kept clusters", {"--utf8"}, {"data.csv", "8", "|", "8", "|"}, {{"data.csv", data}}, 18, 0};
+  pdf_run run = run_both(c, "kept.pdf");
+  ASSERT_EQ(run.pdf.status, 0);
+  EXPECT_EQ(run.pdf.errors, "");
+  const std::string text = pdf_text(run.path, 1);
+  for (const char* word : {"\u0141\u00f3d\u017a", "\uc544\ub8e8\ubc14", "\U00020BB7\u91ce\u5bb6", "\u963f\u9c81\u5df4"})
+    EXPECT_NE(text.find(word), std::string::npos) << word << " in the text layer:\n" << text;
+  const sheet_geometry grid = run_grid(c, run.path);
+  const gray_page page = render_page(run.path, 1, dpi);
+  std::vector<long> bars;
+  for (long row = 0; row < 3; ++row) {
+    const double top = grid.top + static_cast<double>(row) * grid.pitch;
+    // Ink in the first cluster's two cells (the family, the kanji, the letters).
+    EXPECT_GE(first_ink_from(page, pixel(grid.left), pixel(top), pixel(top + grid.pitch)), pixel(grid.left)) << row;
+    EXPECT_LT(first_ink_from(page, pixel(grid.left), pixel(top), pixel(top + grid.pitch)), pixel(grid.left + 2 * grid.cell))
+        << "row " << row;
+    // The flag, the Chinese and the Hangul: ink in the cells behind the bar.
+    EXPECT_LT(first_ink_from(page, pixel(grid.left + 9 * grid.cell), pixel(top), pixel(top + grid.pitch)),
+              pixel(grid.left + 11 * grid.cell))
+        << "row " << row;
+    bars.push_back(first_ink_from(page, pixel(grid.left + 8 * grid.cell), pixel(top), pixel(top + grid.pitch)));
+  }
+  EXPECT_EQ(bars[1], bars[0]);
+  EXPECT_EQ(bars[2], bars[0]);
+}
+
 // The first word pdftotext finds on page 1, with its box (points).
 struct word_box {
   std::string word;
