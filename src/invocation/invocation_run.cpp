@@ -673,15 +673,6 @@ bool kept_record_pass(unsigned long& line, losses_unplaced& unplaced)
 template <reading_mode mode>
 void record_loop()
 {
-  // A data file read as Shift-JIS (named so, or found so before the loop)
-  // keeps no cluster: the loop without the bookkeeping.
-  if (!data_file.utf8 && !data_file.finding) {
-    const bool more = record_loop_pass<mode>();
-    end_first_record();
-    while (more && record_loop_pass<mode>()) {
-    }
-    return;
-  }
   // What the headings, the title, literals and rules keep stays; a loss
   // before the first record was in the arguments or the layout file.
   pin_kept_clusters();
@@ -693,6 +684,13 @@ void record_loop()
   losses_unplaced unplaced;
   const bool more = kept_record_pass<mode>(line, unplaced);
   end_first_record();
+  // A data file read as Shift-JIS (named so, or found so by the first
+  // record) keeps no cluster: the loop goes on without the bookkeeping.
+  if (!data_file.utf8 && !data_file.finding) {
+    while (more && record_loop_pass<mode>()) {
+    }
+    return;
+  }
   while (more && kept_record_pass<mode>(line, unplaced)) {
   }
 }
