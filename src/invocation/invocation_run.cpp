@@ -132,11 +132,10 @@ void release_buffers()
 enum class argument_reading : unsigned char { bytes, utf8, utf8_where_valid };
 
 // Whether an argument is read as UTF-8.
-bool read_as_utf8(const char* argument, argument_reading as)
+bool read_as_utf8(std::string_view text, argument_reading as)
 {
   if (as != argument_reading::utf8_where_valid)
     return as == argument_reading::utf8;
-  const std::string_view text(argument);
   return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
          is_valid_utf8(text);
 }
@@ -264,12 +263,19 @@ std::string_view output_options()
   return words.view();
 }
 
-// Whether the run's arguments are UTF-8 (either side is): what they name of
-// the data is converted to Shift-JIS.
-bool arguments_in_utf8()
+bool locale_says_utf8(const run_environment& environment);
+
+// How the run reads its arguments, once the long options are taken.
+argument_reading reading_of_arguments()
 {
-  return long_options.input == text_encoding::utf8 || long_options.output == text_encoding::utf8;
+  if (long_options.input == text_encoding::utf8 || long_options.output == text_encoding::utf8)
+    return argument_reading::utf8;
+  return locale_says_utf8(*environment_in_use) ? argument_reading::utf8_where_valid : argument_reading::bytes;
 }
+
+// Whether a long option's value is read as UTF-8, as the other arguments
+// are: what it names of the data is then converted to Shift-JIS.
+bool argument_in_utf8(std::string_view value) { return read_as_utf8(value, reading_of_arguments()); }
 
 // The figures of the open data file's columns (the header line and the
 // columns chosen taken first), read to its end; what the layout's writer
@@ -281,7 +287,7 @@ made_layout_source measure_data_file(const char* data_name)
     take_header_line(data_file, static_cast<i16>(item_count));
   std::span<const std::string_view> names = header_line_names();
   if (long_options.columns.data() != nullptr) {
-    choose_columns(long_options.columns, arguments_in_utf8(), settings.header_line);
+    choose_columns(long_options.columns, argument_in_utf8(long_options.columns), settings.header_line);
     names = chosen_header_names();
     // Every line gives as many columns as the list names.
     while (read_chosen_line(data_file) >= 0)
@@ -740,7 +746,7 @@ void take_data_file_start()
   }
   std::span<const std::string_view> names = header_line_names();
   if (long_options.columns.data() != nullptr) {
-    choose_columns(long_options.columns, arguments_in_utf8(), settings.header_line);
+    choose_columns(long_options.columns, argument_in_utf8(long_options.columns), settings.header_line);
     names = chosen_header_names();
     if (field_table.data_count > static_cast<i16>(column_choice.count))
       hint_at_few_columns();
@@ -882,7 +888,6 @@ int run_gridlay(int argc, const char* const* argv, const run_environment& enviro
     int taken = take_long_options(argc, argv);
     apply_long_options();
     const bool utf8_input = long_options.input == text_encoding::utf8;
-    const bool utf8_output = long_options.output == text_encoding::utf8;
     const bool locale_utf8 = locale_says_utf8(environment);
     target.encoding = leaving_encoding_of(standard_output_is_terminal(), locale_utf8);
     target.error_encoding = leaving_encoding_of(standard_error_is_terminal(), locale_utf8);
@@ -901,12 +906,7 @@ int run_gridlay(int argc, const char* const* argv, const run_environment& enviro
     // full, so its codes are never given again.
     const bool pdf = long_options.pdf_file.data() != nullptr;
     reset_kept_clusters(target.encoding != leaving_encoding::sjis || pdf, !pdf);
-    argument_reading arguments = argument_reading::bytes;
-    if (utf8_input || utf8_output)
-      arguments = argument_reading::utf8;
-    else if (locale_utf8)
-      arguments = argument_reading::utf8_where_valid;
-    argv = classic_arguments(argc, argv, taken, arguments, utf8_input);
+    argv = classic_arguments(argc, argv, taken, reading_of_arguments(), utf8_input);
     status = choose_mode(argc, argv);
     flush_output();
     report_what_was_not_kept(kept_clusters.replaced, texts::not_kept_replaced, kept_clusters.first_replaced);
