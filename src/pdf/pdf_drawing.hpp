@@ -20,7 +20,7 @@
 
 namespace gridlay::pdf_drawing {
 
-inline constexpr std::uint32_t drawing_version = 5;
+inline constexpr std::uint32_t drawing_version = 6;
 inline constexpr const char* drawing_symbol = "gridlay_pdf_drawing";
 
 // Where lines stand on a line of the grid, in type sizes from its top, and
@@ -114,7 +114,10 @@ struct drawing_table {
   // A run of text of length bytes of UTF-8 on the line whose top is at top:
   // each of the count characters centred in its cells, whatever the font's
   // own advance.
-  void (*draw_text)(const char* utf8, std::size_t length, const text_cell* cells, std::size_t count, double top);
+  // spread: a heading spread over its column ("d a t e"), copied and found
+  // as its word ("date").
+  void (*draw_text)(const char* utf8, std::size_t length, const text_cell* cells, std::size_t count, double top,
+                    bool spread);
   // The lines of a sheet, all at once: each is drawn once, in one fill.
   void (*draw_lines)(const line_segment* segments, std::size_t count);
   void (*end_sheet)();

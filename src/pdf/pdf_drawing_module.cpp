@@ -531,10 +531,55 @@ const shaped_char& shape_char(std::string_view utf8)
   return drawing.glyph_cache.emplace(key, shaped).first->second;
 }
 
+// A heading spread over its column: its characters' glyphs as one cluster
+// whose text is the characters without the blanks, which cairo gives as
+// the glyphs' actual text. False where a character is not in the cache or
+// in another font: the run is then drawn as any other.
+bool draw_spread(std::string_view utf8, std::span<const pdf_drawing::text_cell> cells, double baseline)
+{
+  std::string word;
+  std::vector<cairo_glyph_t> glyphs;
+  cairo_scaled_font_t* font = nullptr;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const std::size_t end = i + 1 < cells.size() ? cells[i + 1].byte : utf8.size();
+    if (cells[i].byte >= end || end > utf8.size())
+      return false;
+    const std::string_view bytes = utf8.substr(cells[i].byte, end - cells[i].byte);
+    if (bytes == " " || bytes == "\xE3\x80\x80")
+      continue;
+    const shaped_char* shaped = bytes.size() <= sizeof(std::uint32_t) && !cells[i].as_lines ? &shape_char(bytes) : nullptr;
+    if (shaped == nullptr || shaped->font == nullptr || (font != nullptr && shaped->scaled != font))
+      return false;
+    font = shaped->scaled;
+    double x = cells[i].left + cells[i].width / 2 - shaped->width / 2;
+    for (std::size_t g = 0; g < shaped->glyph_count; ++g) {
+      const PangoGlyphInfo& glyph = shaped->glyphs[g];
+      if (glyph.glyph != PANGO_GLYPH_EMPTY)
+        glyphs.push_back({glyph.glyph, x + points(glyph.geometry.x_offset), baseline + points(glyph.geometry.y_offset)});
+      x += points(glyph.geometry.width);
+    }
+    word.append(bytes);
+  }
+  if (glyphs.empty())
+    return false;
+  glyph_batch& batch = drawing.batch;
+  if (batch.font != font) {
+    show_batch();
+    batch.font = font;
+  }
+  batch.glyphs.insert(batch.glyphs.end(), glyphs.begin(), glyphs.end());
+  batch.text.append(word);
+  batch.clusters.push_back({static_cast<int>(word.size()), static_cast<int>(glyphs.size())});
+  return true;
+}
+
 void draw_text(const char* text, std::size_t length, const pdf_drawing::text_cell* first_cell, std::size_t cell_count,
-               double top)
+               double top, bool spread)
 {
   if (cell_count == 0 || length == 0)
+    return;
+  if (spread && draw_spread(std::string_view(text, length), std::span(first_cell, cell_count),
+                            top + drawing.size * baseline_depth))
     return;
   const std::string_view utf8(text, length);
   const std::span<const pdf_drawing::text_cell> cells(first_cell, cell_count);

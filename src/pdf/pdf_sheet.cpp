@@ -304,12 +304,31 @@ struct layer_runs {
 };
 layer_runs runs;
 
+// Whether the run of text is a heading spread over its column: two or more
+// characters, each alone between blanks ("d a t e", "部   署").
+bool spread_heading()
+{
+  std::size_t shown = 0;
+  bool last_shown = false;
+  for (std::size_t i = 0; i < runs.cells.size(); ++i) {
+    const std::size_t end = i + 1 < runs.cells.size() ? runs.cells[i + 1].byte : runs.text.size();
+    const std::string_view bytes = std::string_view(runs.text).substr(runs.cells[i].byte, end - runs.cells[i].byte);
+    const bool blank = bytes == " " || bytes == "\xE3\x80\x80";
+    if (!blank && last_shown)
+      return false;
+    shown += blank ? 0 : 1;
+    last_shown = !blank;
+  }
+  return shown >= 2;
+}
+
 void flush_text(double top)
 {
   runs.text.resize(runs.blanks_from);  // blanks at the end draw nothing
   runs.cells.resize(runs.blank_cells_from);
   if (!runs.cells.empty())
-    document.drawing->draw_text(runs.text.data(), runs.text.size(), runs.cells.data(), runs.cells.size(), top);
+    document.drawing->draw_text(runs.text.data(), runs.text.size(), runs.cells.data(), runs.cells.size(), top,
+                                runs.header_row && spread_heading());
   runs.text.clear();
   runs.cells.clear();
   runs.blanks_from = 0;
@@ -474,11 +493,11 @@ void end_row()
   runs.last_showed = false;
 }
 
-// Before the character at a cell of the line: the cell of the structure
-// ends at a column's edge, unless a word goes on across it (a title line,
-// a group heading, a spread heading are no columns), and a new one begins
-// with the next character that shows.
-void structure_at(long at, const grid_char& c, double top)
+// Before the character at a cell of the line: the run of text, and the
+// cell of the structure when tagged, end at a column's edge, unless a word
+// goes on across it (a title line, a group heading are no columns); a new
+// cell begins with the next character that shows.
+void column_break_at(long at, const grid_char& c, double top, bool tagged)
 {
   const std::size_t columns = document.column_count;
   const bool shows = c.kind == char_class::text || c.kind == char_class::line;
@@ -487,11 +506,12 @@ void structure_at(long at, const grid_char& c, double top)
       ++runs.next_edge;
     if (!(c.kind == char_class::text && runs.last_showed)) {
       flush_text(top);
-      end_cell();
+      if (tagged)
+        end_cell();
     }
   }
   runs.last_showed = c.kind == char_class::text;
-  if (!runs.cell_open && shows)
+  if (tagged && !runs.cell_open && shows)
     begin_cell();
 }
 
@@ -500,6 +520,9 @@ void draw_layer(std::string_view layer, bool overprint, const sheet_grid& grid, 
 {
   runs.band = band;
   const bool tagged = document.options.tagged && !overprint;
+  // The heading block's text is parted by columns, so that a heading
+  // spread over its column is found as its word.
+  const bool by_columns = tagged || (runs.header_row && !overprint);
   long at = 0;  // the cell of the character, in the line
   for (std::size_t pos = 0; pos < layer.size();) {
     grid_char c = read_grid_char(layer, pos, overprint);
@@ -514,8 +537,8 @@ void draw_layer(std::string_view layer, bool overprint, const sheet_grid& grid, 
       continue;
     }
     const long cell = at - band.first;
-    if (tagged)
-      structure_at(at, c, top);
+    if (by_columns)
+      column_break_at(at, c, top, tagged);
     if (c.kind == char_class::line) {
       // Drawn as lines, and kept in the text layer.
       flush_rule(grid, top);
@@ -554,6 +577,8 @@ void draw_layer(std::string_view layer, bool overprint, const sheet_grid& grid, 
   flush_rule(grid, top);
   if (tagged)
     end_row();
+  runs.next_edge = 0;
+  runs.last_showed = false;
 }
 
 void draw_line(std::string_view line, const sheet_grid& grid, double top, cell_band band,
@@ -782,7 +807,7 @@ void draw_label(std::string_view label, const sheet_grid& grid, const sheet_fram
   runs.cells.clear();
   for (std::size_t i = 0; i < label.size(); ++i)
     runs.cells.push_back({i, left + static_cast<double>(i) * grid.cell, grid.cell});
-  document.drawing->draw_text(label.data(), label.size(), runs.cells.data(), runs.cells.size(), top);
+  document.drawing->draw_text(label.data(), label.size(), runs.cells.data(), runs.cells.size(), top, false);
   runs.cells.clear();
 }
 

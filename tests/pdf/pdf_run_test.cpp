@@ -758,6 +758,20 @@ TEST(pdf_runs, tagged_with_the_tables_structure)
   EXPECT_EQ(std::system(("qpdf --check '" + path + "' >/dev/null 2>&1").c_str()), 0);
 }
 
+TEST(pdf_runs, spread_headings_are_found_as_their_words)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  // The headings are spread over their columns on the sheet ("d a t e",
+  // "金   額"), and copied and searched as the words.
+  captured_run run = run_captured({"gridlay", "--pdf", "-", "pay.csv", "4", "12", "-10", sjis(u8"/Tid,date,金額")},
+                                  {{"pay.csv", "x,2026-12-20,12000\r\n"}});
+  ASSERT_EQ(run.status, 0);
+  const std::string path = write_test_file("spread.pdf", run.output);
+  const std::vector<std::string> lines = text_lines(pdf_text(path));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "id date " + utf8_of(sjis(u8"金額")));
+}
+
 TEST(pdf_runs, reports_are_drawn_and_failures_end_the_run)
 {
   SKIP_WITHOUT_PDF_TOOLS();
