@@ -2,6 +2,12 @@
 // papers.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "pdf/pdf.hpp"
 
 namespace gridlay {
@@ -100,6 +106,85 @@ TEST(type_choice_test, paper_names)
     pdf_paper read = pdf_paper::a4;
     EXPECT_FALSE(read_paper_name(name, read)) << name;
   }
+}
+
+// The arms of a box-drawing character as Unicode's name gives them
+// ("BOX DRAWINGS VERTICAL LIGHT AND RIGHT HEAVY"): every part between "AND"
+// names directions (VERTICAL, HORIZONTAL: both ways) with its own weight,
+// or the weight the name begins with.
+drawn_arms arms_of_name(std::string name)
+{
+  name = name.substr(std::string("BOX DRAWINGS ").size());
+  std::vector<std::vector<std::string>> parts{{}};
+  std::istringstream words(name);
+  for (std::string word; words >> word;) {
+    if (word == "AND")
+      parts.emplace_back();
+    else
+      parts.back().push_back(word);
+  }
+  line_arms whole = line_arms::none;
+  if (!parts[0].empty() && (parts[0][0] == "LIGHT" || parts[0][0] == "HEAVY")) {
+    whole = parts[0][0] == "LIGHT" ? line_arms::light : line_arms::heavy;
+    parts[0].erase(parts[0].begin());
+  }
+  drawn_arms arms;
+  for (const auto& part : parts) {
+    line_arms weight = whole;
+    for (const std::string& word : part) {
+      if (word == "LIGHT" || word == "HEAVY")
+        weight = word == "LIGHT" ? line_arms::light : line_arms::heavy;
+    }
+    for (const std::string& word : part) {
+      if (word == "UP" || word == "VERTICAL")
+        arms.up = weight;
+      if (word == "DOWN" || word == "VERTICAL")
+        arms.down = weight;
+      if (word == "LEFT" || word == "HORIZONTAL")
+        arms.left = weight;
+      if (word == "RIGHT" || word == "HORIZONTAL")
+        arms.right = weight;
+    }
+  }
+  return arms;
+}
+
+bool same_arms(const drawn_arms& a, const drawn_arms& b)
+{
+  return a.up == b.up && a.down == b.down && a.left == b.left && a.right == b.right;
+}
+
+TEST(pdf_lines, box_drawing_arms_as_unicode_names_them)
+{
+  std::ifstream data("/usr/share/unicode/UnicodeData.txt");
+  if (!data)
+    GTEST_SKIP() << "no /usr/share/unicode/UnicodeData.txt (Debian's unicode-data)";
+  std::array<std::string, 0x80> names;  // U+2500 to U+257F
+  for (std::string line; std::getline(data, line);) {
+    const unsigned long code = std::stoul(line.substr(0, line.find(';')), nullptr, 16);
+    if (code >= 0x2500 && code < 0x2580)
+      names[code - 0x2500] = line.substr(line.find(';') + 1, line.find(';', line.find(';') + 1) - line.find(';') - 1);
+  }
+  // Each of the 32 box-drawing codes of the character set: the arms its
+  // Unicode character's name gives.
+  for (unsigned code = 0x849F; code <= 0x84BE; ++code) {
+    const std::array<char, 2> sjis{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    std::array<char, 2 * utf8_bytes_per_sjis_byte> utf8{};
+    const conversion_step step = sjis_to_utf8(std::string_view(sjis.data(), sjis.size()), utf8, true);
+    ASSERT_EQ(step.written, 3u) << std::hex << code;
+    const unsigned unicode = (static_cast<unsigned char>(utf8[0]) & 0x0Fu) << 12 |
+                             (static_cast<unsigned char>(utf8[1]) & 0x3Fu) << 6 | (static_cast<unsigned char>(utf8[2]) & 0x3Fu);
+    ASSERT_GE(unicode, 0x2500u) << std::hex << code;
+    ASSERT_LT(unicode, 0x2580u) << std::hex << code;
+    const std::string& name = names[unicode - 0x2500];
+    EXPECT_TRUE(same_arms(line_arms_of(code), arms_of_name(name))) << std::hex << code << " " << name;
+  }
+  // The bars are light vertical lines; other characters draw no arms.
+  const drawn_arms vertical = arms_of_name(names[0x02]);
+  EXPECT_TRUE(same_arms(line_arms_of('|'), vertical));
+  EXPECT_TRUE(same_arms(line_arms_of(0x8162), vertical));  // ｜
+  for (unsigned code : {0x41u, 0x8140u, 0x86A2u, 0x849Eu, 0x84BFu})
+    EXPECT_FALSE(line_arms_of(code).drawn()) << std::hex << code;
 }
 
 }  // namespace
