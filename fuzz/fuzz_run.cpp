@@ -12,6 +12,13 @@
 // process, and a layout that --make-layout wrote works as it stands: it holds
 // only the lines its writer writes (none that the data wrote), and the run
 // with it, in place of --make-layout, on the same data ends with status 0.
+// And UTF-8 mode prints the Shift-JIS table converted: where the arguments,
+// the layout file and the data file are text that Shift-JIS and UTF-8 both
+// hold exactly, the run in Shift-JIS and the run of --utf8 on the same text
+// in UTF-8 print the same table, converted.
+#include <string>
+#include <vector>
+
 #include "fuzz_layout_setup.hpp"
 #include "fuzz_support.hpp"
 #include "invocation/invocation.hpp"
@@ -78,6 +85,70 @@ bool holds_only_written_lines(std::string_view layout)
 
 }  // namespace
 
+// The UTF-8 form of text when every character of it reads back as itself,
+// else false.
+bool exact_utf8_form(std::string_view sjis_text, std::string& utf8_text)
+{
+  using namespace gridlay;
+  utf8_text.assign(sjis_text.size() * utf8_bytes_per_sjis_byte, '\0');
+  conversion_step step = sjis_to_utf8(sjis_text, utf8_text, true);
+  utf8_text.resize(step.written);
+  std::string back(utf8_text.size(), '\0');
+  conversion_step again = utf8_to_sjis(utf8_text, back, true);
+  back.resize(again.written);
+  return step.taken == sjis_text.size() && back == sjis_text;
+}
+
+// The Shift-JIS run and the UTF-8 run of the same text, when all of it has
+// an exact UTF-8 form: the one's output converted is the other's.
+void require_utf8_twin(const gridlay::memory_file (&files)[2])
+{
+  using namespace gridlay;
+  if (arguments.count < 2 || std::string_view(arguments.pointers[1]).starts_with("--") ||
+      std::string_view(arguments.pointers[1]).starts_with("+"))
+    return;
+  std::string data_utf8;
+  std::string layout_utf8;
+  if (!exact_utf8_form(files[0].bytes, data_utf8) || !exact_utf8_form(files[1].bytes, layout_utf8))
+    return;
+  // A byte-order mark at the start of a UTF-8 file is no text.
+  if (data_utf8.starts_with("\xEF\xBB\xBF") || layout_utf8.starts_with("\xEF\xBB\xBF"))
+    return;
+  std::vector<std::string> sjis_args = {"gridlay", "--input-encoding=sjis", "--output-encoding=sjis"};
+  std::vector<std::string> utf8_args = {"gridlay", "--utf8"};
+  for (std::size_t i = 1; i < static_cast<std::size_t>(arguments.count); ++i) {
+    std::string utf8_argument;
+    if (!exact_utf8_form(arguments.pointers[i], utf8_argument))
+      return;
+    sjis_args.emplace_back(arguments.pointers[i]);
+    utf8_args.push_back(utf8_argument);
+  }
+  auto run = [&](const std::vector<std::string>& args, std::string_view data, std::string_view layout,
+                 std::string& out) {
+    std::vector<const char*> pointers;
+    for (const std::string& a : args)
+      pointers.push_back(a.c_str());
+    pointers.push_back(nullptr);
+    const memory_file twin_files[] = {{fuzz::data_file_served, data}, {fuzz::layout_file_served, layout}};
+    std::string err;
+    run_environment environment;
+    environment.fixed_date = true;
+    environment.locale_charset = run_environment::charset::other;
+    environment.output.capture = &out;
+    environment.output.error_capture = &err;
+    environment.files = twin_files;
+    return run_gridlay(static_cast<int>(args.size()), pointers.data(), environment);
+  };
+  std::string sjis_out;
+  std::string utf8_out;
+  const int sjis_status = run(sjis_args, files[0].bytes, files[1].bytes, sjis_out);
+  const int utf8_status = run(utf8_args, data_utf8, layout_utf8, utf8_out);
+  std::string converted(sjis_out.size() * utf8_bytes_per_sjis_byte, '\0');
+  converted.resize(sjis_to_utf8(sjis_out, converted, true).written);
+  fuzz::require(sjis_status == utf8_status && converted == utf8_out,
+                "UTF-8 mode prints the Shift-JIS table converted, for text both hold");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
   using namespace gridlay;
@@ -109,6 +180,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "a run with status 1 ends with an error report");
   if (status == 0 && arguments.count >= 2)
     fuzz::require_layout_sound();
+  if (size % 2 == 0)
+    require_utf8_twin(files);
 
   if (status == 0 && output.starts_with("; gridlay --make-layout ")) {
     std::string layout = output;
