@@ -25,9 +25,9 @@ using record = long_option_record;
 constexpr long_option_entry entries[] = {
     {"utf8", &record::utf8, nullptr, "", "read and write UTF-8 (both encodings below utf8)"},
     {"input-encoding", nullptr, &record::input_encoding, "ENC",
-     "the data file and the layout file are in ENC: sjis (the default) or utf8"},
+     "the data file and the layout file are in ENC: sjis or utf8 (else found from each file's first bytes)"},
     {"output-encoding", nullptr, &record::output_encoding, "ENC",
-     "write the table and the reports in ENC: sjis (the default) or utf8"},
+     "write the table and the reports in ENC: sjis or utf8 (else the terminal's, or the data file's)"},
     {"ambiguous-narrow", &record::ambiguous_narrow, nullptr, "",
      "UTF-8 output: a blank after each of \x81\xA6 \x81\x9B \x87\x40 \x83\x9F \x84\x9F and the like (README: which you "
      "need)"},

@@ -460,6 +460,8 @@ inline constexpr std::string_view option_line_open = "  --";
 inline constexpr std::string_view option_value_open = "=";
 inline constexpr std::string_view invocation_forms[] = {
     "Invocation forms:",
+    "  gridlay [--option ...] <file-name>",
+    "      the data file alone: laid out as --make-layout would lay it out",
     "  gridlay [--option ...] <file-name> <fields> ... [/<option> ...]",
     "      command line: argument 2 begins with a digit, \"-\" or \"/\"",
     "  gridlay [--option ...] <file-name> [+<debug-level>] <layout-file>",

@@ -177,6 +177,9 @@ TEST(long_options_test, help_lists_every_long_option)
     EXPECT_NE(help.errors.find(line), std::string::npos) << entry.name;
   }
   EXPECT_NE(help.errors.find("\nInvocation forms:\n"), std::string::npos);
+  // The data file alone is a form of its own, the first a spreadsheet's
+  // file is given.
+  EXPECT_NE(help.errors.find("\n  gridlay [--option ...] <file-name>\n"), std::string::npos);
 }
 
 // The help lines that name characters beyond ASCII show them in the help's
