@@ -764,9 +764,10 @@ std::size_t piece_length = 0;
 std::array<u8, piece_max + 1 + slack> work;
 bool data_ended = false;
 
-[[noreturn]] void item_too_long() {
-  row.out = row.start;  // the rows before it stay written
-  flush_out(row.out);
+// An item over 2048 bytes ends the run; the rows before the one in hand,
+// which starts at row_start, stay written.
+[[noreturn]] void item_too_long(u8* row_start) {
+  flush_out(row_start);
   std::fputs("yardstick: an item is longer than 2048 bytes\n", stderr);
   std::exit(1);
 }
@@ -796,7 +797,7 @@ void take_piece() {
         work[n++] = p[c++];
       }
     }
-    if (n > item_max) item_too_long();
+    if (n > item_max) item_too_long(row.start);
     std::size_t shown_max = std::min<std::size_t>(n, width_max + 1);
     put_item(row.out, row.item++, work.data(), n, seconds_from_start(work.data(), shown_max - (shown_max > 0 ? 1 : 0)));
     if (c < end && (p[c] == ',' || p[c] == '\n')) ++c;
@@ -1036,7 +1037,7 @@ inline bool take_line(row_state& r, std::size_t s, std::size_t n) {
         const std::size_t e = at + static_cast<unsigned>(__builtin_ctzll(bits));
         bits &= bits - 1;
         if (m.odd) return false;
-        if (k > item_max) item_too_long();
+        if (k > item_max) item_too_long(r.start);
         const std::size_t shown_max = std::min<std::size_t>(k, width_max + 1);
         put_item(out, item, work.data(), k, seconds_from_start(work.data(), shown_max - (shown_max > 0 ? 1 : 0)));
         if (++item == data_count) break;
@@ -1053,7 +1054,7 @@ inline bool take_line(row_state& r, std::size_t s, std::size_t n) {
     bits &= bits - 1;
     if (m.odd) return false;  // CR or NUL bytes, which the careful way drops
     if (from == c) end = e;
-    if (end - from > item_max) item_too_long();
+    if (end - from > item_max) item_too_long(r.start);
     put_item(out, item, p + from, end - from, [from, &m](std::size_t i) { return m.second_at(from + i); });
     if (++item == data_count) break;
     if (e == n) break;  // past the line end: the record goes on with the next line
