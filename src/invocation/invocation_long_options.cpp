@@ -39,7 +39,7 @@ constexpr long_option_entry entries[] = {
     {"backslash", &record::backslash, nullptr, "", "the PDF draws the byte 0x5C as \\ (else as the yen sign)"},
     {"tagged", &record::tagged, nullptr, "", "the PDF tagged with the table's rows and cells, for screen readers"},
     {"header", &record::header, nullptr, "", "the data file's first line names the fields (/T wins)"},
-    {"csv", &record::csv, nullptr, "", "CSV as spreadsheets write it: quoted line breaks"},
+    {"csv", &record::csv, nullptr, "", "CSV as spreadsheets write it: a record a line, quoted line breaks"},
     {"tsv", &record::tsv, nullptr, "", "as --csv, with TAB in place of the comma"},
     {"group-digits", &record::group_digits, nullptr, "",
      "numbers in right-aligned fields with their digits grouped by commas (9,600)"},
