@@ -466,8 +466,6 @@ inline constexpr std::string_view invocation_forms[] = {
     "      command line: argument 2 begins with a digit, \"-\" or \"/\"",
     "  gridlay [--option ...] <file-name> [+<debug-level>] <layout-file>",
     "      layout file: one column a line",
-    "  gridlay [--option ...] <file-name>",
-    "      the data file alone: its table laid out as --make-layout would",
     "  gridlay [--option ...] --make-layout <file-name>",
     "      a layout file for the data file, written to standard output",
     "  <file-name> \"-\" reads standard input; a path that begins with \"/\" names",
