@@ -62,8 +62,9 @@ std::size_t copy_as_one_line(std::string_view text, char* out);
 // Bytes that group_digits may write for a text of n bytes.
 constexpr std::size_t grouped_size(std::size_t n) { return n + n / 3; }
 // A number with its digits grouped by commas: text is blanks, an optional
-// "+" or "-", ASCII digits (four or more, none grouped yet), an optional "."
-// with digits, and blanks; out (room for grouped_size(text.size()) bytes)
+// "+" or "-", ASCII digits (four or more, none grouped yet, the first not
+// 0), an optional "." with digits, and blanks; out (room for
+// grouped_size(text.size()) bytes)
 // gets it with a comma before every three digits of the whole part counted
 // from its end ("-9600.5" is "-9,600.5"), the rest as it stands. Returns
 // the bytes written, or 0 for any other text, which stays as it is.

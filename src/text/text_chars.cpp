@@ -47,6 +47,10 @@ std::size_t group_digits(std::string_view text, char* out)
   constexpr std::size_t group = 3;
   if (pos != text.size() || digits <= group)
     return 0;
+  // A whole part with a leading zero is a code (a staff or postal number),
+  // which nobody reads in groups.
+  if (text[whole] == '0')
+    return 0;
   std::size_t length = text.copy(out, whole);
   for (std::size_t i = 0; i < digits; ++i) {
     if (i > 0 && (digits - i) % group == 0)

@@ -110,6 +110,8 @@ TEST(text_test, digits_grouped_as_people_read_them)
       {"12345a", ""},
       {"", ""},
       {"--1234", ""},
+      {"0012345", ""},
+      {"-01234.5", ""},
   };
   for (const row& r : rows) {
     std::string out(grouped_size(r.text.size()), '\0');
