@@ -178,9 +178,15 @@ void open_table()
   for (std::size_t i = 0; i < count; ++i)
     widths[i] = field_table.fields[i].width;
   describe_pdf_table(field_table.total_width, settings.page_length, std::span(widths.data(), count));
-  // Its title: the table's, else the data file's name; its date the run's.
-  describe_pdf_document(settings.title_text.length > 0 ? settings.title_text.view() : data_file_name(), today.year,
-                        today.month, today.day);
+  // Its title: the table's, else the data file's name without its folder
+  // (none for standard input); its date the run's.
+  std::string_view file = data_file_name();
+  if (const std::size_t slash = file.find_last_of('/'); slash != std::string_view::npos)
+    file.remove_prefix(slash + 1);
+  if (file == "-")
+    file = {};
+  describe_pdf_document(settings.title_text.length > 0 ? settings.title_text.view() : file, today.year, today.month,
+                        today.day);
   page_state.lines_left = held_in_range(settings.page_length + rule_share());
   write_heading_block();
 }
