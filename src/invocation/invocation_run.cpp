@@ -662,7 +662,11 @@ bool kept_record_pass(unsigned long& line, losses_unplaced& unplaced)
   const unsigned long invalid = kept_clusters.invalid;
   if (!record_loop_pass<mode>())
     return false;
+  // One record a line; standard reading counts its lines (a quoted line
+  // break makes a record of several: its last line is named).
   ++line;
+  if constexpr (mode == reading_mode::standard)
+    line = reading.line_number;
   unplaced.replaced = unplaced.replaced || (kept_clusters.replaced != replaced && kept_clusters.first_replaced.line == 0);
   unplaced.invalid = unplaced.invalid || (kept_clusters.invalid != invalid && kept_clusters.first_invalid.line == 0);
   if (unplaced.replaced) {
@@ -702,10 +706,13 @@ void record_loop()
 }
 
 // The line on standard error of what UTF-8 mode could not write as it came.
-void report_what_was_not_kept(unsigned long count, std::string_view what, const text_place& first)
+void report_what_was_not_kept(unsigned long count, std::string_view what, std::string_view what_one,
+                              const text_place& first)
 {
   if (count == 0)
     return;
+  if (count == 1)
+    what = what_one;
   std::array<char, decimal_text_size> number{};
   std::array<char, decimal_text_size> line{};
   std::array<char, decimal_text_size> field{};
@@ -909,8 +916,10 @@ int run_gridlay(int argc, const char* const* argv, const run_environment& enviro
     argv = classic_arguments(argc, argv, taken, reading_of_arguments(), utf8_input);
     status = choose_mode(argc, argv);
     flush_output();
-    report_what_was_not_kept(kept_clusters.replaced, texts::not_kept_replaced, kept_clusters.first_replaced);
-    report_what_was_not_kept(kept_clusters.invalid, texts::not_kept_invalid, kept_clusters.first_invalid);
+    report_what_was_not_kept(kept_clusters.replaced, texts::not_kept_replaced, texts::not_kept_replaced_one,
+                             kept_clusters.first_replaced);
+    report_what_was_not_kept(kept_clusters.invalid, texts::not_kept_invalid, texts::not_kept_invalid_one,
+                             kept_clusters.first_invalid);
   } catch (const run_end& end) {
     status = end.status;
     try {

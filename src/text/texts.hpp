@@ -136,6 +136,12 @@ inline constexpr std::string_view unknown_system_reason = "system error ";
 inline constexpr std::string_view not_kept_replaced = " characters without a Shift-JIS form were written as \x81\xAC or ?";
 // " pieces of invalid UTF-8 were read as ?"
 inline constexpr std::string_view not_kept_invalid = " pieces of invalid UTF-8 were read as ?";
+// The same for a count of one:
+// " character without a Shift-JIS form was written as 〓 or ?"
+inline constexpr std::string_view not_kept_replaced_one =
+    " character without a Shift-JIS form was written as \x81\xAC or ?";
+// " piece of invalid UTF-8 was read as ?"
+inline constexpr std::string_view not_kept_invalid_one = " piece of invalid UTF-8 was read as ?";
 // " (the first in line "
 inline constexpr std::string_view kept_place_open = " (the first in line ";
 // " of the data file, field "

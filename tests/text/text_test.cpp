@@ -175,6 +175,8 @@ TEST(text_test, system_texts_match_their_readings)
       {texts::made_default_name, "項目"},
       {texts::not_kept_replaced, " characters without a Shift-JIS form were written as 〓 or ?"},
       {texts::not_kept_invalid, " pieces of invalid UTF-8 were read as ?"},
+      {texts::not_kept_replaced_one, " character without a Shift-JIS form was written as 〓 or ?"},
+      {texts::not_kept_invalid_one, " piece of invalid UTF-8 was read as ?"},
       {texts::kept_place_open, " (the first in line "},
       {texts::kept_place_field, " of the data file, field "},
       {texts::kept_place_close, ")"},
@@ -247,7 +249,8 @@ TEST(text_test, standard_error_texts_are_printable_ascii)
       texts::short_line_standard, texts::automatic_layout_open, texts::automatic_layout_close,
       texts::columns_unknown_open, texts::columns_names_after, texts::columns_no_names_after,
       texts::columns_number_after, texts::columns_range_after, texts::columns_too_many,
-      texts::columns_too_long,
+      texts::columns_too_long, texts::not_kept_invalid, texts::not_kept_invalid_one, texts::kept_place_open,
+      texts::kept_place_field, texts::kept_place_close, texts::kept_place_elsewhere,
   };
   for (const texts::system_reason& reason : texts::system_reasons)
     lines.push_back(reason.text);
