@@ -103,6 +103,36 @@ const char* find_character(const char* start, const char* p, const char* end, ch
   return end;
 }
 
+#if defined(__SSE2__)
+// Where the unquoted text at p of the piece in hand ends, when that is
+// within the 32 bytes at p: at a separator that starts a character, or at
+// lf (the line's LF, or the piece's end); the separators there are found at
+// once, and whether one is a second byte is told from the lead bytes before
+// it in the same two vectors, which are left in first and second. nullptr
+// where the text goes on behind them, or the line buffer has no room for
+// them at p.
+inline const char* near_unquoted_end(const char* p, const char* lf, scan_vector& first, scan_vector& second)
+{
+  const char* const room = record_input.line_buf.data() + line_buf_size;
+  if (room - p < static_cast<std::ptrdiff_t>(2 * scan_vector_size))
+    return nullptr;
+  first = load_scan_vector(p);
+  second = load_scan_vector(p + scan_vector_size);
+  const char* const near_end = std::min(lf, p + 2 * scan_vector_size);
+  scan_bits separators = bits_equal(first, static_cast<unsigned char>(reading.separator)) |
+                         bits_equal(second, static_cast<unsigned char>(reading.separator)) << scan_vector_size;
+  const scan_bits leads = bits_lead(first) | bits_lead(second) << scan_vector_size;
+  for (; separators != 0; separators &= separators - 1) {
+    const std::size_t at = first_bit(separators);
+    if (p + at >= near_end)
+      break;
+    if (!second_byte_at(leads, at))
+      return p + at;
+  }
+  return near_end == lf ? lf : nullptr;
+}
+#endif
+
 // Where the unquoted text at p of the piece in hand ends: at the separator
 // that starts a character or at the line's LF, else at the piece's end. An
 // LF is never the second byte of a character: a lead byte before it stands
@@ -112,29 +142,43 @@ const char* unquoted_end(const char* p)
   const char* const end = piece.end;
   const char* const lf = piece.ends_line && end > p ? end - 1 : end;
 #if defined(__SSE2__)
-  // Mostly the item ends within the 32 bytes at its start: the separators
-  // there are found at once, and whether one is a second byte is told from
-  // the lead bytes before it in the same two vectors.
-  const char* const room = record_input.line_buf.data() + line_buf_size;
-  if (room - p >= static_cast<std::ptrdiff_t>(2 * scan_vector_size)) {
-    const scan_vector first = load_scan_vector(p);
-    const scan_vector second = load_scan_vector(p + scan_vector_size);
-    const char* const near_end = std::min(lf, p + 2 * scan_vector_size);
-    scan_bits separators = bits_equal(first, static_cast<unsigned char>(reading.separator)) |
-                           bits_equal(second, static_cast<unsigned char>(reading.separator)) << scan_vector_size;
-    const scan_bits leads = bits_lead(first) | bits_lead(second) << scan_vector_size;
-    for (; separators != 0; separators &= separators - 1) {
-      const std::size_t at = first_bit(separators);
-      if (p + at >= near_end)
-        break;
-      if (!second_byte_at(leads, at))
-        return p + at;
-    }
-    if (near_end == lf)
-      return lf;
-  }
+  // Mostly the item ends within the 32 bytes at its start.
+  scan_vector first;
+  scan_vector second;
+  if (const char* stop = near_unquoted_end(p, lf, first, second))
+    return stop;
 #endif
   return find_character(p, p, lf, reading.separator);
+}
+
+// An unquoted item at the piece's cursor that ends within the 32 bytes
+// there, stored in item buffer i as the two vectors that found its end hold
+// it (the buffer has room for both); false, with nothing stored, for any
+// other item.
+bool take_short_item(i16 i)
+{
+#if defined(__SSE2__)
+  const char* const p = piece.cursor;
+  if (p == piece.end || *p == '"')
+    return false;
+  const char* const lf = piece.ends_line ? piece.end - 1 : piece.end;
+  scan_vector first;
+  scan_vector second;
+  const char* const stop = near_unquoted_end(p, lf, first, second);
+  if (stop == nullptr || (stop == piece.end && !piece.ends_line))
+    return false;
+  char* const item = item_bufs[i].data();
+  store_scan_vector(item, first);
+  store_scan_vector(item + scan_vector_size, second);
+  const auto length = static_cast<std::size_t>(stop - p);
+  item[length] = '\0';
+  item_lengths[static_cast<std::size_t>(i)] = length;
+  piece.cursor = stop;
+  return true;
+#else
+  (void)i;
+  return false;
+#endif
 }
 
 void append(const char* from, const char* to, bool keep)
@@ -422,7 +466,8 @@ i16 read_record_standard(text_file& file, i16 n)
       store_item(i, "");
       continue;
     }
-    store_item(i, take_standard_item(file, i, true));
+    if (!take_short_item(i))
+      store_item(i, take_standard_item(file, i, true));
     line_over = step_over_item_end();
     if (line_over && i + 1 < n && reading.first_record && reading.first_line_items == 0)
       reading.first_line_items = i + 1;
