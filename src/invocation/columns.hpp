@@ -4,8 +4,8 @@
 //
 // Run state (reset by reset_columns, from start_run):
 // - chosen_columns: the list as the run reads it (Shift-JIS, converted where
-//   the arguments are UTF-8) and the header names of the columns chosen, for
-//   the whole run. The choice itself is the input's column_choice.
+//   the arguments are UTF-8), the columns chosen in the list's order and
+//   their header names, for the whole run. The choice itself is the input's column_choice.
 // Process caches: none.
 #pragma once
 
@@ -30,6 +30,8 @@ struct chosen_columns_record {
   bounded_text<columns_list_max> list;              // the list, in the data's encoding (Shift-JIS)
   std::array<std::string_view, item_count> names{};  // the header name of each column chosen
   std::size_t named = 0;                             // names in use (0 without a header line)
+  std::array<long, item_count> columns{};            // the column (from 0) of each entry, in the list's order
+  std::size_t count = 0;                             // entries in columns
 };
 extern chosen_columns_record chosen_columns;
 
@@ -48,5 +50,7 @@ void reset_columns();
 void choose_columns(std::string_view list, bool utf8, bool header);
 // The header names of the columns chosen, in the order of the list.
 std::span<const std::string_view> chosen_header_names();
+// The columns chosen (from 0), in the order of the list; none without a list.
+std::span<const long> chosen_column_numbers();
 
 }  // namespace gridlay

@@ -129,6 +129,7 @@ void choose_columns(std::string_view list, bool utf8, bool header)
       refuse_name(entry);
     }
     const auto field = static_cast<i16>(choice.count);
+    chosen_columns.columns[choice.count] = column;
     chosen_columns.names[choice.count] =
         static_cast<std::size_t>(column) < header_names.count ? header_names.names[static_cast<std::size_t>(column)] : "";
     choice.picks[choice.count++] = {column, field};
@@ -138,6 +139,7 @@ void choose_columns(std::string_view list, bool utf8, bool header)
     rest.remove_prefix(comma + 1);
   }
   chosen_columns.named = header ? choice.count : 0;
+  chosen_columns.count = choice.count;
   std::sort(choice.picks.begin(), choice.picks.begin() + static_cast<std::ptrdiff_t>(choice.count),
             [](const column_pick& a, const column_pick& b) {
               return a.column != b.column ? a.column < b.column : a.field < b.field;
@@ -149,5 +151,7 @@ std::span<const std::string_view> chosen_header_names()
 {
   return std::span(chosen_columns.names.data(), chosen_columns.named);
 }
+
+std::span<const long> chosen_column_numbers() { return std::span(chosen_columns.columns.data(), chosen_columns.count); }
 
 }  // namespace gridlay

@@ -120,7 +120,8 @@ void put_name(std::string_view name)
   put_made('"');
 }
 
-// The default name of column i (from 0): 項目 and its number from 1.
+// The default name of column i of the data file (from 0): 項目 and its
+// number from 1.
 written_name default_name(std::size_t i)
 {
   written_name out;
@@ -371,7 +372,9 @@ void write_made_layout(const made_layout_source& source)
   const std::size_t made_count = std::min(column_count, made_column_count_max);
   std::array<written_name, made_column_count_max> names{};
   for (std::size_t i = 0; i < made_count; ++i)
-    names[i] = i < source.names.size() ? name_for_layout(source.names[i]) : default_name(i);
+    names[i] = i < source.names.size()     ? name_for_layout(source.names[i])
+               : i < source.columns.size() ? default_name(static_cast<std::size_t>(source.columns[i]))
+                                           : default_name(i);
   std::array<std::size_t, made_column_count_max> widths{};
   choose_widths(std::span(names.data(), made_count), std::span(widths.data(), made_count));
 

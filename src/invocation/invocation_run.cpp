@@ -286,9 +286,11 @@ made_layout_source measure_data_file(const char* data_name)
   if (settings.header_line)
     take_header_line(data_file, static_cast<i16>(item_count));
   std::span<const std::string_view> names = header_line_names();
+  std::span<const long> columns;
   if (long_options.columns.data() != nullptr) {
     choose_columns(long_options.columns, argument_in_utf8(long_options.columns), settings.header_line);
     names = chosen_header_names();
+    columns = chosen_column_numbers();
     // Every line gives as many columns as the list names.
     while (read_chosen_line(data_file) >= 0)
       measure_line(static_cast<long>(column_choice.count));
@@ -296,7 +298,7 @@ made_layout_source measure_data_file(const char* data_name)
     for (long count; (count = read_line_items(data_file, static_cast<i16>(item_count))) >= 0;)
       measure_line(count);
   }
-  return {data_name, reading_options(), output_options(), names, columns_option()};
+  return {data_name, reading_options(), output_options(), names, columns_option(), columns};
 }
 
 // --make-layout: the data file, argument 1, read once, and a layout file for

@@ -89,6 +89,7 @@ struct made_layout_source {
   std::string_view output_options; // the run's output options beyond those, each followed by a blank
   std::span<const std::string_view> names;  // the header line's names (of the columns chosen), or none
   std::string_view columns_option; // "--columns=LIST " when columns are chosen, else empty
+  std::span<const long> columns;   // the data file's column (from 0) of each field, when columns are chosen
   bool hints = true;               // a title too long for the table is hinted at on standard error
 };
 

@@ -130,6 +130,21 @@ TEST(spreadsheet_test, a_layout_made_of_columns_chosen)
       << escaped(run.output);
 }
 
+// Without a header line, a column chosen by number keeps the number it has
+// in the file in its default name (and so in the headings of the data
+// file alone, which is laid out by the same layout).
+TEST(spreadsheet_test, columns_chosen_by_number_keep_their_numbers_in_the_default_names)
+{
+  testing::captured_run run =
+      run_captured({"gridlay", "--csv", "--columns=3,1", "--make-layout", "d"}, {{"d", "1,apple,100\n2,pear,2500\n"}});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  const std::size_t third = run.output.find(sjis(" 項目3\t"));
+  const std::size_t first = run.output.find(sjis(" 項目1\t"));
+  EXPECT_NE(third, std::string::npos) << escaped(run.output);
+  EXPECT_LT(third, first) << escaped(run.output);
+  EXPECT_EQ(run.output.find(sjis("項目2")), std::string::npos) << escaped(run.output);
+}
+
 // The data file alone: the table that the layout --make-layout makes gives,
 // in one run, and a line on standard error that says how to get the layout.
 TEST(spreadsheet_test, the_data_file_alone_is_laid_out_as_make_layout_would)
