@@ -938,6 +938,7 @@ int run_gridlay(int argc, const char* const* argv, const run_environment& enviro
   // other record waits for the next start_run.
   close_text_file(data_file);
   release_buffers();
+  let_go_of_target();
   use_memory_files({});
   use_utf8_files(false);
   find_file_encodings(false);

@@ -61,6 +61,10 @@ struct output_target {
 // Starts the stream for a run: empty buffer, no write error yet, the bytes
 // written as they are.
 void open_output(output_target target);
+// At the end of a run: the target goes back to the process's own
+// descriptors, so that nothing written between runs reaches a caller's
+// capture that may be gone.
+void let_go_of_target();
 // Draws the run's output as a PDF instead of writing it (called before
 // anything is written): path names the file, "-" the target itself. The PDF
 // takes the bytes exactly as they would be written, before any conversion

@@ -208,6 +208,8 @@ void flush_buffer(bool last)
 
 }  // namespace
 
+void let_go_of_target() { stream.target = output_target{}; }
+
 void open_output(output_target target)
 {
   if (target.capture == nullptr)

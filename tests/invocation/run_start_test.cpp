@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "invocation/invocation.hpp"
+#include "output/output.hpp"
 #include "support/run_capture.hpp"
 
 namespace gridlay {
@@ -79,6 +80,22 @@ TEST(run_start_test, a_run_shows_nothing_of_the_run_before)
     EXPECT_EQ(run_to({"gridlay", "e.csv", "3", "|"}, {{"e.csv", "abcdefgh\n"}}, {.capture = &output}), 0);
     EXPECT_EQ(escaped(output), escaped("abc|\r\ndef\r\ngh\r\n"));
   }
+}
+
+// A finished run keeps no pointer into its caller's storage: a line written
+// between runs reaches standard error, not a capture that is gone.
+TEST(run_start_test, a_finished_run_lets_go_of_its_captures)
+{
+  {
+    std::string output;
+    std::string errors;
+    EXPECT_EQ(run_to({"gridlay", "missing.csv", "10"}, {{"e.csv", ""}}, {.capture = &output, .error_capture = &errors}), 1);
+    EXPECT_NE(errors, "");
+  }
+  ::testing::internal::CaptureStderr();
+  const std::string_view line[] = {"gridlay: between runs"};
+  put_error_line(line, false);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "gridlay: between runs\n");
 }
 
 }  // namespace
