@@ -47,12 +47,16 @@ inline std::size_t ascii_prefix_by_vector(const char* block)
 {
   static_assert(ascii_block_size == scan_vector_size);
   const scan_vector vector = load_scan_vector(block);
-  // One signed compare tells the usual block: no byte from 0x80 up (those
-  // are negative) and none below 0x20.
-  if (_mm_movemask_epi8(_mm_cmplt_epi8(vector, _mm_set1_epi8(0x20))) == 0)
-    return ascii_block_size;
-  const scan_bits kept_controls = bits_below(vector, 0x20) & ~bits_below(vector, 0x0E);
-  return first_bit(bits_high(vector) | kept_controls | scan_bits{1} << ascii_block_size);
+  const scan_bits high = bits_high(vector);
+  // A signed compare marks the bytes below 0x20 and those from 0x80 up
+  // (negative): without the latter, the control bytes.
+  const scan_bits controls =
+      static_cast<scan_bits>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(vector, _mm_set1_epi8(0x20))))) &
+      ~high;
+  if (controls == 0)
+    return first_bit(high | scan_bits{1} << ascii_block_size);
+  const scan_bits kept_controls = controls & ~bits_below(vector, 0x0E);
+  return first_bit(high | kept_controls | scan_bits{1} << ascii_block_size);
 }
 #endif
 
