@@ -19,7 +19,8 @@
 // The records are read as gridlay reads them: items separated by commas, a
 // record spanning lines until it has one item for each data field, the rest
 // of its last line ignored, double-quoted items with "" for a quote, a
-// two-byte character never split, CR and NUL dropped, 0x1A ending the data,
+// two-byte character never split (a lead byte before an LF stands alone),
+// CR and NUL dropped, 0x1A ending the data,
 // lines taken in pieces of 4095 bytes. Rows are filled and trimmed as gridlay
 // fills and trims them, and end in CR LF; with --rule each row is followed by
 // a line of the table's width in the rule character 0x86A2.
@@ -48,18 +49,18 @@
 // How: the data comes in blocks of 256 KiB. One pass over a block finds the
 // line ends and the bytes 0x1A 64 bytes at a time (a vector compare a word,
 // AVX-512 where the machine has it) and takes each line as it is found. A
-// line's items are found from bit masks of
-// 64 bytes from the line's start, made only as far as the items the layout
-// takes reach (commas, lead bytes, CR and NUL): the second bytes of two-byte
-// characters come from the runs of lead bytes by one addition, so nothing
-// walks back, and the separators are the commas that start a character. Each
-// shown item is copied from the block straight into the row, which lies in
-// the output buffer; the trim is looked at once a row, at its end. A line
-// with CR or NUL among its items, 0x1A, or a line longer than a piece goes
-// through a byte-by-byte reader that follows the same rules. A wrapped line is found from masks of 64 bytes of its text
-// too (the second bytes, the kana with their marks, where a blank or a break
-// entry starts a unit): the first forced break, the last place to break, the
-// unit across the edge.
+// line's items are found from bit masks of 64 bytes from the line's start,
+// made only as far as the items the layout takes reach (commas, lead bytes,
+// CR and NUL): the second bytes of two-byte characters come from the runs of
+// lead bytes by one addition, so nothing walks back, and the separators are
+// the commas that start a character. Each shown item is copied from the
+// block straight into the row, which lies in the output buffer; the trim is
+// looked at once a row, at its end. A line with CR or NUL among its items,
+// 0x1A, or a line longer than a piece goes through a byte-by-byte reader that
+// follows the same rules. A wrapped line is found from masks of 64 bytes of
+// its text too (the second bytes, the kana with their marks, where a blank
+// or a break entry starts a unit): the first forced break, the last place to
+// break, the unit across the edge.
 #include <fcntl.h>
 #include <unistd.h>
 
