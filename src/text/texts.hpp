@@ -122,6 +122,7 @@ inline constexpr system_reason system_reasons[] = {
     {EINVAL, "Invalid argument"},
     {EOVERFLOW, "Value too large for defined data type"},
     {ENOMEM, "Cannot allocate memory"},
+    {ENOSPC, "No space left on device"},
     {ETXTBSY, "Text file busy"},
     {EAGAIN, "Resource temporarily unavailable"},
     {EBADF, "Bad file descriptor"},
