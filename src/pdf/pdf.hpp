@@ -112,7 +112,7 @@ long sheet_lines(const paper_size& paper, bool landscape, double size);
 // cells to their edges (its arms), so that it joins its neighbours: a bar
 // meets the bar above and below it, and a rule or a box line that crosses
 // the line above or below it, as a box-drawing tee would.
-enum class line_arms : unsigned char { none, light, heavy };
+enum class line_arms : unsigned char { none, light, heavy, double_ };
 struct drawn_arms {
   line_arms up = line_arms::none;
   line_arms down = line_arms::none;
@@ -125,8 +125,9 @@ struct drawn_arms {
 };
 
 // The arms of a character code (a byte, or lead byte * 256 + trail byte):
-// the box-drawing characters 0x849F to 0x84BE (U+2500 to U+254B), | and ｜
-// (a light vertical line); none for any other.
+// the box-drawing characters 0x849F to 0x84BE (U+2500 to U+254B) and, in
+// UTF-8 mode, the kept clusters of U+2500 to U+257F, | and ｜ (a light
+// vertical line); none for any other.
 drawn_arms line_arms_of(unsigned code);
 
 // ---- The document ----

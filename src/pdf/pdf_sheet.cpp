@@ -14,6 +14,7 @@
 #include "pdf/pdf_drawing.hpp"
 #include "pdf/pdf_module.hpp"
 #include "text/texts.hpp"
+#include "text/utf8.hpp"
 
 namespace gridlay {
 
@@ -121,52 +122,156 @@ constexpr std::string_view yen_sign = "\xC2\xA5";  // U+00A5 in UTF-8
 
 enum class char_class : unsigned char { blank, text, rule, line };
 
-// The box-drawing characters of the character set, 0x849F to 0x84BE in
-// order (U+2500 to U+254B), and the two bars, as the arms they draw from
+// The box-drawing characters U+2500 to U+257F as the arms they draw from
 // the middle of their cells: each to the edge of the cells, so that
-// neighbours join.
+// neighbours join; arcs as corners, dashed lines solid, diagonals as text.
+// The character set has 32 of them, 0x849F to 0x84BE; in UTF-8 mode the
+// others come as kept clusters. The two bars are light vertical lines.
+constexpr unsigned box_first_code_point = 0x2500;
 constexpr unsigned box_first_code = 0x849F;
-constexpr unsigned bar_code = 0x7C;             // |
+constexpr unsigned bar_code = 0x7C;               // |
 constexpr unsigned full_width_bar_code = 0x8162;  // ｜
-// The table's letters: light, heavy, none.
+// The table's letters: light, heavy, double, none.
 constexpr line_arms l = line_arms::light;
 constexpr line_arms h = line_arms::heavy;
+constexpr line_arms d = line_arms::double_;
 constexpr line_arms o = line_arms::none;
-constexpr std::array<drawn_arms, 32> box_arms{{
+constexpr std::array<drawn_arms, 128> box_arms{{
     // up, down, left, right
     {o, o, l, l},  // ─ U+2500
-    {l, l, o, o},  // │ U+2502
-    {o, l, o, l},  // ┌ U+250C
-    {o, l, l, o},  // ┐ U+2510
-    {l, o, l, o},  // ┘ U+2518
-    {l, o, o, l},  // └ U+2514
-    {l, l, o, l},  // ├ U+251C
-    {o, l, l, l},  // ┬ U+252C
-    {l, l, l, o},  // ┤ U+2524
-    {l, o, l, l},  // ┴ U+2534
-    {l, l, l, l},  // ┼ U+253C
     {o, o, h, h},  // ━ U+2501
+    {l, l, o, o},  // │ U+2502
     {h, h, o, o},  // ┃ U+2503
+    {o, o, l, l},  // ┄ U+2504
+    {o, o, h, h},  // ┅ U+2505
+    {l, l, o, o},  // ┆ U+2506
+    {h, h, o, o},  // ┇ U+2507
+    {o, o, l, l},  // ┈ U+2508
+    {o, o, h, h},  // ┉ U+2509
+    {l, l, o, o},  // ┊ U+250A
+    {h, h, o, o},  // ┋ U+250B
+    {o, l, o, l},  // ┌ U+250C
+    {o, l, o, h},  // ┍ U+250D
+    {o, h, o, l},  // ┎ U+250E
     {o, h, o, h},  // ┏ U+250F
+    {o, l, l, o},  // ┐ U+2510
+    {o, l, h, o},  // ┑ U+2511
+    {o, h, l, o},  // ┒ U+2512
     {o, h, h, o},  // ┓ U+2513
-    {h, o, h, o},  // ┛ U+251B
+    {l, o, o, l},  // └ U+2514
+    {l, o, o, h},  // ┕ U+2515
+    {h, o, o, l},  // ┖ U+2516
     {h, o, o, h},  // ┗ U+2517
-    {h, h, o, h},  // ┣ U+2523
-    {o, h, h, h},  // ┳ U+2533
-    {h, h, h, o},  // ┫ U+252B
-    {h, o, h, h},  // ┻ U+253B
-    {h, h, h, h},  // ╋ U+254B
-    {h, h, o, l},  // ┠ U+2520
-    {o, l, h, h},  // ┯ U+252F
-    {h, h, l, o},  // ┨ U+2528
-    {l, o, h, h},  // ┷ U+2537
-    {l, l, h, h},  // ┿ U+253F
+    {l, o, l, o},  // ┘ U+2518
+    {l, o, h, o},  // ┙ U+2519
+    {h, o, l, o},  // ┚ U+251A
+    {h, o, h, o},  // ┛ U+251B
+    {l, l, o, l},  // ├ U+251C
     {l, l, o, h},  // ┝ U+251D
-    {o, h, l, l},  // ┰ U+2530
+    {h, l, o, l},  // ┞ U+251E
+    {l, h, o, l},  // ┟ U+251F
+    {h, h, o, l},  // ┠ U+2520
+    {h, l, o, h},  // ┡ U+2521
+    {l, h, o, h},  // ┢ U+2522
+    {h, h, o, h},  // ┣ U+2523
+    {l, l, l, o},  // ┤ U+2524
     {l, l, h, o},  // ┥ U+2525
+    {h, l, l, o},  // ┦ U+2526
+    {l, h, l, o},  // ┧ U+2527
+    {h, h, l, o},  // ┨ U+2528
+    {h, l, h, o},  // ┩ U+2529
+    {l, h, h, o},  // ┪ U+252A
+    {h, h, h, o},  // ┫ U+252B
+    {o, l, l, l},  // ┬ U+252C
+    {o, l, h, l},  // ┭ U+252D
+    {o, l, l, h},  // ┮ U+252E
+    {o, l, h, h},  // ┯ U+252F
+    {o, h, l, l},  // ┰ U+2530
+    {o, h, h, l},  // ┱ U+2531
+    {o, h, l, h},  // ┲ U+2532
+    {o, h, h, h},  // ┳ U+2533
+    {l, o, l, l},  // ┴ U+2534
+    {l, o, h, l},  // ┵ U+2535
+    {l, o, l, h},  // ┶ U+2536
+    {l, o, h, h},  // ┷ U+2537
     {h, o, l, l},  // ┸ U+2538
+    {h, o, h, l},  // ┹ U+2539
+    {h, o, l, h},  // ┺ U+253A
+    {h, o, h, h},  // ┻ U+253B
+    {l, l, l, l},  // ┼ U+253C
+    {l, l, h, l},  // ┽ U+253D
+    {l, l, l, h},  // ┾ U+253E
+    {l, l, h, h},  // ┿ U+253F
+    {h, l, l, l},  // ╀ U+2540
+    {l, h, l, l},  // ╁ U+2541
     {h, h, l, l},  // ╂ U+2542
+    {h, l, h, l},  // ╃ U+2543
+    {h, l, l, h},  // ╄ U+2544
+    {l, h, h, l},  // ╅ U+2545
+    {l, h, l, h},  // ╆ U+2546
+    {h, l, h, h},  // ╇ U+2547
+    {l, h, h, h},  // ╈ U+2548
+    {h, h, h, l},  // ╉ U+2549
+    {h, h, l, h},  // ╊ U+254A
+    {h, h, h, h},  // ╋ U+254B
+    {o, o, l, l},  // ╌ U+254C
+    {o, o, h, h},  // ╍ U+254D
+    {l, l, o, o},  // ╎ U+254E
+    {h, h, o, o},  // ╏ U+254F
+    {o, o, d, d},  // ═ U+2550
+    {d, d, o, o},  // ║ U+2551
+    {o, l, o, d},  // ╒ U+2552
+    {o, d, o, l},  // ╓ U+2553
+    {o, d, o, d},  // ╔ U+2554
+    {o, l, d, o},  // ╕ U+2555
+    {o, d, l, o},  // ╖ U+2556
+    {o, d, d, o},  // ╗ U+2557
+    {l, o, o, d},  // ╘ U+2558
+    {d, o, o, l},  // ╙ U+2559
+    {d, o, o, d},  // ╚ U+255A
+    {l, o, d, o},  // ╛ U+255B
+    {d, o, l, o},  // ╜ U+255C
+    {d, o, d, o},  // ╝ U+255D
+    {l, l, o, d},  // ╞ U+255E
+    {d, d, o, l},  // ╟ U+255F
+    {d, d, o, d},  // ╠ U+2560
+    {l, l, d, o},  // ╡ U+2561
+    {d, d, l, o},  // ╢ U+2562
+    {d, d, d, o},  // ╣ U+2563
+    {o, l, d, d},  // ╤ U+2564
+    {o, d, l, l},  // ╥ U+2565
+    {o, d, d, d},  // ╦ U+2566
+    {l, o, d, d},  // ╧ U+2567
+    {d, o, l, l},  // ╨ U+2568
+    {d, o, d, d},  // ╩ U+2569
+    {l, l, d, d},  // ╪ U+256A
+    {d, d, l, l},  // ╫ U+256B
+    {d, d, d, d},  // ╬ U+256C
+    {o, l, o, l},  // ╭ U+256D
+    {o, l, l, o},  // ╮ U+256E
+    {l, o, l, o},  // ╯ U+256F
+    {l, o, o, l},  // ╰ U+2570
+    {o, o, o, o},  // ╱ U+2571 (a diagonal: drawn as text)
+    {o, o, o, o},  // ╲ U+2572 (a diagonal: drawn as text)
+    {o, o, o, o},  // ╳ U+2573 (a diagonal: drawn as text)
+    {o, o, l, o},  // ╴ U+2574
+    {l, o, o, o},  // ╵ U+2575
+    {o, o, o, l},  // ╶ U+2576
+    {o, l, o, o},  // ╷ U+2577
+    {o, o, h, o},  // ╸ U+2578
+    {h, o, o, o},  // ╹ U+2579
+    {o, o, o, h},  // ╺ U+257A
+    {o, h, o, o},  // ╻ U+257B
+    {o, o, l, h},  // ╼ U+257C
+    {l, h, o, o},  // ╽ U+257D
+    {o, o, h, l},  // ╾ U+257E
+    {h, l, o, o},  // ╿ U+257F
 }};
+// The code points of 0x849F to 0x84BE, in order.
+constexpr std::array<unsigned short, 32> box_code_points{
+    0x2500, 0x2502, 0x250C, 0x2510, 0x2518, 0x2514, 0x251C, 0x252C, 0x2524, 0x2534, 0x253C,
+    0x2501, 0x2503, 0x250F, 0x2513, 0x251B, 0x2517, 0x2523, 0x2533, 0x252B, 0x253B, 0x254B,
+    0x2520, 0x252F, 0x2528, 0x2537, 0x253F, 0x251D, 0x2530, 0x2525, 0x2538, 0x2542};
 
 struct grid_char {
   std::size_t length = 1;  // bytes, and so cells
@@ -413,19 +518,47 @@ void add_line_char(const grid_char& c, long cell, long at, const sheet_grid& gri
   const double middle = top + grid.size * pdf_drawing::middle_depth;
   const double bottom = top + grid.pitch;
   const long centre_cell = at + static_cast<long>(c.length) / 2;
-  if (c.arms.left != line_arms::none)
-    runs.segments.push_back(line_segment{false, weight_of(c.arms.left), middle, left, centre});
-  if (c.arms.right != line_arms::none)
-    runs.segments.push_back(line_segment{false, weight_of(c.arms.right), middle, centre, right});
-  if (c.arms.up != line_arms::none) {
+  const drawn_arms& arms = c.arms;
+  // A double arm is two lines, as far apart as a double rule's; at the
+  // middle each ends where the arm beside it on its side begins, so that
+  // corners, tees and crossings of double lines are drawn as outlines.
+  const double apart = grid.size * pdf_drawing::double_rule_gap / 2;
+  auto has = [](line_arms arm) { return arm != line_arms::none; };
+  auto add = [&](bool vertical, line_arms arm, double across, double from, double to) {
+    runs.segments.push_back(line_segment{vertical, weight_of(arm), across, std::min(from, to), std::max(from, to)});
+  };
+  // The arms toward the edge: across the arm, the places of its line or
+  // lines, and where each begins at the middle (a line of a double arm on
+  // the side of a perpendicular arm begins past it).
+  auto horizontal = [&](line_arms arm, double edge, bool toward_right) {
+    const double sign = toward_right ? 1.0 : -1.0;
+    if (arm == line_arms::double_) {
+      add(false, arm, middle - apart, centre + sign * (has(arms.up) ? apart : -apart), edge);
+      add(false, arm, middle + apart, centre + sign * (has(arms.down) ? apart : -apart), edge);
+    } else {
+      add(false, arm, middle, centre, edge);
+    }
+  };
+  auto vertical = [&](line_arms arm, double edge, bool downward) {
+    const double sign = downward ? 1.0 : -1.0;
+    if (arm == line_arms::double_) {
+      add(true, arm, centre - apart, middle + sign * (has(arms.left) ? apart : -apart), edge);
+      add(true, arm, centre + apart, middle + sign * (has(arms.right) ? apart : -apart), edge);
+    } else {
+      add(true, arm, centre, middle, edge);
+    }
+  };
+  if (has(arms.left))
+    horizontal(arms.left, left, false);
+  if (has(arms.right))
+    horizontal(arms.right, right, true);
+  if (has(arms.up)) {
     const double depth = join_depth(around.above, centre_cell, true, grid.size);
-    runs.segments.push_back(
-        line_segment{true, weight_of(c.arms.up), centre, depth >= 0 ? top - grid.pitch + depth : top, middle});
+    vertical(arms.up, depth >= 0 ? top - grid.pitch + depth : top, false);
   }
-  if (c.arms.down != line_arms::none) {
+  if (has(arms.down)) {
     const double depth = join_depth(around.below, centre_cell, false, grid.size);
-    runs.segments.push_back(
-        line_segment{true, weight_of(c.arms.down), centre, middle, depth >= 0 ? bottom + depth : bottom});
+    vertical(arms.down, depth >= 0 ? bottom + depth : bottom, true);
   }
 }
 
@@ -1116,9 +1249,20 @@ drawn_arms line_arms_of(unsigned code)
 {
   if (code == bar_code || code == full_width_bar_code)
     return {l, l, o, o};
-  if (code >= box_first_code && code - box_first_code < box_arms.size())
-    return box_arms[code - box_first_code];
-  return {};
+  if (code >= box_first_code && code - box_first_code < box_code_points.size())
+    return box_arms[box_code_points[code - box_first_code] - box_first_code_point];
+  // A kept cluster of one box-drawing character (UTF-8 mode): E2 94 80 to
+  // E2 95 BF.
+  if (code >= 0x20 && code < 0x80)  // printable ASCII is never kept
+    return {};
+  const std::string_view kept = kept_cluster_bytes(code);
+  if (kept.size() != 3 || kept[0] != '\xE2' || (kept[1] != '\x94' && kept[1] != '\x95'))
+    return {};
+  const unsigned point = 0x2000u | (static_cast<unsigned char>(kept[1]) & 0x3Fu) << 6 |
+                         (static_cast<unsigned char>(kept[2]) & 0x3Fu);
+  return point >= box_first_code_point && point - box_first_code_point < box_arms.size()
+             ? box_arms[point - box_first_code_point]
+             : drawn_arms{};
 }
 
 bool read_paper_name(std::string_view name, pdf_paper& paper)

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "pdf/pdf_fixture.hpp"
+#include "text/text_utf8_tables.hpp"
+#include "text/utf8.hpp"
 #include "support/run_capture.hpp"
 
 namespace gridlay::testing {
@@ -357,6 +359,57 @@ TEST(pdf_grid, separators_and_box_lines_close_into_a_grid)
     if (c != ' ' && c != '\n' && c != '\f')
       text.push_back(c);
   EXPECT_EQ(text.substr(0, std::string("AAAA|BBBB｜CCaaaa|bbbb｜cc┌─┬─┐").size()), "AAAA|BBBB｜CCaaaa|bbbb｜cc┌─┬─┐");
+}
+
+TEST(pdf_grid, double_box_lines_close_as_outlines)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  // A box of double lines, as UTF-8 mode keeps them (one cell each):
+  // ╔═╗ / ║A║ / ╚═╝. Its outer and inner outlines are each one run.
+  reset_kept_clusters(true);
+  auto kept = [](std::u8string_view utf8) {
+    const unsigned code = keep_cluster(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()), 1);
+    return code < 0x100 ? std::string(1, static_cast<char>(code))
+                        : std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+  };
+  const std::string top_left = kept(u8"╔"), across = kept(u8"═"), top_right = kept(u8"╗");
+  const std::string down = kept(u8"║"), bottom_left = kept(u8"╚"), bottom_right = kept(u8"╝");
+  const std::string bytes = top_left + across + top_right + "\r\n" + down + "A" + down + "\r\n" + bottom_left + across +
+                            bottom_right + "\r\n";
+  const long width = 3;
+  drawn_pdf drawn = draw_bytes("double_box", bytes, {}, width, 0);
+  reset_kept_clusters();
+  const sheet_geometry grid = sheet_grid_of(drawn.result, paper_sizes[0].short_side, width);
+  const gray_page page = render_page(drawn.path, 1, fine_dpi);
+  ASSERT_GT(page.width, 0);
+  const double size = grid.pitch / line_pitch;
+  const double apart = size * 0.08;  // half a double rule's gap
+  auto x_at = [&](double cells, double offset) { return fine(grid.left + cells * grid.cell + offset); };
+  auto y_at = [&](long line, double offset) { return fine(grid.top + (static_cast<double>(line) + 0.5) * grid.pitch + offset); };
+  const long slack = fine(1.0);
+  // (an inner line is looked along between the outer lines that cross it)
+  struct outline_case {
+    const char* name;
+    bool vertical;
+    long at, from, to;
+    long margin;  // looked at this far past its ends
+  };
+  const long inner = fine(apart);
+  const outline_case cases[] = {
+      {"outer left", true, x_at(0.5, -apart), y_at(0, -apart), y_at(2, apart), 3 * slack},
+      {"inner left", true, x_at(0.5, apart), y_at(0, apart), y_at(2, -apart), inner},
+      {"outer right", true, x_at(2.5, apart), y_at(0, -apart), y_at(2, apart), 3 * slack},
+      {"outer top", false, y_at(0, -apart), x_at(0.5, -apart), x_at(2.5, apart), 3 * slack},
+      {"inner top", false, y_at(0, apart), x_at(0.5, apart), x_at(2.5, -apart), inner},
+      {"outer bottom", false, y_at(2, apart), x_at(0.5, -apart), x_at(2.5, apart), 3 * slack},
+  };
+  for (const outline_case& c : cases) {
+    auto runs = c.vertical ? ink_runs_in_column(page, c.at, c.from - c.margin, c.to + c.margin)
+                           : ink_runs(c.from - c.margin, c.to + c.margin, [&](long x) { return page.at(x, c.at) < dark_below; });
+    ASSERT_EQ(runs.size(), 1u) << c.name;
+    EXPECT_LE(std::abs(runs[0].first - c.from), slack) << c.name;
+    EXPECT_LE(std::abs(runs[0].second - c.to), slack) << c.name;
+  }
 }
 
 // The ink of the first cell of the first line: the centre of its ink in its

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "pdf/pdf.hpp"
+#include "text/text_utf8_tables.hpp"
+#include "text/utf8.hpp"
 
 namespace gridlay {
 namespace {
@@ -110,30 +112,48 @@ TEST(type_choice_test, paper_names)
 
 // The arms of a box-drawing character as Unicode's name gives them
 // ("BOX DRAWINGS VERTICAL LIGHT AND RIGHT HEAVY"): every part between "AND"
-// names directions (VERTICAL, HORIZONTAL: both ways) with its own weight,
-// or the weight the name begins with.
+// names directions (VERTICAL, HORIZONTAL: both ways) with its own weight
+// (LIGHT or SINGLE, HEAVY, DOUBLE), or the weight the name begins with; an
+// arc is its corner, a dashed line ("TRIPLE DASH") a line; a diagonal has
+// none.
 drawn_arms arms_of_name(std::string name)
 {
   name = name.substr(std::string("BOX DRAWINGS ").size());
+  std::vector<std::string> words;
+  std::istringstream split(name);
+  for (std::string word; split >> word;) {
+    if (word == "DASH")
+      words.pop_back();  // DOUBLE, TRIPLE, QUADRUPLE DASH: the kind of dashes
+    else if (word != "ARC")
+      words.push_back(word);
+  }
+  auto weight_of = [](const std::string& word) {
+    if (word == "LIGHT" || word == "SINGLE")
+      return line_arms::light;
+    if (word == "HEAVY")
+      return line_arms::heavy;
+    return word == "DOUBLE" ? line_arms::double_ : line_arms::none;
+  };
   std::vector<std::vector<std::string>> parts{{}};
-  std::istringstream words(name);
-  for (std::string word; words >> word;) {
+  for (const std::string& word : words) {
+    if (word == "DIAGONAL")
+      return {};
     if (word == "AND")
       parts.emplace_back();
     else
       parts.back().push_back(word);
   }
   line_arms whole = line_arms::none;
-  if (!parts[0].empty() && (parts[0][0] == "LIGHT" || parts[0][0] == "HEAVY")) {
-    whole = parts[0][0] == "LIGHT" ? line_arms::light : line_arms::heavy;
+  if (!parts[0].empty() && weight_of(parts[0][0]) != line_arms::none) {
+    whole = weight_of(parts[0][0]);
     parts[0].erase(parts[0].begin());
   }
   drawn_arms arms;
   for (const auto& part : parts) {
     line_arms weight = whole;
     for (const std::string& word : part) {
-      if (word == "LIGHT" || word == "HEAVY")
-        weight = word == "LIGHT" ? line_arms::light : line_arms::heavy;
+      if (weight_of(word) != line_arms::none)
+        weight = weight_of(word);
     }
     for (const std::string& word : part) {
       if (word == "UP" || word == "VERTICAL")
@@ -179,6 +199,18 @@ TEST(pdf_lines, box_drawing_arms_as_unicode_names_them)
     const std::string& name = names[unicode - 0x2500];
     EXPECT_TRUE(same_arms(line_arms_of(code), arms_of_name(name))) << std::hex << code << " " << name;
   }
+  // In UTF-8 mode every character of the block comes as a kept cluster
+  // (one column here): each draws the arms its name gives.
+  for (unsigned point = 0x2500; point < 0x2580; ++point) {
+    reset_kept_clusters(true);
+    const std::array<char, 3> utf8{static_cast<char>(0xE2), static_cast<char>(0x80 | (point >> 6 & 0x3F)),
+                                   static_cast<char>(0x80 | (point & 0x3F))};
+    const unsigned code = keep_cluster(std::string_view(utf8.data(), utf8.size()), 1);
+    ASSERT_NE(code, 0u) << std::hex << point;
+    const std::string& name = names[point - 0x2500];
+    EXPECT_TRUE(same_arms(line_arms_of(code), arms_of_name(name))) << std::hex << point << " " << name;
+  }
+  reset_kept_clusters();
   // The bars are light vertical lines; other characters draw no arms.
   const drawn_arms vertical = arms_of_name(names[0x02]);
   EXPECT_TRUE(same_arms(line_arms_of('|'), vertical));
