@@ -285,6 +285,14 @@ made_layout_source measure_data_file(const char* data_name)
   made_layout.digit_groups = long_options.group_digits;
   if (settings.header_line)
     take_header_line(data_file, static_cast<i16>(item_count));
+  // UTF-8 mode: what the arguments and the header line keep stays; the
+  // clusters of the lines measured are given their codes again whenever
+  // they run short, as nothing of those lines is written.
+  pin_kept_clusters();
+  auto make_room = [] {
+    if (kept_clusters.unpinned != 0 && kept_clusters_want_room() && !converted_text_in_hand(data_file))
+      recycle_kept_clusters({});
+  };
   std::span<const std::string_view> names = header_line_names();
   std::span<const long> columns;
   if (long_options.columns.data() != nullptr) {
@@ -292,10 +300,11 @@ made_layout_source measure_data_file(const char* data_name)
     names = chosen_header_names();
     columns = chosen_column_numbers();
     // Every line gives as many columns as the list names.
-    while (read_chosen_line(data_file) >= 0)
+    for (make_room(); read_chosen_line(data_file) >= 0; make_room())
       measure_line(static_cast<long>(column_choice.count));
   } else {
-    for (long count; (count = read_line_items(data_file, static_cast<i16>(item_count))) >= 0;)
+    make_room();
+    for (long count; (count = read_line_items(data_file, static_cast<i16>(item_count))) >= 0; make_room())
       measure_line(count);
   }
   return {data_name, reading_options(), output_options(), names, columns_option(), columns};

@@ -319,10 +319,12 @@ void append_utf8(std::array<char, kept_cluster_bytes_max + 4>& bytes, std::size_
 struct general_way {
   bool source_ends = false;
   std::size_t boundary = 0;
-  bool stop_behind_kept = false;  // stop behind the next LF once a kept cluster is given a code
-  bool kept_given = false;        // one was, in this conversion
-  bool stopped = false;           // and the conversion stopped behind its line
+  bool stop_behind_kept = false;  // stop behind the LF of a line in which a kept cluster is given a code
+  bool stopped = false;           // the conversion stopped so
 };
+
+conversion_step convert_from_utf8(std::string_view source, std::span<char> destination, bool source_ends,
+                                  bool stop_behind_kept);
 
 // The general way: one grapheme cluster, or one replacement for a malformed
 // piece; false when it does not fit, or its rest may come with the next
@@ -341,10 +343,6 @@ struct general_way {
     out[written++] = static_cast<char>(byte);
     ++pos;
     way.boundary = written;
-    if (byte == '\n' && way.kept_given && way.stop_behind_kept) {
-      way.stopped = true;
-      return false;
-    }
     return true;
   }
   char32_t code_point = 0;
@@ -438,7 +436,6 @@ struct general_way {
   std::uint16_t put;
   if (kept != 0) {
     put = static_cast<std::uint16_t>(kept);
-    way.kept_given = true;
   } else {
     put = lossy != no_sjis_form ? lossy
           : columns == 2       ? geta_mark_code
@@ -452,6 +449,24 @@ struct general_way {
   pos = end;
   written = at;
   way.boundary = written;
+  // Asked to: the rest of the line converted here, and the conversion
+  // stopped behind its LF (the runs would go on past it).
+  if (kept != 0 && way.stop_behind_kept) {
+    const void* lf = std::memchr(in + pos, '\n', size - pos);
+    if (lf != nullptr) {
+      const auto line_end = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - in) + 1;
+      const conversion_step rest =
+          convert_from_utf8(std::string_view(reinterpret_cast<const char*>(in) + pos, line_end - pos),
+                            std::span<char>(out + written, room - written), true, false);
+      pos += rest.taken;
+      written += rest.written;
+      way.boundary = written;
+      if (pos == line_end) {
+        way.stopped = true;
+        return false;
+      }
+    }
+  }
   return true;
 }
 

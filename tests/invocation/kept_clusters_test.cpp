@@ -1,0 +1,55 @@
+// UTF-8 mode keeps the clusters Shift-JIS lacks however many different ones
+// a file holds: their codes are given again between records, and while the
+// automatic layout measures the file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run_capture.hpp"
+
+namespace gridlay {
+namespace {
+
+using testing::run_captured;
+
+// Lines of two items, each with one-column clusters that CP932 lacks, many
+// more different ones than there are one-column codes (17), and a few
+// two-column ones.
+std::string many_accented_lines()
+{
+  const char* const names[] = {"Durrës", "Łódź", "Żółć", "Brașov", "Nguyễn", "Thành phố Hồ Chí Minh",
+                               "Ħamrun", "Ærøskøbing", "Şanlıurfa", "Đà Nẵng", "Göteborg", "Ústí nad Labem",
+                               "Čačak", "Ørsta", "Ķekava", "Ŋ̄gaa", "ḩamāh", "Ōsaka", "Ẁales", "Ǆemal"};
+  std::string data;
+  for (const char* name : names)
+    data += std::string(name) + ",아루바 𠮷\n";
+  return data;
+}
+
+TEST(kept_clusters_test, every_cluster_of_a_file_is_kept)
+{
+  const std::string data = many_accented_lines();
+  struct row {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const row rows[] = {
+      {"a layout of fields", {"gridlay", "--utf8", "d.csv", "24", "|", "12"}},
+      {"the automatic layout, which measures the file first", {"gridlay", "--utf8", "d.csv"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    testing::captured_run run = run_captured(r.args, {{"d.csv", data}});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors.find("were written as"), std::string::npos) << run.errors;
+    for (std::size_t start = 0, lf; (lf = data.find('\n', start)) != std::string::npos; start = lf + 1) {
+      const std::string line = data.substr(start, lf - start);
+      const std::string name = line.substr(0, line.find(','));
+      EXPECT_NE(run.output.find(name), std::string::npos) << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gridlay
