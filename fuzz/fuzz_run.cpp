@@ -33,6 +33,20 @@ std::string errors;
 constexpr std::string_view made_layout_served = "M";
 constexpr std::string_view make_layout_word = "--make-layout";
 
+// Whether the run asks for a made layout: --make-layout among the long
+// options that open the arguments (a table may begin with the same text).
+bool asks_for_made_layout()
+{
+  for (int i = 1; i < arguments.count; ++i) {
+    const std::string_view argument = arguments.pointers[static_cast<std::size_t>(i)];
+    if (argument == make_layout_word)
+      return true;
+    if (!argument.starts_with("--") || argument == "--")
+      return false;
+  }
+  return false;
+}
+
 // The run of the same arguments with the made layout: --make-layout taken
 // out of them, the made layout's name put behind them.
 int run_with_made_layout(const gridlay::run_environment& environment, std::string_view layout)
@@ -183,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size % 2 == 0)
     require_utf8_twin(files);
 
-  if (status == 0 && output.starts_with("; gridlay --make-layout ")) {
+  if (status == 0 && asks_for_made_layout()) {
     std::string layout = output;
     fuzz::require(holds_only_written_lines(layout), "a made layout holds no line that the data wrote");
     fuzz::require(run_with_made_layout(environment, layout) == 0, "a made layout works as it stands");
