@@ -48,18 +48,22 @@ bool asks_for_made_layout()
 }
 
 // The run of the same arguments with the made layout: --make-layout taken
-// out of them, the made layout's name put behind them.
+// out of them (each time the run of long options gives it), the made
+// layout's name put behind them.
 int run_with_made_layout(const gridlay::run_environment& environment, std::string_view layout)
 {
   using namespace gridlay;
   std::array<const char*, fuzz::argument_count_max + 2> pointers{};
   int count = 0;
-  bool taken_out = false;
+  bool in_long_options = true;
   for (int i = 0; i < arguments.count; ++i) {
-    if (!taken_out && i > 0 && arguments.pointers[static_cast<std::size_t>(i)] == make_layout_word) {
-      taken_out = true;
+    const std::string_view argument = arguments.pointers[static_cast<std::size_t>(i)];
+    if (i > 0 && !argument.starts_with("--"))
+      in_long_options = false;
+    if (in_long_options && i > 0 && argument == make_layout_word)
       continue;
-    }
+    if (argument == "--")
+      in_long_options = false;  // the run of long options ends here
     pointers[static_cast<std::size_t>(count++)] = arguments.pointers[static_cast<std::size_t>(i)];
   }
   pointers[static_cast<std::size_t>(count++)] = made_layout_served.data();
