@@ -307,6 +307,16 @@ made_layout_source measure_data_file(const char* data_name)
     for (long count; (count = read_line_items(data_file, static_cast<i16>(item_count))) >= 0; make_room())
       measure_line(count);
   }
+  // At the end too, where the codes may not be given again as the lines go
+  // (a PDF's): the table's pass starts with every code free but the
+  // header's, and what could not be kept of the lines measured is counted
+  // where a table writes it, if at all.
+  if (!converted_text_in_hand(data_file))
+    recycle_kept_clusters({});
+  kept_clusters.replaced = 0;
+  kept_clusters.invalid = 0;
+  kept_clusters.first_replaced = {};
+  kept_clusters.first_invalid = {};
   return {data_name, reading_options(), output_options(), names, columns_option(), columns};
 }
 

@@ -202,6 +202,22 @@ TEST(spreadsheet_test, the_data_file_alone_is_laid_out_as_make_layout_would)
   }
 }
 
+// --make-layout writes none of the lines it measures: a line with more
+// different characters beyond Shift-JIS than a run has codes for at once
+// (a thousand Hangul syllables) loses nothing that is written, so no loss
+// is reported.
+TEST(spreadsheet_test, a_made_layout_reports_no_loss_in_lines_it_does_not_write)
+{
+  std::string line;
+  for (char32_t c = 0xAC00; c < 0xAC00 + 1000; ++c)
+    line += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+             static_cast<char>(0x80 | (c & 0x3F))};
+  const testing::captured_run made =
+      run_captured({"gridlay", "--header", "--csv", "--make-layout", "d"}, {{"d", "name\n" + line + "\n"}});
+  EXPECT_EQ(made.status, 0);
+  EXPECT_EQ(made.errors.find("without a Shift-JIS form"), std::string::npos) << made.errors;
+}
+
 TEST(spreadsheet_test, digits_grouped_in_right_aligned_fields)
 {
   const std::string data = "a,9600,9600\nb,-1234567.5,12\nc,\"1,234\",x12345\n";
