@@ -507,8 +507,9 @@ double join_depth(std::string_view neighbour, long cell, bool neighbour_above, d
 }
 
 // The arms of a box-drawing character or a bar at a cell of the sheet (at:
-// the same cell in the line), as lines of the sheet.
-void add_line_char(const grid_char& c, long cell, long at, const sheet_grid& grid, double top,
+// the same cell in the line; last_in_line: nothing follows it), as lines of
+// the sheet.
+void add_line_char(const grid_char& c, long cell, long at, bool last_in_line, const sheet_grid& grid, double top,
                    const line_neighbours& around)
 {
   using pdf_drawing::line_segment;
@@ -550,8 +551,13 @@ void add_line_char(const grid_char& c, long cell, long at, const sheet_grid& gri
   };
   if (has(arms.left))
     horizontal(arms.left, left, false);
+  // A box line that ends a line one cell short of a table of odd width
+  // (a rule of two-cell characters) reaches the table's edge.
+  const long width = document.table_width;
+  const bool short_of_edge = last_in_line && width % 2 == 1 && at + static_cast<long>(c.length) == width - 1 &&
+                             runs.band.end >= width;
   if (has(arms.right))
-    horizontal(arms.right, right, true);
+    horizontal(arms.right, short_of_edge ? right + grid.cell : right, true);
   if (has(arms.up)) {
     const double depth = join_depth(around.above, centre_cell, true, grid.size);
     vertical(arms.up, depth >= 0 ? top - grid.pitch + depth : top, false);
@@ -675,7 +681,7 @@ void draw_layer(std::string_view layer, bool overprint, const sheet_grid& grid, 
     if (c.kind == char_class::line) {
       // Drawn as lines, and kept in the text layer.
       flush_rule(grid, top);
-      add_line_char(c, cell, at, grid, top, around);
+      add_line_char(c, cell, at, pos + c.length == layer.size(), grid, top, around);
       runs.cells.push_back({runs.text.size(), grid.left + static_cast<double>(cell) * grid.cell,
                             static_cast<double>(cells) * grid.cell, true});
       append_text(bytes, c);

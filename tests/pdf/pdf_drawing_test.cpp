@@ -303,7 +303,8 @@ TEST(pdf_grid, separators_and_box_lines_close_into_a_grid)
   SKIP_WITHOUT_PDF_TOOLS();
   // A table of odd width (13): a rule, a row of two lines with the bars |
   // (cell 4) and ｜ (cells 9 and 10) on both, a rule; then a box of
-  // box-drawing characters (cells 0 to 9) with a tee in each side.
+  // box-drawing characters (cells 0 to 9) with a tee in each side; then a
+  // rule of heavy box lines (cells 0 to 12).
   const long width = 13;
   const std::string bytes = repeated(thin, 6) + "\r\n" +                 // line 0
                             sjis(u8"AAAA|BBBB｜CC") + "\r\n" +           // line 1
@@ -312,7 +313,8 @@ TEST(pdf_grid, separators_and_box_lines_close_into_a_grid)
                             sjis(u8"┌─┬─┐") + "\r\n" +                 // line 4
                             sjis(u8"│Ａ│Ｂ│") + "\r\n" +               // line 5
                             sjis(u8"├─┼─┤") + "\r\n" +                 // line 6
-                            sjis(u8"└─┴─┘") + "\r\n";                  // line 7
+                            sjis(u8"└─┴─┘") + "\r\n" +               // line 7
+                            "\r\n" + sjis(u8"━━━━━━") + "\r\n";        // line 9: a rule of box lines
   drawn_pdf drawn = draw_bytes("grid_lines", bytes, {}, width, 0);
   const sheet_geometry grid = sheet_grid_of(drawn.result, paper_sizes[0].short_side, width);
   const gray_page page = render_page(drawn.path, 1, fine_dpi);
@@ -341,6 +343,7 @@ TEST(pdf_grid, separators_and_box_lines_close_into_a_grid)
       {"the box's top", false, middle_of(4), x_at(1), x_at(9)},
       {"the box's middle, through ├ ┼ ┤", false, middle_of(6), x_at(1), x_at(9)},
       {"the box's bottom", false, middle_of(7), x_at(1), x_at(9)},
+      {"a rule of box lines, to the odd width's edge", false, middle_of(9), x_at(0), x_at(13)},
   };
   for (const line_case& c : cases) {
     auto runs = c.vertical ? ink_runs_in_column(page, c.at, c.from - 2 * slack, c.to + 2 * slack)
@@ -351,7 +354,7 @@ TEST(pdf_grid, separators_and_box_lines_close_into_a_grid)
   }
   // A bar stops at the edge of its line where nothing crosses the line
   // beside it: the box's left side ends at its corners.
-  EXPECT_EQ(ink_runs_in_column(page, x_at(1), middle_of(7) + slack, middle_of(9)).size(), 0u);
+  EXPECT_EQ(ink_runs_in_column(page, x_at(1), middle_of(7) + slack, middle_of(8)).size(), 0u);
 
   // The bars and box lines stay in the text layer.
   std::string text;
