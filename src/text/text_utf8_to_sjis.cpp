@@ -313,6 +313,15 @@ void append_utf8(std::array<char, kept_cluster_bytes_max + 4>& bytes, std::size_
   }
 }
 
+// The ASCII characters that the readers after the conversion look for (the
+// item separators, the quote): never part of a longer cluster (a mark behind
+// one is a cluster of its own, a prepended character before one too), so
+// that the character stays what it is to them.
+constexpr bool is_structural(char32_t code_point)
+{
+  return code_point == ',' || code_point == '"' || code_point == '\t';
+}
+
 // What the general way carries through one conversion: where the last
 // character it wrote ends, so that the runs' characters behind it are known
 // to be whole ones.
@@ -382,7 +391,7 @@ conversion_step convert_from_utf8(std::string_view source, std::span<char> desti
     const std::size_t start = last_character_start(out, way.boundary, written);
     const char32_t base = code_point_of_code(out + start, written - start);
     begin_cluster(walk, base);
-    if (joins(walk, code_point)) {
+    if (!is_structural(base) && joins(walk, code_point)) {
       out_at = start;
       append_utf8(bytes, byte_count, base);
       ++code_points;
@@ -395,11 +404,11 @@ conversion_step convert_from_utf8(std::string_view source, std::span<char> desti
   std::memcpy(bytes.data() + byte_count, in + pos, length);
   byte_count += length;
   std::size_t end = pos + length;
-  while (end < size) {
+  while (end < size && !is_structural(code_point)) {
     char32_t next = 0;
     std::size_t next_length = 0;
     if (read_utf8_piece(in + end, size - end, next, next_length) != utf8_piece::character ||
-        byte_count + next_length > kept_cluster_bytes_max || !joins(walk, next))
+        byte_count + next_length > kept_cluster_bytes_max || is_structural(next) || !joins(walk, next))
       break;
     std::memcpy(bytes.data() + byte_count, in + end, next_length);
     byte_count += next_length;

@@ -11,6 +11,7 @@
 namespace gridlay {
 namespace {
 
+using testing::dos;
 using testing::run_captured;
 
 // Lines of two items, each with one-column clusters that CP932 lacks, many
@@ -48,6 +49,29 @@ TEST(kept_clusters_test, every_cluster_of_a_file_is_kept)
       const std::string name = line.substr(0, line.find(','));
       EXPECT_NE(run.output.find(name), std::string::npos) << name;
     }
+  }
+}
+
+// A comma or a quote stays one to the reader: a mark behind it, or a
+// prepended character before it, is a cluster of its own.
+TEST(kept_clusters_test, separators_stay_out_of_clusters)
+{
+  struct row {
+    const char* name;
+    std::string data;
+    std::string output;
+  };
+  const row rows[] = {
+      {"a combining accent behind a comma", "a,\u0301b,c\n", "a   |\u0301b  |c\n"},
+      {"an emoji selector behind a comma", "x,\uFE0F,y\n", "x   |\uFE0F   |y\n"},
+      {"a prepended character before a comma", "\u0600,x,y\n", "\u0600   |x   |y\n"},
+      {"a mark behind a quote", "\"\u0301a\",b,c\n", "\u0301a  |b   |c\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    testing::captured_run run = run_captured({"gridlay", "--utf8", "d.csv", "4", "|", "4", "|", "4"}, {{"d.csv", r.data}});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, dos(r.output));
   }
 }
 
