@@ -27,19 +27,26 @@
 // - document: the options, the table's width, page length and column
 //   edges, the run's type, the sheets drawn, the page in hand (its number,
 //   its sheets so far, its heading block kept for them, the continued group
-//   headings kept for them), the lines in hand,
-//   the sink and whether a write to it failed (pdf_sheet.cpp);
+//   headings kept for them), the lines in hand, the outline (the page's
+//   entry, the new groups among the lines in hand), the sink and whether a
+//   write to it failed (pdf_sheet.cpp);
 // - document_target: where the drawn document's bytes go, its file and
 //   whether a write failed, and signals: the file being written, for the
 //   handler of the signals that end a run (pdf_module.cpp);
 // - drawing, in the module: the cairo surface and context, the pango
-//   context and font map of the run, the font found (pdf_drawing_module.cpp).
+//   context and font map of the run, the font found and the backslash's
+//   face, the characters shaped at the sheet's type size, the sheet's
+//   glyphs not yet shown, the structure's elements open, the title, date
+//   and outline given at the end, the bytes not yet handed over and the
+//   catalog's additions (pdf_drawing_module.cpp).
 // Scratch, written before it is read: runs, the text and rule runs of the
-// line being drawn and the grid lines of the sheet.
+// line being drawn, its row and cell of the structure, and the lines and
+// grid lines of the sheet.
 // Process settings: the module named by use_pdf_module (tests only).
 // Process caches: the drawing module, loaded once and kept with its
-// libraries, and why the last load failed (pdf_module.cpp); fontconfig keeps
-// its configuration for the process.
+// libraries, why the last load failed and why the last font named was
+// refused (pdf_module.cpp); fontconfig keeps its configuration for the
+// process.
 #pragma once
 
 #include <array>
