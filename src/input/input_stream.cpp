@@ -10,6 +10,7 @@
 #include "input/input_files.hpp"
 #include "input/input_items.hpp"
 #include "output/output.hpp"
+#include "text/blocks.hpp"
 
 namespace gridlay {
 
@@ -222,19 +223,47 @@ const char* outside_name(const char* name)
   return utf8_name.data();
 }
 
+// Whether text holds a byte from 0x80 up, eight bytes a step.
+bool holds_high_byte(std::string_view text)
+{
+  std::size_t pos = 0;
+  for (; pos + scan_word_size <= text.size(); pos += scan_word_size) {
+    if (marks_high(load_scan_word(text.data() + pos)) != 0)
+      return true;
+  }
+  return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(pos), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 // A file whose encoding is to be found, after a read into its block (none:
 // it has ended): when the bytes read hold one from 0x80 up, the sample is
 // full or the file has ended, the sample says what the file is, and a UTF-8
 // or UTF-16 file reads on as in UTF-8 mode from the bytes of this read on.
 void settle_encoding(text_file& file, bool file_ended)
 {
-  if (!file_ended && file.sample.high_bytes == 0 && !sample_full(file.sample))
-    return;
+  bool started_again = false;
+  if (!file_ended && file.sample.high_bytes == 0) {
+    if (!sample_full(file.sample))
+      return;
+    // ASCII decides nothing, however long it goes on: past a sample full of
+    // it, the first read that brings a byte from 0x80 up starts the sample
+    // again (the end of the first may have left some of its bytes out),
+    // away from the file's start, where no mark is looked for.
+    if (!holds_high_byte(std::string_view(file.block.data(), file.block_used)))
+      return;
+    file.sample = encoding_sample{};
+    file.sample.seen = file.sample.head.size();
+    file.sampling = true;
+    sample_bytes(file.sample, std::string_view(file.block.data(), file.block_used));
+    if (file.sample.high_bytes == 0)
+      return;
+    started_again = true;
+  }
   file.finding = false;
   file.found = encoding_found(file.sample, file_ended);
   // The bytes of this read are all the file has had when its sample is all
   // it has had.
-  const bool at_start = file.sample.seen == file.block_used;
+  const bool at_start = !started_again && file.sample.seen == file.block_used;
   switch (file.found) {
   case found_encoding::ascii:
     return;

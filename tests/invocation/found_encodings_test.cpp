@@ -57,6 +57,18 @@ TEST(found_encodings_test, files_tell_their_encoding)
   }
 }
 
+// A data file whose first 64 KiB are ASCII, UTF-8 after them: ASCII decides
+// nothing, the first bytes beyond it do.
+TEST(found_encodings_test, utf8_behind_more_ascii_than_the_sample)
+{
+  const std::string lines = testing::repeated("abcdefgh,1\n", 7000);  // 77,000 bytes of ASCII
+  testing::captured_run run = run_captured({"gridlay", "--output-encoding=utf8", "d.csv", "10", ":", "1"},
+                                           {{"d.csv", lines + "鈴木一郎,2\nlast,3\n"}});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(difference(run.output, dos(testing::repeated("abcdefgh  :1\n", 7000) + "鈴木一郎  :2\nlast      :3\n")), "");
+  EXPECT_EQ(run.errors, "");
+}
+
 // A data file that begins as UTF-8 and holds bytes further on that are not:
 // each piece is "?" as in any UTF-8 file, and the one line that counts them
 // names the line of the first.
