@@ -441,6 +441,12 @@ void flush_output()
     return;
   // The PDF is finished with the last bytes, and any failure reported once.
   pdf_result result = close_pdf();
+  if (result.unknown_glyphs > 0) {
+    char count[decimal_text_size];
+    const std::size_t length = format_decimal(static_cast<long>(result.unknown_glyphs), count);
+    write_error_line({texts::error_line_open, std::string_view(count, length),
+                      result.unknown_glyphs == 1 ? texts::unknown_glyph_one : texts::unknown_glyphs});
+  }
   if (result.status != pdf_status::ok) {
     stream.failed = true;
     stream.reported = true;

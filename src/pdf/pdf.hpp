@@ -230,6 +230,7 @@ bool put_pdf_bytes(std::string_view bytes);
 struct pdf_result {
   pdf_status status = pdf_status::ok;
   long sheets = 0;
+  std::size_t unknown_glyphs = 0;  // characters drawn as boxes: no installed font has them
   type_choice type;  // the run's type size and orientation
 };
 

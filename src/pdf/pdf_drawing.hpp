@@ -20,7 +20,7 @@
 
 namespace gridlay::pdf_drawing {
 
-inline constexpr std::uint32_t drawing_version = 6;
+inline constexpr std::uint32_t drawing_version = 7;
 inline constexpr const char* drawing_symbol = "gridlay_pdf_drawing";
 
 // Where lines stand on a line of the grid, in type sizes from its top, and
@@ -134,6 +134,9 @@ struct drawing_table {
   bool (*finish)();
   // Lets the document go unfinished, writing nothing more.
   void (*drop)();
+  // The characters of the document so far that no installed font has: each
+  // is drawn as a box (pango's, with its code).
+  std::size_t (*unknown_glyphs)();
 };
 
 }  // namespace gridlay::pdf_drawing

@@ -73,6 +73,7 @@ struct glyph_batch {
 };
 
 struct drawing_record {
+  std::size_t unknown_glyphs = 0;                // characters drawn as boxes: no font has them
   pdf_drawing::write_function write = nullptr;  // where the document's bytes go
   bool failed = false;                           // a write failed, or the document was let go
   cairo_surface_t* surface = nullptr;
@@ -454,6 +455,9 @@ void draw_text_shaped(const char* text, std::size_t length, const pdf_drawing::t
         const double next = g + 1 < count && cluster_end ? cells[char_at(g + 1)].left : cell.left + cell.width;
         geometry.width = cluster_end ? units(next - origin) - start : 0;
       }
+      for (int g = 0; g < count; ++g)
+        if ((glyphs->glyphs[g].glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0)
+          ++drawing.unknown_glyphs;
       PangoGlyphItem glyph_item{item, glyphs, 0, 0, 0};
       cairo_move_to(drawing.cr, origin, baseline);
       pango_cairo_show_glyph_item(drawing.cr, utf8.data(), &glyph_item);
@@ -712,6 +716,8 @@ void give_metadata()
   }
 }
 
+std::size_t unknown_glyphs() { return drawing.unknown_glyphs; }
+
 bool finish()
 {
   while (!drawing.open_tags.empty())
@@ -769,4 +775,5 @@ const gridlay::pdf_drawing::drawing_table gridlay_pdf_drawing{
     gridlay::add_outline,
     gridlay::finish,
     gridlay::drop,
+    gridlay::unknown_glyphs,
 };

@@ -1444,6 +1444,7 @@ pdf_result close_pdf()
   // The output's last page; an output of nothing is one empty sheet.
   if (!document.lines.empty() || document.sheets == 0)
     draw_pending(true);
+  result.unknown_glyphs = document.drawing != nullptr ? document.drawing->unknown_glyphs() : 0;
   if (!pdf_drawing::finish_document() || document.failed)
     result.status = pdf_status::write_failed;
   result.sheets = document.sheets;

@@ -152,6 +152,15 @@ inline constexpr std::string_view kept_place_close = ")";
 // " (the first in the arguments or the layout file)"
 inline constexpr std::string_view kept_place_elsewhere = " (the first in the arguments or the layout file)";
 
+// The PDF, behind "gridlay: " and the count: characters that no installed
+// font has, each drawn as a box.
+inline constexpr std::string_view unknown_glyphs =
+    " characters are drawn as boxes in the PDF: no installed font has them (fonts-noto-cjk and "
+    "fonts-noto-color-emoji have most)";
+inline constexpr std::string_view unknown_glyph_one =
+    " character is drawn as a box in the PDF: no installed font has it (fonts-noto-cjk and "
+    "fonts-noto-color-emoji have most)";
+
 // The hints at a data file's encoding, on standard error behind "gridlay: ".
 inline constexpr std::string_view hint_utf8 = "the data file looks like UTF-8; try --utf8";
 inline constexpr std::string_view hint_sjis =

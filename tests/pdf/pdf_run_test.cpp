@@ -358,6 +358,21 @@ TEST(pdf_runs, clusters_beyond_shift_jis_are_drawn_in_their_cells)
   }
   EXPECT_EQ(bars[1], bars[0]);
   EXPECT_EQ(bars[2], bars[0]);
+
+  // A character no installed font has (private use, plane 15) is drawn as a
+  // box in its cell, and one line on standard error counts such characters.
+  const table_case missing{"a character no font has", {"--utf8"}, {"data.csv", "4", "|"},
+                           {{"data.csv", "a\U000F0000b\n\U000F0001\n"}}, 5, 0};
+  pdf_run boxed = run_both(missing, "boxed.pdf");
+  ASSERT_EQ(boxed.pdf.status, 0);
+  EXPECT_EQ(boxed.pdf.errors, "gridlay: 2 characters are drawn as boxes in the PDF: no installed font has them "
+                              "(fonts-noto-cjk and fonts-noto-color-emoji have most)\n");
+  const sheet_geometry box_grid = run_grid(missing, boxed.path);
+  const gray_page box_page = render_page(boxed.path, 1, dpi);
+  const double second_top = box_grid.top + box_grid.pitch;
+  EXPECT_LT(first_ink_from(box_page, pixel(box_grid.left), pixel(second_top), pixel(second_top + box_grid.pitch)),
+            pixel(box_grid.left + box_grid.cell))
+      << "the box of the second line's character in its cell";
 }
 
 // The first word pdftotext finds on page 1, with its box (points).

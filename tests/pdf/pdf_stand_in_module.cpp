@@ -6,7 +6,7 @@
 #ifdef STAND_IN_VERSION
 extern "C" __attribute__((visibility("default")))
 const gridlay::pdf_drawing::drawing_table gridlay_pdf_drawing{
-    STAND_IN_VERSION, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    STAND_IN_VERSION, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 #else
 extern "C" __attribute__((visibility("default"))) const int gridlay_pdf_stand_in = 0;
 #endif

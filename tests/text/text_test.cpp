@@ -250,7 +250,8 @@ TEST(text_test, standard_error_texts_are_printable_ascii)
       texts::columns_unknown_open, texts::columns_names_after, texts::columns_no_names_after,
       texts::columns_number_after, texts::columns_range_after, texts::columns_too_many,
       texts::columns_too_long, texts::not_kept_invalid, texts::not_kept_invalid_one, texts::kept_place_open,
-      texts::kept_place_field, texts::kept_place_close, texts::kept_place_elsewhere,
+      texts::kept_place_field, texts::kept_place_close, texts::kept_place_elsewhere, texts::unknown_glyphs,
+      texts::unknown_glyph_one,
   };
   for (const texts::system_reason& reason : texts::system_reasons)
     lines.push_back(reason.text);
