@@ -741,6 +741,8 @@ TEST(pdf_runs, a_font_named_that_does_not_fit_is_refused)
 TEST(pdf_runs, tagged_with_the_tables_structure)
 {
   SKIP_WITHOUT_PDF_TOOLS();
+  if (std::system("command -v qpdf >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "qpdf not found (Debian's qpdf)";
   // The staff example with --tagged: a document of tables, the heading
   // block's rows of header cells, each record a row of data cells, one for
   // each column (the separators too). Without --tagged, no structure.
