@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <new>
 #include <span>
@@ -276,6 +277,28 @@ argument_reading reading_of_arguments()
 // Whether a long option's value is read as UTF-8, as the other arguments
 // are: what it names of the data is then converted to Shift-JIS.
 bool argument_in_utf8(std::string_view value) { return read_as_utf8(value, reading_of_arguments()); }
+
+// A long option's value as the UTF-8 arguments hold it, where the system
+// gives them beside argv (Windows, whose argv is in its code page) and the
+// arguments are read as UTF-8: an option's name is ASCII, so its value
+// stands at the same place of the same argument.
+std::string_view value_in_utf8_arguments(std::string_view value, int argc, const char* const* argv)
+{
+  const std::span<const char* const> system_utf8 = environment_in_use->utf8_arguments;
+  if (value.data() == nullptr || reading_of_arguments() != argument_reading::utf8 ||
+      system_utf8.size() != static_cast<std::size_t>(argc))
+    return value;
+  const std::less<const char*> before;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument(argv[i]);
+    if (before(value.data(), argument.data()) || before(argument.data() + argument.size(), value.data()))
+      continue;
+    const auto at = static_cast<std::size_t>(value.data() - argument.data());
+    const std::string_view utf8(system_utf8[static_cast<std::size_t>(i)]);
+    return at <= utf8.size() ? utf8.substr(at) : value;
+  }
+  return value;
+}
 
 // The figures of the open data file's columns (the header line and the
 // columns chosen taken first), read to its end; what the layout's writer
@@ -915,6 +938,8 @@ int run_gridlay(int argc, const char* const* argv, const run_environment& enviro
     // arguments.
     int taken = take_long_options(argc, argv);
     apply_long_options();
+    // The one value that names text of the data.
+    long_options.columns = value_in_utf8_arguments(long_options.columns, argc, argv);
     const bool utf8_input = long_options.input == text_encoding::utf8;
     const bool locale_utf8 = locale_says_utf8(environment);
     target.encoding = leaving_encoding_of(standard_output_is_terminal(), locale_utf8);

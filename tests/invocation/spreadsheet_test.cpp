@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "invocation/invocation.hpp"
 #include "support/run_capture.hpp"
 
 namespace gridlay {
@@ -76,6 +77,36 @@ TEST(spreadsheet_test, columns_chosen_by_name_or_number)
     // Behind the headings, where the header gives them.
     EXPECT_TRUE(run.output.ends_with(dos(r.table))) << r.name << ": " << escaped(run.output);
   }
+}
+
+// Windows hands the program its arguments in its code page (here
+// Shift-JIS) and the system gives them in UTF-8 beside them: under --utf8
+// the names of --columns are those of the UTF-8 arguments, as the other
+// arguments are.
+TEST(spreadsheet_test, columns_named_in_the_utf8_arguments_the_system_gives)
+{
+  const std::vector<std::string> utf8 = {"gridlay", "--utf8", "--header", "--columns=単価,品名", "d", "-4", "|", "6"};
+  std::vector<std::string> code_page = utf8;
+  code_page[3] = sjis(code_page[3]);
+  std::vector<const char*> argv;
+  std::vector<const char*> utf8_argv;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    argv.push_back(code_page[i].c_str());
+    utf8_argv.push_back(utf8[i].c_str());
+  }
+  argv.push_back(nullptr);
+  const memory_file files[] = {{"d", "品名,単価\nりんご,120\n"}};
+  std::string output;
+  std::string errors;
+  run_environment environment;
+  environment.fixed_date = true;
+  environment.output.capture = &output;
+  environment.output.error_capture = &errors;
+  environment.locale_charset = run_environment::charset::other;
+  environment.files = files;
+  environment.utf8_arguments = utf8_argv;
+  EXPECT_EQ(run_gridlay(static_cast<int>(utf8.size()), argv.data(), environment), 0) << errors;
+  EXPECT_TRUE(output.ends_with(dos(" 120|りんご\n"))) << escaped(output);
 }
 
 TEST(spreadsheet_test, columns_with_a_layout_file_and_the_header_names_as_headings)
