@@ -378,17 +378,58 @@ void choose_spreadsheet_reading()
   settings.line_breaks_in_items = true;
 }
 
+// Room for a data file's name quoted for the shell.
+constexpr std::size_t shell_word_max = 8 * 1024;
+
+// Whether the shell takes a byte of a word as it stands.
+constexpr bool plain_in_shell(unsigned char b)
+{
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b >= 0x80 ||
+         std::string_view("%+,-./:=@_^").find(static_cast<char>(b)) != std::string_view::npos;
+}
+
+// A data file's name as one word of the shell the line is pasted into: as
+// it is where the shell reads it so, else quoted (POSIX: in single quotes,
+// a quote as '\''; Windows: in double quotes, which no Windows name holds);
+// a name too long for out stays as it is.
+std::string_view shell_word(std::string_view name, std::array<char, shell_word_max>& out)
+{
+  if (std::all_of(name.begin(), name.end(), [](char c) { return plain_in_shell(static_cast<unsigned char>(c)); }) &&
+      !name.empty())
+    return name;
+  if (name.size() * 4 + 2 > out.size())
+    return name;
+#if defined(_WIN32)
+  constexpr char quote = '"';
+#else
+  constexpr char quote = '\'';
+#endif
+  std::size_t n = 0;
+  out[n++] = quote;
+  for (char c : name) {
+    if (quote == '\'' && c == '\'') {
+      for (char q : std::string_view("'\\''"))
+        out[n++] = q;
+      continue;
+    }
+    out[n++] = c;
+  }
+  out[n++] = quote;
+  return {out.data(), n};
+}
+
 // The line on standard error behind a table of the automatic layout: how to
 // get the layout to edit. (The reading options and the columns are the
 // run's own, as its pass over the figures set them.)
 void hint_at_made_layout(std::string_view data_name)
 {
+  std::array<char, shell_word_max> quoted{};
   const std::string_view parts[] = {texts::error_line_open,
                                     texts::automatic_layout_open,
                                     reading_options(),
                                     columns_option(),
                                     long_options.group_digits ? texts::made_option_group_digits : std::string_view(""),
-                                    data_name,
+                                    shell_word(data_name, quoted),
                                     texts::automatic_layout_close};
   put_error_line(parts, true);
 }

@@ -249,6 +249,27 @@ TEST(spreadsheet_test, a_made_layout_reports_no_loss_in_lines_it_does_not_write)
   EXPECT_EQ(made.errors.find("without a Shift-JIS form"), std::string::npos) << made.errors;
 }
 
+// The command on standard error is pasted into a shell: a name the shell
+// would part or read otherwise is quoted.
+TEST(spreadsheet_test, the_command_to_edit_the_layout_quotes_the_name_for_the_shell)
+{
+  struct row {
+    std::string name;
+    std::string word;  // as the line writes it
+  };
+#if defined(_WIN32)
+  const row rows[] = {{"sales.csv", "sales.csv"}, {"Sales 2024.csv", "\"Sales 2024.csv\""}, {"it's.csv", "\"it's.csv\""}};
+#else
+  const row rows[] = {{"sales.csv", "sales.csv"}, {"Sales 2024.csv", "'Sales 2024.csv'"}, {"it's.csv", "'it'\\''s.csv'"}};
+#endif
+  for (const row& r : rows) {
+    const testing::captured_run run = run_captured({"gridlay", r.name}, {{r.name, "a,b\n"}});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "gridlay: laid out as --make-layout would; the layout to edit: gridlay --make-layout --csv " +
+                              r.word + " > layout.frm\n");
+  }
+}
+
 TEST(spreadsheet_test, digits_grouped_in_right_aligned_fields)
 {
   const std::string data = "a,9600,9600\nb,-1234567.5,12\nc,\"1,234\",x12345\n";
