@@ -29,9 +29,16 @@ std::string_view bytes_of(const kept_clusters_record::entry& e)
   return {kept_clusters.store.data() + e.offset, e.length};
 }
 
+// The cluster's own bytes, without the blank of a padded one.
+std::string_view cluster_of(const kept_clusters_record::entry& e)
+{
+  std::string_view bytes = bytes_of(e);
+  return e.padded ? bytes.substr(0, bytes.size() - 1) : bytes;
+}
+
 void enter_in_slots(std::size_t place)
 {
-  std::size_t slot = hash_of(bytes_of(kept_clusters.entries[place]));
+  std::size_t slot = hash_of(cluster_of(kept_clusters.entries[place]));
   while (kept_clusters.slots[slot] != 0)
     slot = (slot + 1) & (slot_count - 1);
   kept_clusters.slots[slot] = static_cast<std::uint16_t>(place + 1);
@@ -68,22 +75,33 @@ unsigned keep_cluster(std::string_view bytes, std::size_t columns)
 {
   for (std::size_t slot = hash_of(bytes); kept_clusters.slots[slot] != 0; slot = (slot + 1) & (slot_count - 1)) {
     const std::size_t place = kept_clusters.slots[slot] - 1u;
+    const auto& e = kept_clusters.entries[place];
     // The same bytes may be kept once for each width (a lone character
     // whose code reads back as another keeps its code's width).
-    if (bytes_of(kept_clusters.entries[place]) == bytes && (place < kept_single_bytes.size()) == (columns == 1))
+    if (cluster_of(e) == bytes && (place < kept_single_bytes.size() || e.padded) == (columns == 1))
       return kept_code_at(place);
   }
-  if (bytes.empty() || bytes.size() > kept_cluster_bytes_max || kept_clusters.store.size() - kept_clusters.store_used < bytes.size())
+  std::size_t place = free_place(columns);
+  // Once the one-column codes are all in use, a one-column cluster takes a
+  // two-column code and a blank behind it: kept, and the columns still
+  // line up, one column wider than the cluster.
+  const bool padded = place == kept_place_none && columns == 1;
+  if (padded)
+    place = free_place(2);
+  const std::size_t length = bytes.size() + (padded ? 1 : 0);
+  if (bytes.empty() || bytes.size() > kept_cluster_bytes_max || kept_clusters.store.size() - kept_clusters.store_used < length)
     return 0;
-  const std::size_t place = free_place(columns);
   if (place == kept_place_none)
     return 0;
   auto& e = kept_clusters.entries[place];
   e.offset = static_cast<std::uint32_t>(kept_clusters.store_used);
-  e.length = static_cast<std::uint8_t>(bytes.size());
+  e.length = static_cast<std::uint8_t>(length);
   e.pinned = false;
+  e.padded = padded;
   std::memcpy(kept_clusters.store.data() + kept_clusters.store_used, bytes.data(), bytes.size());
-  kept_clusters.store_used += bytes.size();
+  if (padded)
+    kept_clusters.store[kept_clusters.store_used + bytes.size()] = ' ';
+  kept_clusters.store_used += length;
   ++kept_clusters.unpinned;
   enter_in_slots(place);
   return kept_code_at(place);

@@ -113,6 +113,10 @@ struct kept_clusters_record {
     std::uint32_t offset = 0;
     std::uint8_t length = 0;  // 0: the code is free
     bool pinned = false;
+    // A one-column cluster under a two-column code, once the one-column
+    // codes are all in use: its bytes end in a blank that fills the second
+    // column.
+    bool padded = false;
   };
   std::array<entry, kept_code_count> entries{};
   std::array<std::uint16_t, 2048> slots{};  // hash of the bytes: place + 1, 0 for an empty slot
