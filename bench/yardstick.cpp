@@ -48,14 +48,17 @@
 //
 // How: the data comes in blocks of 256 KiB. One pass over a block finds the
 // line ends and the bytes 0x1A 64 bytes at a time (a vector compare a word,
-// AVX-512 where the machine has it) and takes each line as it is found. A
+// AVX-512 where the machine has it), 4 KiB at a time written out as a list
+// without a branch a word, and takes the lines of each 4 KiB in turn. A
 // line's items are found from bit masks of 64 bytes from the line's start,
 // made only as far as the items the layout takes reach (commas, lead bytes,
 // CR and NUL): the second bytes of two-byte characters come from the runs of
 // lead bytes by one addition, so nothing walks back, and the separators are
 // the commas that start a character. Each shown item is copied from the
 // block straight into the row, which lies in the output buffer; the trim is
-// looked at once a row, at its end. A line with CR or NUL among its items,
+// looked at once a row, at its end. Where every column is cut, every cell
+// stands at a fixed place in the row: a row starts as a copy of the blank
+// row and each item is stored at its place (one masked store with AVX-512). A line with CR or NUL among its items,
 // 0x1A, or a line longer than a piece goes through a byte-by-byte reader that
 // follows the same rules. A wrapped line is found from masks of 64 bytes of
 // its text too (the second bytes, the kana with their marks, where a blank
@@ -66,6 +69,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -1078,23 +1082,166 @@ inline bool take_line(row_state& r, std::size_t s, std::size_t n) {
   return true;
 }
 
+// ---- Rows of cut columns alone: every field at its place ----
+//
+// When every data field is cut, every field but the last fills its width, so
+// each cell stands at the same place in every row. A row starts as a copy of
+// the layout's blank row (its literals between spaces), and each item is
+// stored at its place: with AVX-512 in one masked store of its bytes, without
+// it as a store of 32 bytes and the blank row's bytes put back behind them
+// (the next cell is stored after that). Nothing follows a chain of stores
+// through the row; the trim is looked at at the row's end.
+
+struct fixed_field {
+  std::uint32_t at = 0;     // the cell's place in the row
+  std::uint32_t width = 0;
+  bool right = false;
+};
+bool fixed_rows = false;  // every data field is cut and nothing breaks a line
+std::array<fixed_field, fields_max> fixed_plan;
+std::size_t blank_words = 0;  // 64-byte words of blank_row a row starts from
+alignas(64) std::array<u8, width_max + 64 + slack> blank_row;
+
+// The blank row of the layout: literals at their places, spaces elsewhere.
+void build_fixed_rows() {
+  fixed_rows = !forced_any;
+  std::fill(blank_row.begin(), blank_row.end(), ' ');
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < data_count; ++i) {
+    const field_plan& d = plan[i];
+    fixed_rows = fixed_rows && d.cut;
+    std::copy(d.before, d.before + d.before_length, blank_row.begin() + static_cast<std::ptrdiff_t>(at));
+    at += d.before_length;
+    fixed_plan[i] = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(d.width), d.right};
+    at += d.width;
+  }
+  blank_words = (at + 63) / 64;
+}
+
+// Text t[0, n) stored at to, where the blank row's bytes from `blank` stand
+// behind it; what a wider store wrote past the text is the blank row again.
+[[gnu::always_inline]] inline void store_at(u8* to, const u8* blank, const u8* t, std::size_t n) {
+#if defined(__AVX512BW__)
+  if (n <= 64) {
+    _mm512_mask_storeu_epi8(to, _bzhi_u64(~u64{0}, static_cast<unsigned>(n)), _mm512_loadu_si512(t));
+    return;
+  }
+  std::memcpy(to, t, n);
+#else
+  copy_short(to, t, n);
+  copy_short(to + n, blank + n, 32);
+#endif
+  (void)blank;
+}
+
+// take_line for rows of cut columns alone, a line that starts a record and
+// holds all of it: false, with nothing taken, where take_line must read it
+// (a doubled quote, too few items, CR or NUL, a row the trim would shorten).
+inline bool take_fixed_line(row_state& r, std::size_t s, std::size_t n) {
+  const u8* p = in_buf.data() + s;
+  line_masks& m = masks;
+  m.start(p, n);
+  u8* const row_at = r.out;
+  for (std::size_t k = 0; k < blank_words; ++k) copy_short(row_at + 64 * k, blank_row.data() + 64 * k, 64);
+  std::size_t c = 0;    // where the item starts
+  std::size_t at = 0;   // where the window of `bits` starts
+  u64 bits = m.make();  // the separators at or after c in that window
+  u8* out = row_at;
+  for (std::size_t item = 0;; ++item) {
+    std::size_t from = c, end = 0;
+    if (p[c] == '"') {
+      // A quoted text without a doubled quote, closed before a separator.
+      from = c + 1;
+      std::size_t q = from;
+      while (q < n && p[q] != '"') q += is_lead(p[q]) && q + 1 < n ? 2u : 1u;
+      if (q >= n || p[q + 1] == '"') return false;
+      end = q;
+      while (at + 64 <= q) {
+        at += 64;
+        bits = m.make();
+      }
+      bits &= ~u64{0} << (q - at);
+    }
+    while (bits == 0) {
+      at += 64;
+      bits = m.make();
+    }
+    const std::size_t e = at + static_cast<unsigned>(__builtin_ctzll(bits));  // the separator
+    bits &= bits - 1;
+    if (from == c) end = e;
+    const std::size_t len = end - from;
+    if (len > item_max) return false;
+    const fixed_field f = fixed_plan[item];
+    const u8* text = p + from;
+    std::size_t place = f.at, shown = len;
+    if (len > f.width) {
+      shown = cut_end(text, f.width, [from, &m](std::size_t i) { return m.second_at(from + i); });
+    } else if (f.right) {
+      place += f.width - len;
+    }
+    store_at(row_at + place, blank_row.data() + place, text, shown);
+    if (item + 1 == data_count) {
+      out = row_at + place + shown;
+      break;
+    }
+    if (e == n) return false;  // the record goes on with the next line
+    c = e + 1;
+  }
+  if (m.odd) return false;  // CR or NUL bytes, which the careful way drops
+  if (!lay.tail.empty()) {
+    copy_short(out, lay.tail.data(), lay.tail.size());
+    out += lay.tail.size();
+  }
+  if (out == row_at || (!lay.no_trim && (out[-1] == ' ' || out[-1] == 0x40))) return false;
+  copy_short(out, rule_line.data() + rule_from, rule_length - rule_from);
+  out += rule_length - rule_from;
+  if (static_cast<std::size_t>(out - out_buf.data()) >= out_flush) flush_out(out);
+  r.start = r.out = out;
+  return true;
+}
+
+// The line ends of a stretch of a block, one after the other: the words of
+// a stretch are looked at first, each word's LFs written out without a
+// branch (two at once; more only where lines are shorter than 32 bytes), so
+// that the loop over the lines does not stop to guess at every word.
+constexpr std::size_t stretch_words = 64;
+std::array<std::uint32_t, 64 * stretch_words + 2> line_ends;
+
 // Takes every whole line of in_buf[start, valid); returns where the rest begins.
 std::size_t take_block(std::size_t valid, std::size_t start) {
   std::memset(in_buf.data() + valid, 0, 64);  // what follows the data is no line end
   std::size_t sub_at = valid;  // the first 0x1A found
   row_state r = row;
   std::size_t s = start;
-  for (std::size_t w = start / 64; 64 * w < valid; ++w) {
-    const end_bits found = lf_bits(in_buf.data() + 64 * w);
-    u64 lfs = found.lf;
-    if (64 * w < start) lfs &= ~u64{0} << (start - 64 * w);
-    if (found.sub != 0 && sub_at == valid) sub_at = 64 * w + static_cast<unsigned>(__builtin_ctzll(found.sub));
-    for (; lfs != 0; lfs &= lfs - 1) {
-      const std::size_t lf = 64 * w + static_cast<unsigned>(__builtin_ctzll(lfs));
+  const std::size_t words = (valid + 63) / 64;
+  for (std::size_t w0 = start / 64; w0 < words; w0 += stretch_words) {
+    const std::size_t w_end = std::min(words, w0 + stretch_words);
+    std::uint32_t* e = line_ends.data();
+    for (std::size_t w = w0; w < w_end; ++w) {
+      const end_bits found = lf_bits(in_buf.data() + 64 * w);
+      u64 lfs = found.lf;
+      if (64 * w < start) lfs &= ~u64{0} << (start - 64 * w);
+      if (found.sub != 0 && sub_at == valid) {
+        sub_at = 64 * w + static_cast<unsigned>(std::countr_zero(found.sub));
+      }
+      const auto base = static_cast<std::uint32_t>(64 * w);
+      const auto count = static_cast<unsigned>(std::popcount(lfs));
+      e[0] = base + static_cast<std::uint32_t>(std::countr_zero(lfs));
+      lfs &= lfs - 1;
+      e[1] = base + static_cast<std::uint32_t>(std::countr_zero(lfs));
+      if (count > 2) {
+        lfs &= lfs - 1;
+        for (std::uint32_t* x = e + 2; lfs != 0; lfs &= lfs - 1) *x++ = base + static_cast<std::uint32_t>(std::countr_zero(lfs));
+      }
+      e += count;
+    }
+    for (const std::uint32_t* x = line_ends.data(); x != e; ++x) {
+      const std::size_t lf = *x;
       const std::size_t n = lf - s - (lf > s && in_buf[lf - 1] == '\r' ? 1 : 0);
       const row_state before = r;
       const std::size_t tall_before = tall_count;
-      if (lf < sub_at && lf - s < piece_max && take_line(r, s, n)) {
+      if (lf < sub_at && lf - s < piece_max &&
+          ((fixed_rows && r.item == 0 && take_fixed_line(r, s, n)) || take_line(r, s, n))) {
         s = lf + 1;
         continue;
       }
@@ -1199,6 +1346,7 @@ int main(int argc, char** argv) {
   rule_line[rule_length++] = '\n';
   rule_from = lay.rule ? 0 : rule_length - 2;
   plain_rows = lay.tail.empty();
+  build_fixed_rows();
   int fd = std::strcmp(file, "-") == 0 ? 0 : ::open(file, O_RDONLY);
   if (fd < 0) {
     std::perror(file);
