@@ -209,6 +209,8 @@ int take_long_options(int argc, const char* const* argv)
     read_paper_name(long_options.paper_name, pdf.paper);
   if (long_options.landscape && long_options.portrait)
     refuse(texts::landscape_and_portrait, "", "");
+  if (long_options.make_layout && long_options.pdf_file.data() != nullptr)
+    refuse(texts::make_layout_and_pdf, "", "");
   if (long_options.landscape)
     pdf.orientation = pdf_orientation::landscape;
   if (long_options.portrait)

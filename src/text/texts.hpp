@@ -213,6 +213,8 @@ inline constexpr std::string_view unknown_paper_open = "unknown paper '";
 inline constexpr std::string_view unknown_paper_after = "' for --paper (A4, A3, B4, B5 or letter)";
 // Without an argument:
 inline constexpr std::string_view landscape_and_portrait = "options '--landscape' and '--portrait' exclude each other";
+// --make-layout writes the layout to standard output, never into a PDF.
+inline constexpr std::string_view make_layout_and_pdf = "options '--make-layout' and '--pdf' exclude each other";
 inline constexpr std::string_view make_layout_alone =
     "--make-layout takes the data file alone and writes the layout to standard output";
 

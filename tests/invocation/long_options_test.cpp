@@ -108,6 +108,8 @@ TEST(long_options_test, mistakes_end_the_run_with_status_2)
       {{"gridlay", "--font=", "--pdf=t.pdf", "f.csv"}, "gridlay: option '--font=' needs a value" + tail},
       {{"gridlay", "--pdf", "", "f.csv"}, "gridlay: option '--pdf' needs a value" + tail},
       {{"gridlay", "--\x83\x65", "f.csv"}, "gridlay: unknown option '--\x83\x65'" + tail},
+      {{"gridlay", "--pdf=t.pdf", "--make-layout", "f.csv"},
+       "gridlay: options '--make-layout' and '--pdf' exclude each other" + tail},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.args[1]);

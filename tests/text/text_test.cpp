@@ -235,7 +235,7 @@ TEST(text_test, standard_error_texts_are_printable_ascii)
       texts::unknown_long_option_after, texts::long_option_open, texts::long_option_takes_no_value,
       texts::long_option_needs_value, texts::unknown_encoding_open, texts::unknown_input_encoding_after,
       texts::unknown_output_encoding_after, texts::unknown_paper_open, texts::unknown_paper_after,
-      texts::landscape_and_portrait, texts::make_layout_alone, texts::write_error_on,
+      texts::landscape_and_portrait, texts::make_layout_and_pdf, texts::make_layout_alone, texts::write_error_on,
       texts::write_error_on_standard_output, texts::no_pdf_in_build_open, texts::no_pdf_in_build_close,
       texts::no_pdf_output, texts::no_pdf_font, texts::list_separator, texts::cannot_write_pdf,
       texts::module_cut_short, texts::module_too_large, texts::module_bytes, texts::module_no_shared_object,
