@@ -162,10 +162,14 @@ void open_text_in_memory(text_file& file, const char* name, std::string_view byt
 // start of the first line (its Shift-JIS form), looked at without taking it.
 std::string_view peek_text(text_file& file);
 // From now on every byte read from the file goes to a temporary file of its
-// own as well (standard input read twice); false when none can be made
+// own as well (standard input or a pipe read twice); false when none can be made
 // (file.system_error tells why). A copy that cannot be written is a failed
 // read of the file.
 bool keep_copy(text_file& file);
+// Whether the open file can be read again from its start by its name: a
+// regular file, or a memory file of an in-process run; a pipe, a FIFO or a
+// terminal cannot.
+bool reads_again_by_name(const text_file& file);
 // Closes the file and opens the copy that keep_copy kept of it in its
 // place, from its first byte, under the same name; false when it cannot be
 // read back. The copy goes when the file is closed.

@@ -517,6 +517,8 @@ bool keep_copy(text_file& file)
   return file.copy_fd >= 0;
 }
 
+bool reads_again_by_name(const text_file& file) { return file.fd < 0 || extent_of(file.fd).size >= 0; }
+
 bool reopen_from_copy(text_file& file)
 {
   const int copy = file.copy_fd;

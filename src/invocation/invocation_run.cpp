@@ -444,7 +444,9 @@ int lay_out_automatically(const char* const* argv)
   if (!open_data_file(argv[1]))
     fatal(message::file_missing, argv[1], data_file.system_error);
   sample_encoding(data_file);
-  if (data_file.standard_input && !keep_copy(data_file))
+  // What cannot be read again by its name (standard input, a pipe such as
+  // <(command), a FIFO) is kept in a temporary copy for the table's pass.
+  if ((data_file.standard_input || !reads_again_by_name(data_file)) && !keep_copy(data_file))
     fatal(message::file_unreadable, argv[1], data_file.system_error);
   choose_spreadsheet_reading();
   made_layout_source source = measure_data_file(argv[1]);

@@ -2,6 +2,9 @@
 // layout reads more items a record than the data file's lines hold, and the
 // columns chosen by --columns.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -269,6 +272,36 @@ TEST(spreadsheet_test, the_command_to_edit_the_layout_quotes_the_name_for_the_sh
                               r.word + " > layout.frm\n");
   }
 }
+
+#if !defined(_WIN32)
+// A pipe named as the data file (a shell's <(command)) cannot be read again
+// by its name: it is read twice through a copy, as standard input is.
+TEST(spreadsheet_test, a_pipe_named_as_the_data_file_is_read_twice_through_a_copy)
+{
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string data = "a,b\nc,d\n";
+  ASSERT_EQ(::write(ends[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
+  ::close(ends[1]);
+  const std::vector<std::string> args = {"gridlay", "--csv", "/dev/fd/" + std::to_string(ends[0])};
+  std::vector<const char*> argv;
+  for (const std::string& arg : args)
+    argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+  std::string output;
+  std::string errors;
+  run_environment environment;  // no memory files: the file system's
+  environment.fixed_date = true;
+  environment.output.capture = &output;
+  environment.output.error_capture = &errors;
+  environment.locale_charset = run_environment::charset::other;
+  EXPECT_EQ(run_gridlay(static_cast<int>(args.size()), argv.data(), environment), 0) << errors;
+  ::close(ends[0]);
+  // Each column as wide as its name, 項目1.
+  EXPECT_NE(output.find("a    |b\r\n"), std::string::npos) << escaped(output);
+  EXPECT_NE(output.find("c    |d\r\n"), std::string::npos) << escaped(output);
+}
+#endif
 
 TEST(spreadsheet_test, digits_grouped_in_right_aligned_fields)
 {
