@@ -1226,9 +1226,12 @@ std::size_t take_block(std::size_t valid, std::size_t start) {
       }
       const auto base = static_cast<std::uint32_t>(64 * w);
       const auto count = static_cast<unsigned>(std::popcount(lfs));
-      e[0] = base + static_cast<std::uint32_t>(std::countr_zero(lfs));
+      // With bit 63 set the count of trailing zeros needs no branch for a
+      // word without LFs; an entry past the count is not read.
+      constexpr u64 top = u64{1} << 63;
+      e[0] = base + static_cast<std::uint32_t>(std::countr_zero(lfs | top));
       lfs &= lfs - 1;
-      e[1] = base + static_cast<std::uint32_t>(std::countr_zero(lfs));
+      e[1] = base + static_cast<std::uint32_t>(std::countr_zero(lfs | top));
       if (count > 2) {
         lfs &= lfs - 1;
         for (std::uint32_t* x = e + 2; lfs != 0; lfs &= lfs - 1) *x++ = base + static_cast<std::uint32_t>(std::countr_zero(lfs));
