@@ -58,6 +58,15 @@ struct progress_record {
 };
 progress_record progress;
 
+void show_progress();
+
+// One record read, in either pass: the progress line when it is due.
+void count_progress_record()
+{
+  if (++progress.records % progress_check_records == 0 && progress.possible)
+    show_progress();
+}
+
 // The local date, or the environment's fixed date.
 calendar_date read_today()
 {
@@ -323,12 +332,16 @@ made_layout_source measure_data_file(const char* data_name)
     names = chosen_header_names();
     columns = chosen_column_numbers();
     // Every line gives as many columns as the list names.
-    for (make_room(); read_chosen_line(data_file) >= 0; make_room())
+    for (make_room(); read_chosen_line(data_file) >= 0; make_room()) {
       measure_line(static_cast<long>(column_choice.count));
+      count_progress_record();
+    }
   } else {
     make_room();
-    for (long count; (count = read_line_items(data_file, static_cast<i16>(item_count))) >= 0; make_room())
+    for (long count; (count = read_line_items(data_file, static_cast<i16>(item_count))) >= 0; make_room()) {
       measure_line(count);
+      count_progress_record();
+    }
   }
   // At the end too, where the codes may not be given again as the lines go
   // (a PDF's): the table's pass starts with every code free but the
@@ -637,8 +650,7 @@ bool record_loop_pass()
 {
   if (!next_record<mode>())
     return false;
-  if (++progress.records % progress_check_records == 0 && progress.possible)
-    show_progress();
+  count_progress_record();
   if (debug_level() >= 1) {
     for (i16 i = 0; i < field_table.data_count; ++i)
       debug_print(1, texts::tag_after_input, i, data_item(i));
