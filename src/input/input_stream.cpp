@@ -177,7 +177,7 @@ void convert_utf8_line(text_file& file)
   // Where kept clusters' codes are given again between records, many lines
   // converted at once stop behind the first that holds a new one: the
   // lines after it are converted when it has been read.
-  const bool stop = file.utf8_whole_block && kept_clusters.keeping && kept_clusters.may_recycle;
+  const bool stop = file.utf8_whole_block && kept_clusters.keeping;
   conversion_step step = stop ? utf8_lines_to_sjis(std::string_view(from, length), std::span(from, length), false)
                               : utf8_to_sjis(std::string_view(from, length), std::span(from, length), false);
   if (step.line_with_kept) {

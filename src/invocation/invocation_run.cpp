@@ -717,11 +717,13 @@ void end_first_record()
 
 // UTF-8 mode: before a record, the codes of the clusters kept for the rows
 // already printed are given again when they run short: the rows are written
-// out first, and the group value in hand keeps its codes.
+// out first, and the group value in hand keeps its codes, as do the lines
+// a PDF holds until their sheet is drawn.
 void make_room_for_kept_clusters()
 {
   flush_output_so_far();
-  const std::string_view keep[] = {std::string_view(page_state.group_prev.data(), page_state.group_prev_length)};
+  std::vector<std::string_view> keep{std::string_view(page_state.group_prev.data(), page_state.group_prev_length)};
+  list_pdf_texts_in_hand(keep);
   recycle_kept_clusters(keep);
 }
 
@@ -1010,10 +1012,9 @@ int run_gridlay(int argc, const char* const* argv, const run_environment& enviro
     progress.possible = progress_line_possible();
     // Clusters that Shift-JIS lacks are kept for a UTF-8 output and a PDF
     // (an output that follows the input is UTF-8 wherever such a cluster
-    // comes from a UTF-8 data file); a PDF holds its lines until a sheet is
-    // full, so its codes are never given again.
+    // comes from a UTF-8 data file).
     const bool pdf = long_options.pdf_file.data() != nullptr;
-    reset_kept_clusters(target.encoding != leaving_encoding::sjis || pdf, !pdf);
+    reset_kept_clusters(target.encoding != leaving_encoding::sjis || pdf);
     argv = classic_arguments(argc, argv, taken, reading_of_arguments(), utf8_input);
     status = choose_mode(argc, argv);
     flush_output();

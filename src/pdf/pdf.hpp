@@ -55,6 +55,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/text.hpp"
 
@@ -243,6 +244,11 @@ long pdf_sheets_drawn();
 
 // Whether a document is open.
 bool pdf_open();
+
+// The bytes the open document holds and will still draw: the lines in
+// hand, the heading block and the group headings kept for later sheets.
+// UTF-8 mode keeps the codes that stand in them when it gives codes again.
+void list_pdf_texts_in_hand(std::vector<std::string_view>& texts);
 
 // Drops a document that was not closed, writing nothing more; for a run
 // that starts from a clean state.

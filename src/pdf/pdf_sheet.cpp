@@ -1327,6 +1327,17 @@ type_choice choose_type(pdf_paper paper, pdf_orientation orientation, long width
 
 bool pdf_open() { return document.open; }
 
+void list_pdf_texts_in_hand(std::vector<std::string_view>& texts)
+{
+  if (!document.open)
+    return;
+  texts.push_back(document.hold);
+  texts.push_back(document.heading_hold);
+  texts.push_back(document.group_in_effect.hold);
+  for (const group_copy& copy : document.group_copies)
+    texts.push_back(copy.hold);
+}
+
 long pdf_sheets_drawn() { return document.sheets; }
 
 pdf_status open_pdf(const pdf_options& options, pdf_sink sink)

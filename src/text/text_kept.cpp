@@ -57,10 +57,9 @@ std::size_t free_place(std::size_t columns)
 
 }  // namespace
 
-void reset_kept_clusters(bool keeping, bool may_recycle)
+void reset_kept_clusters(bool keeping)
 {
   kept_clusters.keeping = keeping;
-  kept_clusters.may_recycle = may_recycle;
   kept_clusters.entries.fill({});
   kept_clusters.slots.fill(0);
   kept_clusters.store_used = 0;
@@ -125,7 +124,7 @@ void pin_kept_clusters()
 
 bool kept_clusters_want_room()
 {
-  if (!kept_clusters.may_recycle || kept_clusters.unpinned == 0)
+  if (kept_clusters.unpinned == 0)
     return false;
   // Fewer than one_column_codes_wanted one-column codes free (a
   // record of many accented letters needs several), half the two-column

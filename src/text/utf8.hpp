@@ -106,7 +106,6 @@ struct text_place {
 
 struct kept_clusters_record {
   bool keeping = false;    // clusters are kept: the output is UTF-8 or a PDF
-  bool may_recycle = true; // codes may be given again once the output is written (not under a PDF)
   // For each kept code (its place, kept_place_of): where its bytes are in
   // store, and whether it stays for the whole run.
   struct entry {
@@ -132,7 +131,7 @@ struct kept_clusters_record {
 extern kept_clusters_record kept_clusters;
 
 // No cluster kept, nothing counted; keeping says whether the run keeps them.
-void reset_kept_clusters(bool keeping = false, bool may_recycle = true);
+void reset_kept_clusters(bool keeping = false);
 // The clusters kept so far stay for the whole run (the headings, the title,
 // literals and rules, set before the first record).
 void pin_kept_clusters();

@@ -325,6 +325,41 @@ TEST(pdf_runs, a_column_lines_up_down_the_sheet)
     EXPECT_EQ(edge, edges[0]);
 }
 
+// A PDF gives UTF-8 mode's codes again as the text does, keeping those of
+// the lines it holds: a table of far more different Hangul syllables than
+// there are codes keeps every one in the text layer, the group values it
+// repeats on later pages included.
+TEST(pdf_runs, more_clusters_than_codes_are_all_kept)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  auto utf8_of = [](unsigned point) {  // a syllable of U+AC00 to U+D7A3
+    return std::string{static_cast<char>(0xE0 | point >> 12), static_cast<char>(0x80 | (point >> 6 & 0x3F)),
+                       static_cast<char>(0x80 | (point & 0x3F))};
+  };
+  const std::string groups[] = {utf8_of(0xAC00) + utf8_of(0xB098), utf8_of(0xB2E4) + utf8_of(0xB77C)};
+  std::vector<std::string> names;
+  std::string data;
+  for (unsigned i = 0; i < 1500; ++i) {
+    std::string name;
+    for (unsigned k = 0; k < 3; ++k)
+      name += utf8_of(0xAC00 + (i * 3 + k) * 5 % 11172);
+    names.push_back(name);
+    data += groups[i * 2 / 1500] + "," + name + "\n";
+  }
+  const table_case c{"more clusters than codes", {"--utf8", "--continued-groups"},
+                     {"data.csv", "6", "|", "8", "/G1", "/L40"}, {{"data.csv", data}}, 15, 40};
+  pdf_run run = run_both(c, "many.pdf");
+  ASSERT_EQ(run.pdf.status, 0);
+  EXPECT_EQ(run.pdf.errors, "");
+  const std::string text = pdf_text(run.path);
+  std::size_t missing = 0;
+  for (const std::string& name : names)
+    missing += text.find(name) == std::string::npos ? 1u : 0u;
+  EXPECT_EQ(missing, 0u);
+  EXPECT_EQ(text.find("\u3013"), std::string::npos);  // no 〓
+  EXPECT_NE(text.find(groups[1]), std::string::npos);
+}
+
 TEST(pdf_runs, clusters_beyond_shift_jis_are_drawn_in_their_cells)
 {
   SKIP_WITHOUT_PDF_TOOLS();
