@@ -33,6 +33,7 @@ using pdf_drawing::rule_thickness;
 constexpr double em_top = (line_pitch - 1.0) / 2;  // the top of the type's em box
 constexpr double baseline_depth = em_top + 0.88;   // the baseline (a CJK face's ascent)
 constexpr double underline_depth = em_top + 1.04;  // just under the em box, at the least
+constexpr double missing_box_inset = 0.12;          // a missing glyph's box, inside its cells by this share
 constexpr double underline_gap = 0.05;             // between the lowest descender and the underline
 constexpr double mark_side = 0.5;                  // a solid mark's side
 // The letters whose descenders an underline passes below.
@@ -455,9 +456,21 @@ void draw_text_shaped(const char* text, std::size_t length, const pdf_drawing::t
         const double next = g + 1 < count && cluster_end ? cells[char_at(g + 1)].left : cell.left + cell.width;
         geometry.width = cluster_end ? units(next - origin) - start : 0;
       }
-      for (int g = 0; g < count; ++g)
-        if ((glyphs->glyphs[g].glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0)
-          ++drawing.unknown_glyphs;
+      // A glyph no font has: a box of our own inside its character's cells
+      // (pango's box of the code in hex is wider than a cell).
+      for (int g = 0; g < count; ++g) {
+        if ((glyphs->glyphs[g].glyph & PANGO_GLYPH_UNKNOWN_FLAG) == 0)
+          continue;
+        ++drawing.unknown_glyphs;
+        glyphs->glyphs[g].glyph = PANGO_GLYPH_EMPTY;
+        const pdf_drawing::text_cell& cell = cells[char_at(g)];
+        const double thickness = thin_thickness();
+        const double inset = cell.width * missing_box_inset + thickness / 2;
+        cairo_rectangle(drawing.cr, cell.left + inset, top + drawing.size * em_top + thickness / 2,
+                        cell.width - 2 * inset, drawing.size - thickness);
+        cairo_set_line_width(drawing.cr, thickness);
+        cairo_stroke(drawing.cr);
+      }
       PangoGlyphItem glyph_item{item, glyphs, 0, 0, 0};
       cairo_move_to(drawing.cr, origin, baseline);
       pango_cairo_show_glyph_item(drawing.cr, utf8.data(), &glyph_item);

@@ -408,6 +408,16 @@ TEST(pdf_runs, clusters_beyond_shift_jis_are_drawn_in_their_cells)
   EXPECT_LT(first_ink_from(box_page, pixel(box_grid.left), pixel(second_top), pixel(second_top + box_grid.pitch)),
             pixel(box_grid.left + box_grid.cell))
       << "the box of the second line's character in its cell";
+  // Nothing of the box outside its cell: none before the table's left edge,
+  // none between the cell and the bar.
+  EXPECT_GE(first_ink_from(box_page, pixel(box_grid.left - 2 * box_grid.cell), pixel(second_top),
+                           pixel(second_top + box_grid.pitch)),
+            pixel(box_grid.left))
+      << "the box of the second line's character stays inside the table's left edge";
+  EXPECT_GE(first_ink_from(box_page, pixel(box_grid.left + box_grid.cell), pixel(second_top),
+                           pixel(second_top + box_grid.pitch)),
+            pixel(box_grid.left + 4 * box_grid.cell))
+      << "nothing of the box beyond its cell, up to the bar";
 }
 
 // The first word pdftotext finds on page 1, with its box (points).
