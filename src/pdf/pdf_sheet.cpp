@@ -28,6 +28,9 @@ constexpr std::size_t pending_lines_max = 160;
 // the sheet's edge and are dropped.
 constexpr std::size_t line_bytes_max = 2048;
 
+// The steps of a point in which a font takes its size (pango's units).
+constexpr double type_size_steps = 1024.0;
+
 constexpr long lines_on(double side, double size) { return static_cast<long>((side - 2 * sheet_margin) / (size * line_pitch)); }
 static_assert(lines_on(paper_sizes[1].long_side, type_size_min) < static_cast<long>(pending_lines_max),
               "the hold of lines must exceed the lines of the tallest sheet at the smallest type");
@@ -1302,7 +1305,10 @@ type_choice fit_type(const paper_size& paper, bool landscape, long width, long l
     size = std::min(size, frame_height / (static_cast<double>(lines) * line_pitch));
   type_choice type;
   type.landscape = landscape;
-  type.size = size;
+  // A whole number of the fonts' size steps: the font is then drawn at the
+  // very size the cells are laid out at, and the places of the glyphs are
+  // short numbers in the font's units.
+  type.size = std::floor(size * type_size_steps) / type_size_steps;
   if (size < type_size_min) {
     type.below_minimum = true;
     type.needed_size = size;
