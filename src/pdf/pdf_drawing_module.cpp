@@ -8,6 +8,10 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -41,6 +45,14 @@ constexpr std::string_view descender_letters = "gjpqy_";
 
 // The document's bytes held before they go to the program.
 constexpr std::size_t out_buffer_size = 64 * 1024;
+
+// cairo takes and frees a few hundred KiB for every sheet (the sheet's
+// recorded drawing, the compressor of its content): the C library keeps
+// this much free at the top of its heap, and takes as much more at a time,
+// rather than handing the memory back to the system after every sheet and
+// faulting it in again for the next.
+constexpr int heap_kept_free = 64 * 1024 * 1024;
+constexpr int heap_taken_more = 4 * 1024 * 1024;
 
 // The glyphs one character is drawn with at most from the cache; a
 // character that shapes into more, or into glyphs of several fonts, is
@@ -339,9 +351,20 @@ void fill_band(double left, double right, double middle, double thickness)
 void drop();
 void begin_tag(pdf_drawing::structure_tag tag);
 
+// The C library's heap kept for the sheets to come (see heap_kept_free);
+// a process setting, made once a document is started.
+void keep_heap()
+{
+#if defined(M_TRIM_THRESHOLD) && defined(M_TOP_PAD)
+  mallopt(M_TRIM_THRESHOLD, heap_kept_free);
+  mallopt(M_TOP_PAD, heap_taken_more);
+#endif
+}
+
 void start(const pdf_drawing::document_start* document)
 {
   drop();
+  keep_heap();
   drawing.family = document->family;
   drawing.write = document->write;
   drawing.tagged = document->tagged;
