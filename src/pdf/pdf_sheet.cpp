@@ -306,8 +306,8 @@ grid_char read_grid_char(std::string_view layer, std::size_t pos, bool overprint
   } else if (overprint && c.code == '_') {
     c.kind = char_class::rule;
     c.rule = pdf_drawing::rule_kind::underline;
-  } else if ((c.code <= 0x20 || c.code == 0x7F || c.code == full_width_space_code) &&
-             kept_cluster_bytes(c.code).empty()) {
+  } else if (c.code == ' ' || c.code == 0x7F || c.code == full_width_space_code ||
+             (c.code < 0x20 && kept_cluster_bytes(c.code).empty())) {
     c.kind = char_class::blank;  // blanks and control bytes: cells with nothing in them
   }
   return c;
@@ -465,6 +465,11 @@ void append_text(std::string_view bytes, const grid_char& c)
 {
   if (c.length == 1 && c.code == backslash_byte && !document.options.backslash) {
     runs.text.append(yen_sign);
+    return;
+  }
+  // Printable ASCII is never a kept code.
+  if (c.length == 1 && c.code >= 0x20 && c.code < 0x7F) {
+    runs.text.push_back(c.kind == char_class::blank ? ' ' : static_cast<char>(c.code));
     return;
   }
   // A kept cluster (UTF-8 mode) is drawn as it came, in its one or two cells.
@@ -1225,6 +1230,17 @@ void append_byte(char byte)
     document.hold.push_back(byte);
 }
 
+// Bytes that neither end a line nor begin an end, at once, as far as the
+// line has room.
+void append_bytes(std::string_view bytes)
+{
+  const std::size_t used = document.hold.size() - document.line_begin;
+  const std::size_t room = used < line_bytes_max ? line_bytes_max - used : 0;
+  document.hold.append(bytes.substr(0, std::min(room, bytes.size())));
+}
+
+bool is_line_control(char byte) { return byte == byte_cr || byte == byte_lf || byte == byte_ff; }
+
 void take_byte(char byte)
 {
   if (document.cr_pending) {
@@ -1443,8 +1459,17 @@ bool put_pdf_bytes(std::string_view bytes)
 {
   if (!document.open)
     return true;
-  for (char byte : bytes) {
-    take_byte(byte);
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    if (!document.cr_pending) {
+      std::size_t end = pos;
+      while (end < bytes.size() && !is_line_control(bytes[end]))
+        ++end;
+      append_bytes(bytes.substr(pos, end - pos));
+      pos = end;
+      if (pos == bytes.size())
+        break;
+    }
+    take_byte(bytes[pos++]);
     if (document.failed)
       return false;
   }

@@ -108,6 +108,8 @@ unsigned keep_cluster(std::string_view bytes, std::size_t columns)
 
 std::string_view kept_cluster_bytes(unsigned code)
 {
+  if (kept_clusters.store_used == 0)  // nothing kept (every Shift-JIS run): asked for every character drawn
+    return {};
   const std::size_t place = kept_place_of(code);
   if (place == kept_place_none)
     return {};
