@@ -257,6 +257,7 @@ struct reading_record {
   reading_mode mode = reading_mode::classic;
   char separator = ',';            // between the items of standard reading: the comma or TAB
   unsigned long line_number = 0;   // standard reading: the line of the piece in hand, from 1
+  unsigned long record_line = 0;   // standard reading: the line the record in hand began on
   bool line_begins = true;         // the next piece read begins a line
   // While the first record is read (until the run driver clears it): the
   // number of items of its first line, where that line ends before the

@@ -460,6 +460,7 @@ i16 read_record_standard(text_file& file, i16 n)
   record_has_line_break = false;
   if (n > 0 && !next_piece(file, 0))
     return -1;
+  reading.record_line = reading.line_number;
   bool line_over = false;
   for (i16 i = 0; i < n; ++i) {
     if (line_over) {

@@ -764,10 +764,10 @@ bool kept_record_pass(unsigned long& line, losses_unplaced& unplaced)
   if (!record_loop_pass<mode>())
     return false;
   // One record a line; standard reading counts its lines (a quoted line
-  // break makes a record of several: its last line is named).
+  // break makes a record of several: the line it begins on is named).
   ++line;
   if constexpr (mode == reading_mode::standard)
-    line = reading.line_number;
+    line = reading.record_line;
   unplaced.replaced = unplaced.replaced || (kept_clusters.replaced != replaced && kept_clusters.first_replaced.line == 0);
   unplaced.invalid = unplaced.invalid || (kept_clusters.invalid != invalid && kept_clusters.first_invalid.line == 0);
   if (unplaced.replaced) {

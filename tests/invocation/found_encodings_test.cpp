@@ -83,5 +83,15 @@ TEST(found_encodings_test, bytes_that_are_not_utf8_after_the_sample)
             "gridlay: 5 pieces of invalid UTF-8 were read as ? (the first in line 8001 of the data file, field 1)\n");
 }
 
+// Under standard reading a record whose quoted item holds a line break is
+// named by the line it begins on.
+TEST(found_encodings_test, a_loss_is_placed_at_the_line_its_record_begins_on)
+{
+  testing::captured_run run = run_captured({"gridlay", "--output-encoding=sjis", "--csv", "d.csv", "4", "4"},
+                                           {{"d.csv", "x,y\n\uae40,\"a\nb\nc\"\n"}});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.errors.find("(the first in line 2 of the data file, field 1)"), std::string::npos) << run.errors;
+}
+
 }  // namespace
 }  // namespace gridlay
