@@ -1181,7 +1181,8 @@ inline bool take_fixed_line(row_state& r, std::size_t s, std::size_t n) {
     }
     store_at(row_at + place, blank_row.data() + place, text, shown);
     if (item + 1 == data_count) {
-      out = row_at + place + shown;
+      // Filled where literals follow it.
+      out = plan[item].fill ? row_at + f.at + f.width : row_at + place + shown;
       break;
     }
     if (e == n) return false;  // the record goes on with the next line
@@ -1189,7 +1190,7 @@ inline bool take_fixed_line(row_state& r, std::size_t s, std::size_t n) {
   }
   if (m.odd) return false;  // CR or NUL bytes, which the careful way drops
   if (!lay.tail.empty()) {
-    copy_short(out, lay.tail.data(), lay.tail.size());
+    std::memcpy(out, lay.tail.data(), lay.tail.size());
     out += lay.tail.size();
   }
   if (out == row_at || (!lay.no_trim && (out[-1] == ' ' || out[-1] == 0x40))) return false;

@@ -80,6 +80,7 @@ same every_kind_untrimmed data2.sjis.csv /N "${every_kind[@]}"
 same hard hard.csv 1C 2C '|' 4C -3C
 same hard_wide hard.csv 6C -9C 3C 12C
 same hard_rule hard.csv --rule 2C -5C '!' 3C
+same hard_tail_untrimmed hard.csv /N 2C 12C '|'
 
 # Wrapped columns: the full and wide layouts' columns without their
 # reduction, and the wrap's hard cases under each setting that changes a line.
