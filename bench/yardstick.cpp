@@ -56,14 +56,19 @@
 // lead bytes by one addition, so nothing walks back, and the separators are
 // the commas that start a character. Each shown item is copied from the
 // block straight into the row, which lies in the output buffer; the trim is
-// looked at once a row, at its end. Where every column is cut, every cell
-// stands at a fixed place in the row: a row starts as a copy of the blank
-// row and each item is stored at its place (one masked store with AVX-512). A line with CR or NUL among its items,
+// looked at once a row, at its end. Every cell's first line stands at a
+// fixed place in the row: a row starts as a copy of the blank row and each
+// item is stored at its place (one masked store with AVX-512). A line with CR or NUL among its items,
 // 0x1A, or a line longer than a piece goes through a byte-by-byte reader that
 // follows the same rules. A wrapped line is found from masks of 64 bytes of
 // its text too (the second bytes, the kana with their marks, where a blank
 // or a break entry starts a unit): the first forced break, the last place to
-// break, the unit across the edge.
+// break, the unit across the edge; the tests of one kind (the candidates,
+// the lead bytes) are put together as vectors before one mask is made of
+// them, and a line of a column narrower than 64 bytes is one window without
+// a loop. Rows are made at fixed places where no forced-break character is
+// set; a row with a character hanging over a column's edge (which moves the
+// cells behind it) is made the other way.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -167,12 +172,25 @@ struct match_op {
   u8 first = 0, second = 0, span = 0;
   bool pair = false;
 };
-std::vector<match_op> forced_ops;     // the forced-break entries
-std::vector<match_op> candidate_ops;  // blanks and overflow-break entries: where a line may break
+// A set of tests: the first bytes of one-byte entries, and the pairs.
+struct op_set {
+  std::array<u8, breaks_max + 2> single{};
+  std::size_t single_count = 0;
+  std::array<match_op, breaks_max + 2> pair{};
+  std::size_t pair_count = 0;
+  bool empty() const { return single_count + pair_count == 0; }
+};
+op_set forced_ops;     // the forced-break entries
+op_set candidate_ops;  // blanks and overflow-break entries: where a line may break
+// The length of the overflow-break entry that starts a pair of bytes (first
+// << 8 | second), or a byte that ends the text: 0 where none does.
+std::array<u8, 65536> overflow_at_pair;
+std::array<u8, 256> overflow_at_last;
 
 // The tests for list, two-byte entries of one first byte and consecutive
 // second bytes made one test.
-void add_ops(std::vector<match_op>& ops, const std::vector<break_entry>& list) {
+void add_ops(op_set& set, const std::vector<break_entry>& list) {
+  std::vector<match_op> ops;
   for (const break_entry& e : list) {
     if (e.length == 1) {
       ops.push_back({e.first, 0, 0, false});
@@ -187,6 +205,10 @@ void add_ops(std::vector<match_op>& ops, const std::vector<break_entry>& list) {
       if (joined) break;
     }
     if (!joined) ops.push_back({e.first, e.second, 0, true});
+  }
+  for (const match_op& o : ops) {
+    if (!o.pair) set.single[set.single_count++] = o.first;
+    else set.pair[set.pair_count++] = o;
   }
 }
 
@@ -247,6 +269,16 @@ void add_breaks(std::vector<break_entry>& list, std::string_view s) {
       ++i;
     }
   }
+}
+
+// Length of the first entry of list that matches at t[p], 0 when none does.
+std::size_t match_break(const std::vector<break_entry>& list, const u8* t, std::size_t p, std::size_t n) {
+  for (const break_entry& e : list) {
+    if (e.first != t[p]) continue;
+    if (e.length == 1) return 1;
+    if (p + 1 < n && e.second == t[p + 1]) return 2;
+  }
+  return 0;
 }
 
 bool build_layout(std::span<char*> specs) {
@@ -312,8 +344,19 @@ bool build_layout(std::span<char*> specs) {
   all_blanks = blanks;
   forced_any = !lay.forced.empty();
   add_ops(forced_ops, lay.forced);
-  add_ops(candidate_ops, {{' ', 0, 1}, {0x81, 0x40, 2}});
-  add_ops(candidate_ops, lay.overflow);
+  std::vector<break_entry> candidates{{' ', 0, 1}, {0x81, 0x40, 2}};
+  candidates.insert(candidates.end(), lay.overflow.begin(), lay.overflow.end());
+  add_ops(candidate_ops, candidates);
+  for (std::size_t b = 0; b < 256; ++b) {
+    const u8 one[1] = {static_cast<u8>(b)};
+    overflow_at_last[b] = static_cast<u8>(match_break(lay.overflow, one, 0, 1));
+    bool pairs = false;
+    for (const break_entry& e : lay.overflow) pairs = pairs || (e.length == 2 && e.first == b);
+    for (std::size_t c = 0; c < 256; ++c) {
+      const u8 two[2] = {static_cast<u8>(b), static_cast<u8>(c)};
+      overflow_at_pair[b << 8 | c] = pairs ? static_cast<u8>(match_break(lay.overflow, two, 0, 2)) : overflow_at_last[b];
+    }
+  }
   return true;
 }
 
@@ -376,68 +419,100 @@ inline void spaces(u8* to, std::size_t n) {
 
 // ---- The wrap ----
 
-// Length of the first entry of list that matches at t[p], 0 when none does.
-std::size_t match_break(const std::vector<break_entry>& list, const u8* t, std::size_t p, std::size_t n) {
-  for (const break_entry& e : list) {
-    if (e.first != t[p]) continue;
-    if (e.length == 1) return 1;
-    if (p + 1 < n && e.second == t[p + 1]) return 2;
-  }
-  return 0;
+// The result of a test of 64 bytes, one lane a byte: a mask where the
+// machine has mask registers, else vectors, put together (and, or) before
+// they are made a mask once.
+#if defined(__AVX2__) && !defined(__AVX512BW__)
+struct lanes {
+  __m256i lo, hi;
+};
+inline lanes operator|(lanes a, lanes b) { return {_mm256_or_si256(a.lo, b.lo), _mm256_or_si256(a.hi, b.hi)}; }
+inline lanes operator&(lanes a, lanes b) { return {_mm256_and_si256(a.lo, b.lo), _mm256_and_si256(a.hi, b.hi)}; }
+inline lanes no_lanes() { return {_mm256_setzero_si256(), _mm256_setzero_si256()}; }
+inline u64 bits(lanes a) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(a.lo)) |
+         static_cast<u64>(static_cast<std::uint32_t>(_mm256_movemask_epi8(a.hi))) << 32;
 }
+#else
+using lanes = u64;
+inline lanes no_lanes() { return 0; }
+inline u64 bits(lanes a) { return a; }
+#endif
 
 // 64 bytes as a vector, for masks of their byte values.
 struct vec64 {
 #if defined(__AVX512BW__)
   __m512i v;
   explicit vec64(const u8* p) : v(_mm512_loadu_si512(p)) {}
-  u64 eq(u8 c) const { return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(c))); }
+  lanes eq(u8 c) const { return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(c))); }
   // Bytes from lo to lo + span.
-  u64 in(u8 lo, u8 span) const {
+  lanes in(u8 lo, u8 span) const {
     return _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(lo))),
                                   _mm512_set1_epi8(static_cast<char>(span)));
+  }
+  // Lead bytes (0x80 to 0x9F, 0xE0 to 0xFF): flipped by 0x40, 0xA0 to 0xDF.
+  lanes lead() const {
+    return _mm512_cmple_epu8_mask(
+        _mm512_sub_epi8(_mm512_xor_si512(v, _mm512_set1_epi8(0x40)), _mm512_set1_epi8(static_cast<char>(0xA0))),
+        _mm512_set1_epi8(0x3F));
   }
 #elif defined(__AVX2__)
   __m256i lo_half, hi_half;
   explicit vec64(const u8* p)
       : lo_half(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))),
         hi_half(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))) {}
-  static u64 bits(__m256i a, __m256i b) {
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(a)) |
-           static_cast<u64>(static_cast<std::uint32_t>(_mm256_movemask_epi8(b))) << 32;
-  }
-  u64 eq(u8 c) const {
+  lanes eq(u8 c) const {
     const __m256i x = _mm256_set1_epi8(static_cast<char>(c));
-    return bits(_mm256_cmpeq_epi8(lo_half, x), _mm256_cmpeq_epi8(hi_half, x));
+    return {_mm256_cmpeq_epi8(lo_half, x), _mm256_cmpeq_epi8(hi_half, x)};
   }
-  u64 in(u8 lo, u8 span) const {
+  lanes in(u8 lo, u8 span) const {
     const __m256i l = _mm256_set1_epi8(static_cast<char>(lo)), s = _mm256_set1_epi8(static_cast<char>(span));
     auto one = [&](__m256i v) {
       const __m256i d = _mm256_sub_epi8(v, l);
       return _mm256_cmpeq_epi8(_mm256_min_epu8(d, s), d);
     };
-    return bits(one(lo_half), one(hi_half));
+    return {one(lo_half), one(hi_half)};
+  }
+  // Lead bytes flipped by 0x40 are -96 to -33.
+  lanes lead() const {
+    auto one = [](__m256i v) {
+      const __m256i f = _mm256_xor_si256(v, _mm256_set1_epi8(0x40));
+      return _mm256_and_si256(_mm256_cmpgt_epi8(f, _mm256_set1_epi8(-97)), _mm256_cmpgt_epi8(_mm256_set1_epi8(-32), f));
+    };
+    return {one(lo_half), one(hi_half)};
   }
 #else
   const u8* p;
   explicit vec64(const u8* q) : p(q) {}
-  u64 eq(u8 c) const {
+  lanes eq(u8 c) const {
     u64 m = 0;
     for (unsigned i = 0; i < 64; ++i) m |= static_cast<u64>(p[i] == c) << i;
     return m;
   }
-  u64 in(u8 lo, u8 span) const {
+  lanes in(u8 lo, u8 span) const {
     u64 m = 0;
     for (unsigned i = 0; i < 64; ++i) m |= static_cast<u64>(static_cast<u8>(p[i] - lo) <= span) << i;
+    return m;
+  }
+  lanes lead() const {
+    u64 m = 0;
+    for (unsigned i = 0; i < 64; ++i) m |= static_cast<u64>(is_lead(p[i])) << i;
     return m;
   }
 #endif
 };
 
-// Where the tests find an entry in 64 bytes: v at p, next at p + 1.
-inline u64 matches(const std::vector<match_op>& ops, const vec64& v, const vec64& next, u64 pairs_fit) {
-  u64 m = 0;
-  for (const match_op& o : ops) m |= o.pair ? v.eq(o.first) & next.in(o.second, o.span) & pairs_fit : v.eq(o.first);
+// Where the tests of a set find an entry in 64 bytes: v at p, next at p + 1.
+// The one-byte entries and the pairs are each put together as lanes first.
+inline u64 matches(const op_set& ops, const vec64& v, const vec64& next, u64 pairs_fit) {
+  lanes one = no_lanes(), two = no_lanes();
+  for (std::size_t i = 0; i < ops.single_count; ++i) one = one | v.eq(ops.single[i]);
+  for (std::size_t i = 0; i < ops.pair_count; ++i) {
+    const match_op& o = ops.pair[i];
+    two = two | (v.eq(o.first) & next.in(o.second, o.span));
+  }
+  u64 m = bits(one);
+  if (ops.pair_count != 0) m |= bits(two) & pairs_fit;
   return m;
 }
 
@@ -457,9 +532,59 @@ struct line_break {
 // edge; the line ends at the first forced break among them, else (wrapped)
 // at the last blank or behind the last overflow-break character, else at the
 // edge, one byte short of it where a two-byte unit crosses it.
+// The usual line: wrapped, no forced-break character set, a column narrower
+// than 64 bytes and a text wider than it (0 < w < 64, n > w). Its units are
+// all in one window: next_line's scan without the carries and the loop.
+[[gnu::always_inline]] inline line_break narrow_line(const u8* t, std::size_t n, std::size_t w) {
+  line_break l;
+  std::size_t start = 0;
+  while (start < n && t[start] == ' ') ++start;
+  if (start == n) start = 0;
+  std::size_t p = w;  // spaces that fill the column are the line
+  if (start < w) {
+    constexpr u64 even_bits = 0x5555555555555555ULL;
+    const vec64 v(t), next(t + 1);
+    const u64 valid = n >= 64 ? ~u64{0} : (u64{1} << n) - 1;
+    const u64 pairs_fit = n > 64 ? ~u64{0} : (u64{1} << (n - 1)) - 1;
+    const u64 lead = bits(v.lead()) & valid;
+    const u64 follows_lead = lead << 1;
+    u64 even_runs = (lead & ~even_bits & ~follows_lead) + lead;
+    const u64 second = (even_bits ^ (even_runs << 1)) & follows_lead;
+    const u64 marks = (bits(v.in(0xB6, 0xCE - 0xB6) & next.in(0xDE, 1)) & ~second & pairs_fit) << 1;
+    const u64 unit_second = (second | marks) & valid;
+    const u64 visit = ~unit_second & (~u64{0} << start) & ((u64{1} << w) - 1);
+    const u64 c = matches(candidate_ops, v, next, pairs_fit) & visit;
+    if ((unit_second >> w) & 1) p = w - 1;  // a two-byte unit crosses the edge
+    if (c != 0 && (w != 1 || p == 1)) {
+      // Behind an overflow-break character that starts there, else before the blank.
+      std::size_t candidate = 63 - static_cast<unsigned>(__builtin_clzll(c));
+      candidate += candidate + 1 < n ? overflow_at_pair[static_cast<std::size_t>(t[candidate]) << 8 | t[candidate + 1]]
+                                     : overflow_at_last[t[candidate]];
+      p = candidate;
+    }
+  }
+  l.end = p;
+  l.more = w != 1 || p == 1;
+  if (l.more) {
+    std::size_t r = p;
+    while (r < n && (t[r] == ' ' || (t[r] == 0x81 && r + 1 < n && t[r + 1] == 0x40))) r += t[r] == ' ' ? 1 : 2;
+    l.resume = r;
+    if (static_cast<long>(w / 4) > lay.indent) l.spaces = static_cast<std::size_t>(lay.indent);
+    if (l.spaces + (n - r) == 0) l.more = false;
+  }
+  return l;
+}
+
 line_break next_line(const u8* t, std::size_t n, std::size_t w, bool cut) {
   line_break l;
   if (w == 0) return l;  // no text shows
+  if (forced_ops.empty()) {
+    if (n <= w) {  // the whole text fits
+      l.end = n;
+      return l;
+    }
+    if (!cut && w < 64) return narrow_line(t, n, w);
+  }
   std::size_t start = 0;
   while (start < n && t[start] == ' ') ++start;
   if (start == n) start = 0;
@@ -480,7 +605,7 @@ line_break next_line(const u8* t, std::size_t n, std::size_t w, bool cut) {
       const vec64 v(t + from), next(t + from + 1);
       const u64 valid = n - from >= 64 ? ~u64{0} : (u64{1} << (n - from)) - 1;
       const u64 pairs_fit = n - from > 64 ? ~u64{0} : (u64{1} << (n - from - 1)) - 1;  // a byte after it in the text
-      const u64 lead_bits = (v.in(0x80, 0x1F) | v.in(0xE0, 0x1F)) & valid;
+      const u64 lead_bits = bits(v.lead()) & valid;
       const u64 lead = lead_bits & ~carried_second;
       const u64 follows_lead = (lead << 1) | carried_second;
       const u64 odd_starts = lead & ~even_bits & ~follows_lead;
@@ -488,7 +613,7 @@ line_break next_line(const u8* t, std::size_t n, std::size_t w, bool cut) {
       carried_second = __builtin_add_overflow(odd_starts, lead, &even_runs) ? 1 : 0;
       const u64 second = (even_bits ^ (even_runs << 1)) & follows_lead;
       // A kana that starts a unit and takes the mark after it.
-      const u64 kana_pairs = v.in(0xB6, 0xCE - 0xB6) & next.in(0xDE, 1) & ~second & pairs_fit;
+      const u64 kana_pairs = bits(v.in(0xB6, 0xCE - 0xB6) & next.in(0xDE, 1)) & ~second & pairs_fit;
       const u64 marks = (kana_pairs << 1) | carried_mark;
       carried_mark = kana_pairs >> 63;
       const u64 unit_second = (second | marks) & valid;
@@ -526,7 +651,8 @@ line_break next_line(const u8* t, std::size_t n, std::size_t w, bool cut) {
     }
     if (has_candidate && !cut) {
       // Behind an overflow-break character that starts there, else before the blank.
-      if (std::size_t k = match_break(lay.overflow, t, candidate, n); k > 0) candidate += k;
+      candidate += candidate + 1 < n ? overflow_at_pair[static_cast<std::size_t>(t[candidate]) << 8 | t[candidate + 1]]
+                                     : overflow_at_last[t[candidate]];
     }
   }
   l.more = !cut && (w != 1 || p == 1 || forced) && (n > w || forced);
@@ -603,6 +729,18 @@ struct seconds_from_start {
   bool operator()(std::size_t i) const { return second[i]; }
 };
 
+// The cell of data field i, text[0, n), goes on below its first line l:
+// the rest of its text is kept in the field's room.
+inline void keep_rest(std::size_t i, const u8* text, std::size_t n, const line_break& l) {
+  tall_cell& t = tall[tall_count++];
+  t.field = i;
+  t.text = rests[i].data() + indent_max;
+  t.length = l.spaces + (n - l.resume);
+  if (l.spaces != 0) std::memset(t.text, ' ', l.spaces);
+  std::memcpy(t.text + l.spaces, text + l.resume, n - l.resume);
+  t.lines = 1;
+}
+
 // The first line of the wrapped cell of data field i (or of a cut one, with
 // forced breaks), its text text[0, n), written at cell; returns its length.
 // A cell that goes on keeps the rest of its text for the lines below.
@@ -617,15 +755,7 @@ struct seconds_from_start {
   }
   const line_break l = next_line(text, n, w, d.cut);
   copy_short(cell, text, l.end);
-  if (l.more) {
-    tall_cell& t = tall[tall_count++];
-    t.field = i;
-    t.text = rests[i].data() + indent_max;
-    t.length = l.spaces + (n - l.resume);
-    std::memset(t.text, ' ', l.spaces);
-    std::memcpy(t.text + l.spaces, text + l.resume, n - l.resume);
-    t.lines = 1;
-  }
+  if (l.more) keep_rest(i, text, n, l);
   return l.end;
 }
 
@@ -715,7 +845,7 @@ u8* lines_below(u8* out, bool printed) {
           std::memmove(room + l.spaces, t.text + l.resume, rest);
           t.text = room;
         }
-        std::memset(t.text, ' ', l.spaces);
+        if (l.spaces != 0) std::memset(t.text, ' ', l.spaces);
         t.length = l.spaces + rest;
         ++t.lines;
         tall[kept_tall++] = t;
@@ -1082,10 +1212,11 @@ inline bool take_line(row_state& r, std::size_t s, std::size_t n) {
   return true;
 }
 
-// ---- Rows of cut columns alone: every field at its place ----
+// ---- Rows at fixed places ----
 //
-// When every data field is cut, every field but the last fills its width, so
-// each cell stands at the same place in every row. A row starts as a copy of
+// Every field but the last fills its width, so each cell's first line
+// stands at the same place in every row, unless a character hangs over an
+// edge or a forced break (which may end a line anywhere) is set. A row starts as a copy of
 // the layout's blank row (its literals between spaces), and each item is
 // stored at its place: with AVX-512 in one masked store of its bytes, without
 // it as a store of 32 bytes and the blank row's bytes put back behind them
@@ -1096,8 +1227,9 @@ struct fixed_field {
   std::uint32_t at = 0;     // the cell's place in the row
   std::uint32_t width = 0;
   bool right = false;
+  bool cut = true;
 };
-bool fixed_rows = false;  // every data field is cut and nothing breaks a line
+bool fixed_rows = false;  // no forced-break character is set
 std::array<fixed_field, fields_max> fixed_plan;
 std::size_t blank_words = 0;  // 64-byte words of blank_row a row starts from
 alignas(64) std::array<u8, width_max + 64 + slack> blank_row;
@@ -1109,10 +1241,9 @@ void build_fixed_rows() {
   std::size_t at = 0;
   for (std::size_t i = 0; i < data_count; ++i) {
     const field_plan& d = plan[i];
-    fixed_rows = fixed_rows && d.cut;
     std::copy(d.before, d.before + d.before_length, blank_row.begin() + static_cast<std::ptrdiff_t>(at));
     at += d.before_length;
-    fixed_plan[i] = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(d.width), d.right};
+    fixed_plan[i] = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(d.width), d.right, d.cut};
     at += d.width;
   }
   blank_words = (at + 63) / 64;
@@ -1134,9 +1265,11 @@ void build_fixed_rows() {
   (void)blank;
 }
 
-// take_line for rows of cut columns alone, a line that starts a record and
-// holds all of it: false, with nothing taken, where take_line must read it
-// (a doubled quote, too few items, CR or NUL, a row the trim would shorten).
+// take_line for rows at fixed places, a line that starts a record and holds
+// all of it: false, with nothing taken but the rests of wrapped cells, where
+// take_line must read it (a doubled quote, too few items, CR or NUL, a row
+// the trim would shorten, a character over an edge). A wrapped cell's lines
+// below the first follow as in end_record.
 inline bool take_fixed_line(row_state& r, std::size_t s, std::size_t n) {
   const u8* p = in_buf.data() + s;
   line_masks& m = masks;
@@ -1174,8 +1307,13 @@ inline bool take_fixed_line(row_state& r, std::size_t s, std::size_t n) {
     const fixed_field f = fixed_plan[item];
     const u8* text = p + from;
     std::size_t place = f.at, shown = len;
-    if (len > f.width) {
+    if (len > f.width && f.cut) {
       shown = cut_end(text, f.width, [from, &m](std::size_t i) { return m.second_at(from + i); });
+    } else if (len > f.width) {
+      const line_break l = next_line(text, len, f.width, false);
+      if (l.end > f.width) return false;  // a character hangs over the edge: the cells behind move
+      shown = l.end;
+      if (l.more) keep_rest(item, text, len, l);
     } else if (f.right) {
       place += f.width - len;
     }
@@ -1194,6 +1332,7 @@ inline bool take_fixed_line(row_state& r, std::size_t s, std::size_t n) {
     out += lay.tail.size();
   }
   if (out == row_at || (!lay.no_trim && (out[-1] == ' ' || out[-1] == 0x40))) return false;
+  if (tall_count > 0) out = lines_below(out, true);
   copy_short(out, rule_line.data() + rule_from, rule_length - rule_from);
   out += rule_length - rule_from;
   if (static_cast<std::size_t>(out - out_buf.data()) >= out_flush) flush_out(out);
@@ -1244,10 +1383,16 @@ std::size_t take_block(std::size_t valid, std::size_t start) {
       const std::size_t n = lf - s - (lf > s && in_buf[lf - 1] == '\r' ? 1 : 0);
       const row_state before = r;
       const std::size_t tall_before = tall_count;
-      if (lf < sub_at && lf - s < piece_max &&
-          ((fixed_rows && r.item == 0 && take_fixed_line(r, s, n)) || take_line(r, s, n))) {
-        s = lf + 1;
-        continue;
+      if (lf < sub_at && lf - s < piece_max) {
+        bool taken = fixed_rows && r.item == 0 && take_fixed_line(r, s, n);
+        if (!taken) {
+          tall_count = tall_before;  // the cells a fixed line left are taken again
+          taken = take_line(r, s, n);
+        }
+        if (taken) {
+          s = lf + 1;
+          continue;
+        }
       }
       r = before;
       tall_count = tall_before;
