@@ -30,15 +30,19 @@
 //   headings kept for them), the lines in hand, the outline (the page's
 //   entry, the new groups among the lines in hand), the sink and whether a
 //   write to it failed (pdf_sheet.cpp);
-// - document_target: where the drawn document's bytes go, its file and
-//   whether a write failed, and signals: the file being written, for the
-//   handler of the signals that end a run (pdf_module.cpp);
+// - document_target: where the drawn document's bytes go and its file, and
+//   signals: the file being written, for the handler of the signals that
+//   end a run; document_target_failed: whether a write failed, set on the
+//   module's drawing thread (pdf_module.cpp);
 // - drawing, in the module: the cairo surface and context, the pango
 //   context and font map of the run, the font found and the backslash's
 //   face, the characters shaped at the sheet's type size, the sheet's
 //   glyphs not yet shown, the structure's elements open, the title, date
 //   and outline given at the end, the bytes not yet handed over and the
-//   catalog's additions (pdf_drawing_module.cpp).
+//   catalog's additions; sheet_queue: the sheet's calls being recorded, the
+//   sheets waiting to be drawn (two at most) and the drawing thread that
+//   draws them, started with the document and ended with it
+//   (pdf_drawing_module.cpp).
 // Scratch, written before it is read: runs, the text and rule runs of the
 // line being drawn, its row and cell of the structure, and the lines and
 // grid lines of the sheet.

@@ -15,10 +15,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -349,7 +353,8 @@ void fill_band(double left, double right, double middle, double thickness)
 // ---- The entry points ----
 
 void drop();
-void begin_tag(pdf_drawing::structure_tag tag);
+void start_drawing_thread();
+void begin_tag_now(pdf_drawing::structure_tag tag);
 
 // The C library's heap kept for the sheets to come (see heap_kept_free);
 // a process setting, made once a document is started.
@@ -390,22 +395,23 @@ void start(const pdf_drawing::document_start* document)
     pango_attr_list_insert(drawing.backslash_attributes, pango_attr_family_new(document->backslash_family));
   }
   set_type_size(type_size_max);
+  start_drawing_thread();
 }
 
-void start_sheet(double sheet_width, double sheet_height, double size)
+void start_sheet_now(double sheet_width, double sheet_height, double size)
 {
   cairo_pdf_surface_set_size(drawing.surface, sheet_width, sheet_height);
   // A tagged document's sheets are parts of one document element, begun on
   // the first sheet once it has its size (setting a sheet's size starts its
   // drawing anew).
   if (drawing.tagged && drawing.open_tags.empty())
-    begin_tag(pdf_drawing::structure_tag::document);
+    begin_tag_now(pdf_drawing::structure_tag::document);
   if (size != drawing.size)
     set_type_size(size);
   cairo_set_source_rgb(drawing.cr, 0, 0, 0);
 }
 
-void draw_rule(pdf_drawing::rule_kind kind, double left, double right, double top, long marks)
+void draw_rule_now(pdf_drawing::rule_kind kind, double left, double right, double top, long marks)
 {
   using pdf_drawing::rule_kind;
   const double size = drawing.size;
@@ -613,8 +619,8 @@ bool draw_spread(std::string_view utf8, std::span<const pdf_drawing::text_cell> 
   return true;
 }
 
-void draw_text(const char* text, std::size_t length, const pdf_drawing::text_cell* first_cell, std::size_t cell_count,
-               double top, bool spread)
+void draw_text_now(const char* text, std::size_t length, const pdf_drawing::text_cell* first_cell, std::size_t cell_count,
+                   double top, bool spread)
 {
   if (cell_count == 0 || length == 0)
     return;
@@ -673,7 +679,7 @@ void draw_text(const char* text, std::size_t length, const pdf_drawing::text_cel
 }
 
 // A sheet's lines, each a band of its weight's thickness, in one fill.
-void draw_lines(const pdf_drawing::line_segment* first, std::size_t count)
+void draw_lines_now(const pdf_drawing::line_segment* first, std::size_t count)
 {
   const double thin = thin_thickness();
   for (const pdf_drawing::line_segment& segment : std::span(first, count)) {
@@ -688,7 +694,7 @@ void draw_lines(const pdf_drawing::line_segment* first, std::size_t count)
   cairo_fill(drawing.cr);
 }
 
-void end_sheet()
+void end_sheet_now()
 {
   show_batch();
   cairo_show_page(drawing.cr);
@@ -701,7 +707,7 @@ void end_sheet()
 // The structure's tag names, in the order of structure_tag.
 constexpr std::array<const char*, 5> structure_names{"Document", "Table", "TR", "TH", "TD"};
 
-void begin_tag(pdf_drawing::structure_tag tag)
+void begin_tag_now(pdf_drawing::structure_tag tag)
 {
   show_batch();
   const char* name = structure_names[static_cast<std::size_t>(tag)];
@@ -709,7 +715,7 @@ void begin_tag(pdf_drawing::structure_tag tag)
   cairo_tag_begin(drawing.cr, name, "");
 }
 
-void end_tag()
+void end_tag_now()
 {
   if (drawing.open_tags.empty())
     return;
@@ -752,12 +758,232 @@ void give_metadata()
   }
 }
 
-std::size_t unknown_glyphs() { return drawing.unknown_glyphs; }
+// ---- The sheets drawn on a thread of their own ----
+//
+// The program's calls for a sheet are recorded as they come, and the sheet
+// is drawn (pango, cairo, the document's bytes) on the drawing thread once
+// it ends, while the program lays out the next one. At most
+// sheets_waiting_max sheets wait to be drawn, so memory stays flat; every
+// cairo and pango call of the document is made on the drawing thread.
+
+constexpr std::size_t sheets_waiting_max = 2;
+
+enum class call_kind : unsigned char { start_sheet, rule, text, lines, end_sheet, begin_tag, end_tag };
+
+// One call: its numbers, and where its text, cells or lines are in the
+// sheet's record.
+struct recorded_call {
+  call_kind kind = call_kind::end_sheet;
+  pdf_drawing::rule_kind rule = pdf_drawing::rule_kind::thin;
+  pdf_drawing::structure_tag tag = pdf_drawing::structure_tag::document;
+  bool spread = false;
+  std::array<double, 3> numbers{};  // start_sheet: width, height, size; rule: left, right, top; text: top
+  long marks = 0;
+  std::size_t text = 0;  // offset in bytes
+  std::size_t text_length = 0;
+  std::size_t first = 0;  // offset in cells or segments
+  std::size_t count = 0;
+};
+
+struct recorded_sheet {
+  std::vector<recorded_call> calls;
+  std::string bytes;
+  std::vector<pdf_drawing::text_cell> cells;
+  std::vector<pdf_drawing::line_segment> segments;
+};
+
+struct sheet_queue_record {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<recorded_sheet> waiting;  // recorded and not drawn yet, in order
+  std::vector<recorded_sheet> spare;   // drawn, kept for the next sheets' records
+  bool busy = false;                   // the drawing thread draws a sheet
+  bool stop = false;                   // the drawing thread ends once nothing waits
+  std::thread thread;
+  recorded_sheet recording;  // the calls given since the last sheet was handed over (program's thread)
+};
+sheet_queue_record sheet_queue;
+
+void replay(const recorded_sheet& sheet)
+{
+  for (const recorded_call& call : sheet.calls) {
+    const auto& n = call.numbers;
+    switch (call.kind) {
+    case call_kind::start_sheet:
+      start_sheet_now(n[0], n[1], n[2]);
+      break;
+    case call_kind::rule:
+      draw_rule_now(call.rule, n[0], n[1], n[2], call.marks);
+      break;
+    case call_kind::text:
+      draw_text_now(sheet.bytes.data() + call.text, call.text_length, sheet.cells.data() + call.first, call.count, n[0],
+                    call.spread);
+      break;
+    case call_kind::lines:
+      draw_lines_now(sheet.segments.data() + call.first, call.count);
+      break;
+    case call_kind::end_sheet:
+      end_sheet_now();
+      break;
+    case call_kind::begin_tag:
+      begin_tag_now(call.tag);
+      break;
+    case call_kind::end_tag:
+      end_tag_now();
+      break;
+    }
+  }
+}
+
+// The drawing thread: draws the sheets handed over, in order.
+void draw_sheets()
+{
+  for (;;) {
+    recorded_sheet sheet;
+    {
+      std::unique_lock<std::mutex> held(sheet_queue.lock);
+      sheet_queue.changed.wait(held, [] { return sheet_queue.stop || !sheet_queue.waiting.empty(); });
+      if (sheet_queue.waiting.empty())
+        return;
+      sheet = std::move(sheet_queue.waiting.front());
+      sheet_queue.waiting.pop_front();
+      sheet_queue.busy = true;
+    }
+    replay(sheet);
+    sheet.calls.clear();
+    sheet.bytes.clear();
+    sheet.cells.clear();
+    sheet.segments.clear();
+    {
+      const std::lock_guard<std::mutex> held(sheet_queue.lock);
+      sheet_queue.spare.push_back(std::move(sheet));
+      sheet_queue.busy = false;
+    }
+    sheet_queue.changed.notify_all();
+  }
+}
+
+void start_drawing_thread()
+{
+  sheet_queue.stop = false;
+  sheet_queue.thread = std::thread(draw_sheets);
+}
+
+// The calls recorded so far go to the drawing thread (after the sheets
+// waiting, once fewer than sheets_waiting_max wait).
+void hand_over()
+{
+  if (sheet_queue.recording.calls.empty())
+    return;
+  {
+    std::unique_lock<std::mutex> held(sheet_queue.lock);
+    sheet_queue.changed.wait(held, [] { return sheet_queue.waiting.size() < sheets_waiting_max; });
+    sheet_queue.waiting.push_back(std::move(sheet_queue.recording));
+    sheet_queue.recording = recorded_sheet{};
+    if (!sheet_queue.spare.empty()) {
+      sheet_queue.recording = std::move(sheet_queue.spare.back());
+      sheet_queue.spare.pop_back();
+    }
+  }
+  sheet_queue.changed.notify_all();
+}
+
+// Every call given so far drawn.
+void wait_drawn()
+{
+  hand_over();
+  std::unique_lock<std::mutex> held(sheet_queue.lock);
+  sheet_queue.changed.wait(held, [] { return sheet_queue.waiting.empty() && !sheet_queue.busy; });
+}
+
+// The drawing thread ended; with discard, the sheets waiting are dropped
+// undrawn.
+void end_drawing_thread(bool discard)
+{
+  if (!sheet_queue.thread.joinable())
+    return;
+  {
+    const std::lock_guard<std::mutex> held(sheet_queue.lock);
+    if (discard)
+      sheet_queue.waiting.clear();
+    sheet_queue.stop = true;
+  }
+  sheet_queue.changed.notify_all();
+  sheet_queue.thread.join();
+  sheet_queue.waiting.clear();
+  sheet_queue.spare.clear();
+  sheet_queue.recording = recorded_sheet{};
+  sheet_queue.busy = false;
+}
+
+recorded_call& record(call_kind kind)
+{
+  recorded_call& call = sheet_queue.recording.calls.emplace_back();
+  call.kind = kind;
+  return call;
+}
+
+void start_sheet(double sheet_width, double sheet_height, double size)
+{
+  record(call_kind::start_sheet).numbers = {sheet_width, sheet_height, size};
+}
+
+void draw_rule(pdf_drawing::rule_kind kind, double left, double right, double top, long marks)
+{
+  recorded_call& call = record(call_kind::rule);
+  call.rule = kind;
+  call.numbers = {left, right, top};
+  call.marks = marks;
+}
+
+void draw_text(const char* text, std::size_t length, const pdf_drawing::text_cell* first_cell, std::size_t cell_count,
+               double top, bool spread)
+{
+  recorded_sheet& sheet = sheet_queue.recording;
+  recorded_call& call = record(call_kind::text);
+  call.numbers = {top, 0.0, 0.0};
+  call.spread = spread;
+  call.text = sheet.bytes.size();
+  call.text_length = length;
+  call.first = sheet.cells.size();
+  call.count = cell_count;
+  sheet.bytes.append(text, length);
+  sheet.cells.insert(sheet.cells.end(), first_cell, first_cell + cell_count);
+}
+
+void draw_lines(const pdf_drawing::line_segment* first, std::size_t count)
+{
+  recorded_sheet& sheet = sheet_queue.recording;
+  recorded_call& call = record(call_kind::lines);
+  call.first = sheet.segments.size();
+  call.count = count;
+  sheet.segments.insert(sheet.segments.end(), first, first + count);
+}
+
+void end_sheet()
+{
+  record(call_kind::end_sheet);
+  hand_over();
+}
+
+void begin_tag(pdf_drawing::structure_tag tag) { record(call_kind::begin_tag).tag = tag; }
+
+void end_tag() { record(call_kind::end_tag); }
+
+std::size_t unknown_glyphs()
+{
+  if (sheet_queue.thread.joinable())
+    wait_drawn();
+  return drawing.unknown_glyphs;
+}
 
 bool finish()
 {
+  if (sheet_queue.thread.joinable())
+    wait_drawn();
+  end_drawing_thread(false);
   while (!drawing.open_tags.empty())
-    end_tag();
+    end_tag_now();
   if (!drawing.failed && cairo_surface_status(drawing.surface) == CAIRO_STATUS_SUCCESS)
     give_metadata();
   cairo_destroy(drawing.cr);
@@ -771,6 +997,7 @@ bool finish()
 
 void drop()
 {
+  end_drawing_thread(true);
   drawing.failed = true;  // a surface let go unfinished writes nothing more
   empty_glyph_cache();
   if (drawing.attributes != nullptr)

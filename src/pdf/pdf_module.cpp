@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -83,11 +84,13 @@ struct target_record {
   const pdf_drawing::drawing_table* drawing = nullptr;  // null: no document
   pdf_sink sink;
   bool own_fd = false;  // the file was created here, and is closed here
-  bool failed = false;  // a write to the sink failed
   std::string temporary;  // the file written, beside final; empty: fd is the target itself
   std::string final;      // the name it takes when the document is finished
 };
 target_record document_target;
+// A write to the document's sink failed: set on the module's drawing
+// thread, read on the program's.
+std::atomic<bool> document_target_failed{false};
 
 // The file being written, for the handler of the signals that end a run:
 // it removes the file, then ends the process by the same signal.
@@ -281,15 +284,17 @@ pdf_status load_module()
 
 bool write_document_bytes(const unsigned char* data, std::size_t length)
 {
-  if (document_target.failed)
+  if (document_target_failed)
     return false;
   const char* bytes = reinterpret_cast<const char*>(data);
   if (document_target.sink.capture != nullptr) {
     document_target.sink.capture->append(bytes, length);
     return true;
   }
-  document_target.failed = !write_whole(document_target.sink.fd, std::string_view(bytes, length));
-  return !document_target.failed;
+  const bool written = write_whole(document_target.sink.fd, std::string_view(bytes, length));
+  if (!written)
+    document_target_failed = true;
+  return written;
 }
 
 // The document's font: the one named, else the first default face
@@ -517,7 +522,7 @@ pdf_status start_document(const pdf_options& options, pdf_sink sink, const drawi
 bool finish_document()
 {
   const bool drawn = document_target.drawing != nullptr && document_target.drawing->finish();
-  const bool written = !document_target.failed;
+  const bool written = !document_target_failed;
   bool named = true;
   if (drawn && written) {
     named = rename_temporary();
@@ -527,10 +532,11 @@ bool finish_document()
   }
   const bool closed = close_own_file();
   document_target = target_record{};
+  document_target_failed = false;
   return drawn && written && named && closed;
 }
 
-bool document_write_failed() { return document_target.failed; }
+bool document_write_failed() { return document_target_failed; }
 
 void drop_document()
 {
@@ -539,6 +545,7 @@ void drop_document()
   close_own_file();
   remove_temporary();
   document_target = target_record{};
+  document_target_failed = false;
 }
 
 }  // namespace pdf_drawing
