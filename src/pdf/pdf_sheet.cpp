@@ -53,6 +53,7 @@ struct pending_line {
   long width = 0;
   bool opens_unit = false;  // a group heading or a row begins with it: a sheet may begin here
   bool opens_group = false; // a group heading begins with it
+  bool opens_row = false;   // a row begins with it: a row of a tagged PDF's structure
 };
 
 // The lines of a group heading marked as continued, for the later sheets
@@ -89,6 +90,7 @@ struct pdf_document_record {
   bool unit_next = false;      // the line being read opens a unit
   bool group_next = false;     // it opens a group heading
   bool after_group = false;    // a group heading came, and no row yet
+  bool row_next = false;       // the line being read begins a row
   // --continued-groups: the copies of the groups that begin among the lines
   // in hand, in order, and of the group in effect before the first of them.
   std::vector<group_copy> group_copies;
@@ -722,8 +724,10 @@ void draw_layer(std::string_view layer, bool overprint, const sheet_grid& grid, 
   }
   flush_text(top);
   flush_rule(grid, top);
+  // The row of the structure stays open: the next line may be more of the
+  // same record (a wrapped cell), and the sheet ends it where a unit begins.
   if (tagged)
-    end_row();
+    end_cell();
   runs.next_edge = 0;
   runs.last_showed = false;
 }
@@ -1020,10 +1024,19 @@ void draw_sheet(std::size_t count, double size, bool down)
       const std::size_t line = i - static_cast<std::size_t>(repeated);
       runs.header_row = i < static_cast<std::size_t>(repeated) ||
                         (document.page_sheets == 0 && line >= document.heading_first && line < document.body_first);
+      // A row of the structure is a record's lines together: a line of the
+      // heading block, of a group heading or that begins a row begins one.
+      const std::size_t page_line = i - static_cast<std::size_t>(repeated + continued);
+      if (document.options.tagged &&
+          (runs.header_row || i < static_cast<std::size_t>(repeated + continued) ||
+           document.lines[page_line].opens_row || document.lines[page_line].opens_group))
+        end_row();
       draw_line(rows[i], grid, top_of(static_cast<long>(i)), band, around);
     }
-    if (document.options.tagged)
+    if (document.options.tagged) {
+      end_row();
       document.drawing->end_tag();
+    }
     draw_segments();
     if (down || bands.size() > 1)
       draw_label(sheet_label(down, b, bands.size(), band), grid, frame, top_of(frame.lines - 1));
@@ -1146,9 +1159,10 @@ void draw_pending(bool page_ends)
 void end_line()
 {
   const std::size_t end = document.hold.size();
-  pending_line line{document.line_begin, end, 0, document.unit_next, document.group_next};
+  pending_line line{document.line_begin, end, 0, document.unit_next, document.group_next, document.row_next};
   document.unit_next = false;
   document.group_next = false;
+  document.row_next = false;
   line.width = line_width(std::string_view(document.hold).substr(line.begin, end - line.begin));
   if (document.new_group_next) {
     std::string title = outline_text(std::string_view(document.hold).substr(line.begin, end - line.begin));
@@ -1424,6 +1438,7 @@ void mark_pdf_lines(pdf_mark mark)
     if (!document.after_group)
       document.unit_next = true;
     document.after_group = false;
+    document.row_next = true;
     return;
   }
 }

@@ -815,8 +815,11 @@ TEST(pdf_runs, tagged_with_the_tables_structure)
                                              "TH", q(u8"電子メール")};
   const std::vector<std::string> record = {"TR", "TD", q(u8"営業部"), "TD", q(u8"鈴木一郎"), "TD", q(u8"｜"),
                                            "TD", "\"1201\"", "TD", q(u8"｜"), "TD", "\"suzuki@example\""};
-  for (const auto& row : {headings, record})
-    EXPECT_NE(std::search(tree.begin(), tree.end(), row.begin(), row.end()), tree.end()) << row[2];
+  // A record whose cell wraps is one row: the second line's text is a cell
+  // of the same row.
+  const std::vector<std::string> wrapped = {"TD", "\"takahashi@exam\"", "TD", "\"ple\""};
+  for (const auto& row : {headings, record, wrapped})
+    EXPECT_NE(std::search(tree.begin(), tree.end(), row.begin(), row.end()), tree.end()) << row[1];
   EXPECT_EQ(std::system(("qpdf --check '" + path + "' >/dev/null 2>&1").c_str()), 0);
 }
 
