@@ -637,8 +637,10 @@ void draw_text_now(const char* text, std::size_t length, const pdf_drawing::text
     if (cell.byte >= end || end > utf8.size())
       continue;
     const std::string_view bytes = utf8.substr(cell.byte, end - cell.byte);
-    // A blank draws nothing; the text layer sees the gap.
-    if (bytes == " ")
+    // A blank draws nothing; the text layer sees the gap. In a tagged PDF a
+    // blank inside a cell is a glyph, so that the structure's text keeps its
+    // words apart.
+    if (bytes == " " && !drawing.tagged)
       continue;
     // A character drawn as lines has a blank glyph as wide as its cells in
     // its place (an ideographic space for a full-width one), so that the

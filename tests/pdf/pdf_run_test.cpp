@@ -818,7 +818,9 @@ TEST(pdf_runs, tagged_with_the_tables_structure)
   // A record whose cell wraps is one row: the second line's text is a cell
   // of the same row.
   const std::vector<std::string> wrapped = {"TD", "\"takahashi@exam\"", "TD", "\"ple\""};
-  for (const auto& row : {headings, record, wrapped})
+  // A blank inside a cell stays in the structure's text.
+  const std::vector<std::string> title = {"TH", "\"page 1\""};
+  for (const auto& row : {headings, record, wrapped, title})
     EXPECT_NE(std::search(tree.begin(), tree.end(), row.begin(), row.end()), tree.end()) << row[1];
   EXPECT_EQ(std::system(("qpdf --check '" + path + "' >/dev/null 2>&1").c_str()), 0);
 }
