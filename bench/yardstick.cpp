@@ -347,7 +347,7 @@ bool build_layout(std::span<char*> specs) {
   std::vector<break_entry> candidates{{' ', 0, 1}, {0x81, 0x40, 2}};
   candidates.insert(candidates.end(), lay.overflow.begin(), lay.overflow.end());
   add_ops(candidate_ops, candidates);
-  for (std::size_t b = 0; b < 256; ++b) {
+  for (std::size_t b = 0; b < (lay.wrap ? 256u : 0u); ++b) {
     const u8 one[1] = {static_cast<u8>(b)};
     overflow_at_last[b] = static_cast<u8>(match_break(lay.overflow, one, 0, 1));
     bool pairs = false;
@@ -1232,6 +1232,7 @@ struct fixed_field {
 bool fixed_rows = false;  // no forced-break character is set
 std::array<fixed_field, fields_max> fixed_plan;
 std::size_t blank_words = 0;  // 64-byte words of blank_row a row starts from
+std::size_t fixed_tail = 0;   // where the literals behind the last data field start
 alignas(64) std::array<u8, width_max + 64 + slack> blank_row;
 
 // The blank row of the layout: literals at their places, spaces elsewhere.
@@ -1247,6 +1248,7 @@ void build_fixed_rows() {
     at += d.width;
   }
   blank_words = (at + 63) / 64;
+  fixed_tail = at;
 }
 
 // Text t[0, n) stored at to, where the blank row's bytes from `blank` stand
@@ -1270,6 +1272,8 @@ void build_fixed_rows() {
 // take_line must read it (a doubled quote, too few items, CR or NUL, a row
 // the trim would shorten, a character over an edge). A wrapped cell's lines
 // below the first follow as in end_record.
+// `wrapping`: some column wraps (else the tests of wrapped cells are left out).
+template <bool wrapping>
 inline bool take_fixed_line(row_state& r, std::size_t s, std::size_t n) {
   const u8* p = in_buf.data() + s;
   line_masks& m = masks;
@@ -1307,9 +1311,9 @@ inline bool take_fixed_line(row_state& r, std::size_t s, std::size_t n) {
     const fixed_field f = fixed_plan[item];
     const u8* text = p + from;
     std::size_t place = f.at, shown = len;
-    if (len > f.width && f.cut) {
+    if (len > f.width && (!wrapping || f.cut)) {
       shown = cut_end(text, f.width, [from, &m](std::size_t i) { return m.second_at(from + i); });
-    } else if (len > f.width) {
+    } else if (wrapping && len > f.width) {
       const line_break l = next_line(text, len, f.width, false);
       if (l.end > f.width) return false;  // a character hangs over the edge: the cells behind move
       shown = l.end;
@@ -1319,8 +1323,7 @@ inline bool take_fixed_line(row_state& r, std::size_t s, std::size_t n) {
     }
     store_at(row_at + place, blank_row.data() + place, text, shown);
     if (item + 1 == data_count) {
-      // Filled where literals follow it.
-      out = plan[item].fill ? row_at + f.at + f.width : row_at + place + shown;
+      out = row_at + place + shown;
       break;
     }
     if (e == n) return false;  // the record goes on with the next line
@@ -1328,16 +1331,25 @@ inline bool take_fixed_line(row_state& r, std::size_t s, std::size_t n) {
   }
   if (m.odd) return false;  // CR or NUL bytes, which the careful way drops
   if (!lay.tail.empty()) {
+    out = row_at + fixed_tail;  // the last cell filled: literals follow it
     std::memcpy(out, lay.tail.data(), lay.tail.size());
     out += lay.tail.size();
   }
   if (out == row_at || (!lay.no_trim && (out[-1] == ' ' || out[-1] == 0x40))) return false;
-  if (tall_count > 0) out = lines_below(out, true);
+  if (wrapping && tall_count > 0) out = lines_below(out, true);
   copy_short(out, rule_line.data() + rule_from, rule_length - rule_from);
   out += rule_length - rule_from;
   if (static_cast<std::size_t>(out - out_buf.data()) >= out_flush) flush_out(out);
   r.start = r.out = out;
   return true;
+}
+
+// take_fixed_line where columns wrap: the rests it kept are dropped when it
+// leaves the line to take_line.
+[[gnu::noinline]] bool take_wrapped_fixed_line(row_state& r, std::size_t s, std::size_t n) {
+  if (take_fixed_line<true>(r, s, n)) return true;
+  tall_count = 0;
+  return false;
 }
 
 // The line ends of a stretch of a block, one after the other: the words of
@@ -1383,16 +1395,11 @@ std::size_t take_block(std::size_t valid, std::size_t start) {
       const std::size_t n = lf - s - (lf > s && in_buf[lf - 1] == '\r' ? 1 : 0);
       const row_state before = r;
       const std::size_t tall_before = tall_count;
-      if (lf < sub_at && lf - s < piece_max) {
-        bool taken = fixed_rows && r.item == 0 && take_fixed_line(r, s, n);
-        if (!taken) {
-          tall_count = tall_before;  // the cells a fixed line left are taken again
-          taken = take_line(r, s, n);
-        }
-        if (taken) {
-          s = lf + 1;
-          continue;
-        }
+      if (lf < sub_at && lf - s < piece_max &&
+          ((fixed_rows && r.item == 0 && (lay.wrap ? take_wrapped_fixed_line(r, s, n) : take_fixed_line<false>(r, s, n))) ||
+           take_line(r, s, n))) {
+        s = lf + 1;
+        continue;
       }
       r = before;
       tall_count = tall_before;
