@@ -1317,7 +1317,13 @@ inline bool take_fixed_line(row_state& r, std::size_t s, std::size_t n) {
       const line_break l = next_line(text, len, f.width, false);
       if (l.end > f.width) return false;  // a character hangs over the edge: the cells behind move
       shown = l.end;
-      if (l.more) keep_rest(item, text, len, l);
+      if (l.more && lay.indent == 0) {
+        // Without an indent the lines below are read where the text lies in
+        // the block: nothing writes there.
+        tall[tall_count++] = {item, const_cast<u8*>(text + l.resume), len - l.resume, 1};
+      } else if (l.more) {
+        keep_rest(item, text, len, l);
+      }
     } else if (f.right) {
       place += f.width - len;
     }
