@@ -1272,6 +1272,26 @@ void build_fixed_rows() {
 // take_line must read it (a doubled quote, too few items, CR or NUL, a row
 // the trim would shorten, a character over an edge). A wrapped cell's lines
 // below the first follow as in end_record.
+// The first quote at or after `from` (where a character starts) in p[0, n)
+// that is no second byte, or n. With vectors, from a mask of the 64 bytes at
+// from; a quote further on is looked for byte by byte.
+inline std::size_t closing_quote(const u8* p, std::size_t from, std::size_t n) {
+#if defined(__AVX2__)
+  constexpr u64 even_bits = 0x5555555555555555ULL;
+  const vec64 v(p + from);
+  const u64 lead = bits(v.lead());
+  const u64 follows_lead = lead << 1;
+  const u64 second = (even_bits ^ (((lead & ~even_bits & ~follows_lead) + lead) << 1)) & follows_lead;
+  u64 quotes = bits(v.eq('"')) & ~second;
+  if (n - from < 64) quotes &= (u64{1} << (n - from)) - 1;
+  if (quotes != 0) return from + static_cast<unsigned>(__builtin_ctzll(quotes));
+  if (n - from <= 64) return n;
+#endif
+  std::size_t q = from;
+  while (q < n && p[q] != '"') q += is_lead(p[q]) && q + 1 < n ? 2u : 1u;
+  return std::min(q, n);
+}
+
 // `wrapping`: some column wraps (else the tests of wrapped cells are left out).
 template <bool wrapping>
 inline bool take_fixed_line(row_state& r, std::size_t s, std::size_t n) {
@@ -1289,8 +1309,7 @@ inline bool take_fixed_line(row_state& r, std::size_t s, std::size_t n) {
     if (p[c] == '"') {
       // A quoted text without a doubled quote, closed before a separator.
       from = c + 1;
-      std::size_t q = from;
-      while (q < n && p[q] != '"') q += is_lead(p[q]) && q + 1 < n ? 2u : 1u;
+      const std::size_t q = closing_quote(p, from, n);
       if (q >= n || p[q + 1] == '"') return false;
       end = q;
       while (at + 64 <= q) {
