@@ -1042,6 +1042,7 @@ int run_gridlay(int argc, const char* const* argv, const run_environment& enviro
   use_memory_files({});
   use_utf8_files(false);
   find_file_encodings(false);
+  reset_kept_clusters();
   environment_in_use = nullptr;
   return status;
 }

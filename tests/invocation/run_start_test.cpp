@@ -92,6 +92,12 @@ TEST(run_start_test, a_finished_run_lets_go_of_its_captures)
     EXPECT_EQ(run_to({"gridlay", "missing.csv", "10"}, {{"e.csv", ""}}, {.capture = &output, .error_capture = &errors}), 1);
     EXPECT_NE(errors, "");
   }
+  // Nor does UTF-8 mode keep clusters for what a caller converts between
+  // runs.
+  const testing::captured_run kept = testing::run_captured({"gridlay", "--utf8", "e.csv", "4", "/N"}, {{"e.csv", "\u00e9t\u00e9\n"}});
+  EXPECT_EQ(kept.status, 0);
+  EXPECT_EQ(kept.output, "\u00e9t\u00e9\r\n");
+  EXPECT_FALSE(kept_clusters.keeping);
   ::testing::internal::CaptureStderr();
   const std::string_view line[] = {"gridlay: between runs"};
   put_error_line(line, false);
