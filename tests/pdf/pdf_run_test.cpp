@@ -108,21 +108,28 @@ std::vector<std::vector<text_line>> text_pages(std::string_view text)
   return pages;
 }
 
+// A text line as the sheet shows it in its text layer: in UTF-8, without
+// the rule and mark codes, which draw no text.
+std::string shown_text(const text_line& line)
+{
+  std::string kept;
+  std::string_view first = line.first_layer;
+  for (std::size_t i = 0; i < first.size();) {
+    const std::size_t length = char_length(first, i);
+    if (!pair_at(first, i, "\x86\xA2") && !pair_at(first, i, "\x86\xA3") && !pair_at(first, i, "\x86\xAB"))
+      kept.append(first.substr(i, length));
+    i += length;
+  }
+  return utf8_of(kept);
+}
+
 // The words of a page's text lines in order, in UTF-8, blanks left out: what
-// the text layer must hold. The rule and mark codes draw no text; 0x5C is ¥.
+// the text layer must hold. 0x5C is ¥.
 std::string words_of(const std::vector<text_line>& page)
 {
   std::string words;
   for (const text_line& line : page) {
-    std::string kept;
-    std::string_view first = line.first_layer;
-    for (std::size_t i = 0; i < first.size();) {
-      const std::size_t length = char_length(first, i);
-      if (!pair_at(first, i, "\x86\xA2") && !pair_at(first, i, "\x86\xA3") && !pair_at(first, i, "\x86\xAB"))
-        kept.append(first.substr(i, length));
-      i += length;
-    }
-    for (char c : utf8_of(kept)) {
+    for (char c : shown_text(line)) {
       if (c == '\\')
         words += "\xC2\xA5";
       else if (c != ' ' && c != '\a' && c != '\t')
@@ -495,21 +502,7 @@ TEST(pdf_runs, the_type_fits_the_table_and_the_sheet)
   EXPECT_NEAR(box.right - box.left, 4 * type_size_max * cell_pitch, 1.0);
 }
 
-// A text line as the sheet shows it in its text layer: in UTF-8, without
-// the rule and mark codes, which draw no text; and the lines of a page so.
-std::string shown_text(const text_line& line)
-{
-  std::string kept;
-  std::string_view first = line.first_layer;
-  for (std::size_t i = 0; i < first.size();) {
-    const std::size_t length = char_length(first, i);
-    if (!pair_at(first, i, "\x86\xA2") && !pair_at(first, i, "\x86\xA3") && !pair_at(first, i, "\x86\xAB"))
-      kept.append(first.substr(i, length));
-    i += length;
-  }
-  return utf8_of(kept);
-}
-
+// The lines of a page as the sheet shows them (shown_text).
 std::vector<std::string> shown_lines(const std::vector<text_line>& page)
 {
   std::string joined;
