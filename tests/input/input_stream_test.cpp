@@ -26,6 +26,18 @@ using testing::difference;
 using testing::escaped;
 using namespace std::string_literals;
 
+// The line pieces of an open file, one after the other, until its end; the
+// file is closed then.
+std::string read_to_the_end(text_file& file)
+{
+  std::string got;
+  std::array<char, line_buf_size> buf{};
+  while (read_line_piece(file, buf.data(), data_line_max) >= 0)
+    got += buf.data();
+  close_text_file(file);
+  return got;
+}
+
 // Every piece of a memory file read with the given limit, until the end.
 std::vector<std::string> pieces_of(const std::string& bytes, std::size_t limit)
 {
@@ -146,11 +158,7 @@ TEST(input_stream_test, utf8_mode_converts_files)
     use_memory_files(files);
     use_utf8_files(true);
     ASSERT_TRUE(open_text_file(*file, "\x83" "f\x81[\x83^.csv")) << r.name;
-    std::string got;
-    std::array<char, line_buf_size> buf{};
-    while (read_line_piece(*file, buf.data(), data_line_max) >= 0)
-      got += buf.data();
-    close_text_file(*file);
+    const std::string got = read_to_the_end(*file);
     EXPECT_EQ(difference(got, r.sjis), "") << r.name;
   }
   use_memory_files({});
@@ -184,11 +192,7 @@ TEST(input_stream_test, found_encodings_read_as_their_text)
     use_memory_files(files);
     find_file_encodings(true);
     ASSERT_TRUE(open_text_file(*file, "f"));
-    std::string got;
-    std::array<char, line_buf_size> buf{};
-    while (read_line_piece(*file, buf.data(), data_line_max) >= 0)
-      got += buf.data();
-    close_text_file(*file);
+    const std::string got = read_to_the_end(*file);
     EXPECT_EQ(difference(got, r.sjis), "");
   }
   use_memory_files({});
