@@ -145,6 +145,9 @@ struct straight_row_record {
   // The row, with room behind straight_row_max for the last 16-byte chunk
   // of a text or a fill.
   std::array<char, straight_row_max + copy_chunk_size> bytes{};
+  // at and fills_before hold the places of the run's plan of fixed places,
+  // which rows of fixed places do not write again.
+  bool places_fixed = false;
 };
 extern straight_row_record straight_row;
 

@@ -249,6 +249,15 @@ struct row_plan_record {
   std::array<field_plan, field_count_max> field{};     // the plan of each field
   std::array<char, plan_text_max + copy_chunk_size> texts{};  // the literal texts
   std::size_t texts_used = 0;                          // bytes of texts in use
+  // Fixed places: every field a literal kept in texts or a cut data cell of
+  // a width from 1 up, neither reduced nor widened, and the row of them all
+  // within straight_row_max. Each cell is then one line at a place of its
+  // own, the same in every row: at (its start), fills_before as the row
+  // put together straight adds them up, used the row's bytes.
+  bool fixed = false;
+  std::array<std::size_t, field_count_max> at{};
+  std::array<std::size_t, field_count_max + 1> fills_before{};
+  std::size_t used = 0;
 };
 extern row_plan_record row_plan;
 // Makes the plan of the table and the settings as they stand.

@@ -34,6 +34,7 @@ void start_straight_row()
   straight_row.fills_before[0] = 0;
   straight_row.tall_count = 0;
   straight_row.lines = 0;
+  straight_row.places_fixed = false;  // add_straight_cell writes at and fills_before
 }
 
 }  // namespace
@@ -232,6 +233,37 @@ i16 go_on_in_grid(std::size_t f, i16 data_index, i16 count, bool in_grid, const 
 
 row_plan_record row_plan;
 
+namespace {
+
+// The places of the plan's cells where they are fixed (row_plan.fixed): a
+// cut cell is never longer than its width, which is its fill, so every
+// cell takes its fill (a literal its length where that is more).
+void plan_fixed_places()
+{
+  straight_row.places_fixed = false;
+  row_plan.fixed = false;
+  if (row_plan.general || row_plan.fields > item_count)
+    return;
+  std::size_t at = 0;
+  row_plan.fills_before[0] = 0;
+  for (std::size_t f = 0; f < row_plan.fields; ++f) {
+    const field_plan& plan = row_plan.field[f];
+    if (plan.literal ? !plan.text_room : !plan.cut || plan.level != 0 || plan.width <= 0 ||
+                                             static_cast<std::size_t>(plan.width) != plan.fill)
+      return;
+    const std::size_t span = plan.literal ? std::max(plan.length, plan.fill) : plan.fill;
+    if (span > straight_row_max - at)
+      return;
+    row_plan.at[f] = at;
+    row_plan.fills_before[f + 1] = row_plan.fills_before[f] + plan.fill;
+    at += span;
+  }
+  row_plan.used = at;
+  row_plan.fixed = true;
+}
+
+}  // namespace
+
 // Makes the plan of the table and the settings as they stand.
 void make_row_plan()
 {
@@ -251,6 +283,7 @@ void make_row_plan()
       row_plan.texts_used = std::min(row_plan.texts_used, plan_text_max);
     }
   }
+  plan_fixed_places();
 }
 
 namespace {
@@ -292,6 +325,64 @@ i16 lay_out_straight(const break_lookup_record& lookup)
   return straight_row.lines;
 }
 
+// A row of the plan's fixed places (row_plan.fixed): every cell one line,
+// as lay_out_straight would put it together, at its place. A data cell is
+// its text, right-aligned where it is shorter than its width and aligned so,
+// cut where it is longer, filled to its width. The cells go in field
+// order: the chunks behind a cell's text or fill are written over by the
+// cells after it.
+i16 lay_out_fixed()
+{
+  straight_row_record& row = straight_row;
+  const std::size_t fields = row_plan.fields;
+  if (!row.places_fixed) {
+    row.at = row_plan.at;
+    row.fills_before = row_plan.fills_before;
+    row.places_fixed = true;
+  }
+  row.active = true;
+  row.fields = fields;
+  row.used = row_plan.used;
+  row.tall_count = 0;
+  row.lines = fields > 0 ? 1 : 0;
+  char* const bytes = row.bytes.data();
+  std::size_t data_index = 0;
+  for (std::size_t f = 0; f < fields; ++f) {
+    const field_plan& plan = row_plan.field[f];
+    // Every place and its chunks lie within straight_row_max and the room behind it.
+    char* const to = bytes + row_plan.at[f];
+    if (plan.literal) {
+      // Its text kept in the plan, with room for its chunks; a blank
+      // literal has a fill and no text.
+      copy_in_chunks(to, plan.text, plan.length);
+      for (std::size_t i = plan.length; i < plan.fill; i += copy_chunk_size)
+        std::memcpy(to + i, chunk_of_spaces.data(), copy_chunk_size);
+      row.length[f] = plan.length;
+      continue;
+    }
+    // An item buffer has room for the chunks of any text it holds.
+    const char* const text = item_bufs[data_index].data();
+    const std::size_t size = item_lengths[data_index];
+    ++data_index;
+    const std::size_t width = plan.fill;
+    if (plan.right && size < width) {
+      for (std::size_t i = 0; i < width; i += copy_chunk_size)
+        std::memcpy(to + i, chunk_of_spaces.data(), copy_chunk_size);
+      copy_in_chunks(to + (width - size), text, size);
+      row.length[f] = width;
+      continue;
+    }
+    const std::size_t length = size > width ? cut_length(text, width) : size;
+    std::memcpy(to, text, copy_chunk_size);
+    for (std::size_t i = copy_chunk_size; i < length; i += copy_chunk_size)
+      std::memcpy(to + i, text + i, copy_chunk_size);
+    for (std::size_t i = length; i < width; i += copy_chunk_size)
+      std::memcpy(to + i, chunk_of_spaces.data(), copy_chunk_size);
+    row.length[f] = length;
+  }
+  return row.lines;
+}
+
 }  // namespace
 
 // lay_out_straight from the plan of the run, or outside the record loop
@@ -301,6 +392,9 @@ i16 lay_out_straight_from_plan(const break_lookup_record* lookup)
 {
   if (!row_plan.ready)
     make_row_plan();
+  // A text with a line break in it goes through the wrap.
+  if (row_plan.fixed && !(row_plan.line_breaks && record_has_line_break))
+    return lay_out_fixed();
   const break_lookup_record& row_lookup = lookup != nullptr ? *lookup : current_lookup();
   return row_plan.general ? lay_out_straight<true>(row_lookup) : lay_out_straight<false>(row_lookup);
 }

@@ -158,6 +158,9 @@ TEST(fast_path_test, straight_row_prints_as_the_grid_does)
   const std::string long_item(2048, 'm');
   const std::vector<field> narrow = {data_field(3), data_field(3), literal_field("|"), data_field(3)};
   const std::vector<field> wide_row(6, data_field(200));
+  // A literal given as "!x": its text "x", its width 2.
+  field literal_behind_mark = literal_field("x");
+  literal_behind_mark.width = 2;
   const row rows[] = {
       {"cut, aligned and literal cells", {data_field(9, 'C'), data_field(12, 'C'), literal_field("|"), data_field(-12, 'C')},
        {"12345678", kanji + kanji + kanji + kanji + kanji + kanji + kanji, "1,234"}},
@@ -167,6 +170,14 @@ TEST(fast_path_test, straight_row_prints_as_the_grid_does)
       {"cuts at two-byte units",
        {data_field(4, 'C'), data_field(3, 'C'), data_field(3, 'C'), data_field(3, 'C'), data_field(-2, 'C'), data_field(1, 'C')},
        {"a\x88\x9f\x88\x9f", "a\x88\x9f\x88\x9f", "ab\x88\x9f", "\xb6\xde\xb6\xde", "     ab", "\x88\x9fz"}},
+      // Rows of cut cells and literals alone, each at a place fixed for the run.
+      {"a literal wider than its text, right-aligned cells shorter and longer than their columns",
+       {data_field(3, 'C'), literal_behind_mark, data_field(-4, 'C'), literal_field("|"), data_field(-3, 'C'),
+        literal_behind_mark},
+       {"abcdef", "ab", "a\x88\x9f\x88\x9f"}},
+      {"the same untrimmed, the last cell shorter than its column",
+       {data_field(3, 'C'), literal_behind_mark, data_field(-4, 'C'), literal_field("|"), data_field(5, 'C')},
+       {"abcdef", "ab", "ab"}, true},
       {"a reduced cell", {data_field(6, 'N', 2), data_field(3)}, {sjis(u8"アイウエオ"), "z"}},
       {"right-aligned cells, reduced and wrapped", {data_field(-6, 'N', 2), data_field(-3), literal_field("||")},
        {sjis(u8"アイウエ"), "abcdefg"}},
