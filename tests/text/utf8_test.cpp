@@ -228,6 +228,45 @@ TEST(utf8_test, ascii_start_of_a_block)
   }
 }
 
+// The control bytes that stand for one-column kept clusters, among the
+// ASCII of a text long enough for the runs' own way with them: each is the
+// byte itself while no such cluster is kept (with or without a two-column
+// one), and the cluster's bytes once one is kept under it.
+TEST(utf8_test, control_bytes_in_long_texts_follow_what_is_kept)
+{
+  std::string sjis_text;
+  std::string plain_utf8;
+  for (int line = 0; line < 12; ++line) {
+    std::string start = "  " + std::to_string(line) + " ";
+    std::string text = start + std::string(static_cast<std::size_t>(line), ' ') + "\x0E" + std::string(20, ' ') +
+                       "\x8A\xBF\r\n";
+    sjis_text += text;
+    plain_utf8 += start + std::string(static_cast<std::size_t>(line), ' ') + "\x0E" + std::string(20, ' ') + "漢\r\n";
+  }
+  ASSERT_GE(sjis_text.size(), 256u);
+  struct keeping {
+    const char* name;
+    std::string_view utf8;         // converted first, so that its clusters are kept
+    std::string_view sjis;         // what that conversion gives
+    std::string_view control_as;   // what 0x0E is written as after it
+  };
+  static const keeping cases[] = {
+      {"nothing kept", "", "", "\x0E"},
+      {"a two-column cluster kept", "한", "\x85\x40", "\x0E"},
+      {"a cluster kept under 0x0E", "éñ", "\xA0\x0E", "ñ"},
+  };
+  for (const keeping& k : cases) {
+    SCOPED_TRACE(k.name);
+    reset_kept_clusters(true);
+    EXPECT_EQ(escaped(to_sjis(k.utf8)), escaped(k.sjis));
+    std::string expected = plain_utf8;
+    for (std::size_t at = expected.find('\x0E'); at != std::string::npos; at = expected.find('\x0E', at + 1))
+      expected.replace(at, 1, k.control_as);
+    EXPECT_EQ(difference(to_utf8(sjis_text), expected), "");
+  }
+  reset_kept_clusters();
+}
+
 // A destination too short for the whole text takes the characters whose
 // forms fit it, and nothing is stored past it: long lines of the printed mix
 // into every room from none to the whole.
