@@ -10,6 +10,7 @@
 // the text: a lead byte matters only where a delimiter is found right
 // behind it.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "input/input.hpp"
@@ -96,14 +97,17 @@ const char* take_quoted(const char* p, scan_bounds& text, char*& out)
 // item goes the general way.
 
 #if defined(__SSE2__)
-// is_second_byte(start, p) for a p within the two vectors loaded at start:
-// mostly the byte before p is no lead byte; else the run of lead bytes
-// before it is counted from the vectors' lead bits, not walked back.
+// is_second_byte(start, p) for a p within the two vectors loaded at start
+// (p - start below 32): the run of lead bytes before p counted from the
+// vectors' lead bits, for every item. A test of the byte before p first
+// would skip the count mostly, but behind kanji and kana, whose second
+// bytes are often in the lead range, the processor cannot foresee it.
 inline bool second_in(scan_vector first, scan_vector second, const char* start, const char* p)
 {
-  if (p == start || !lead_bytes[static_cast<unsigned char>(p[-1])])
-    return false;
-  return second_byte_at(bits_lead(first) | bits_lead(second) << scan_vector_size, static_cast<std::size_t>(p - start));
+  const scan_bits leads = bits_lead(first) | bits_lead(second) << scan_vector_size;
+  const auto at = static_cast<unsigned>(p - start);
+  // second_byte_at(leads, at) without its test of at: for 0 the shifts leave no bit.
+  return std::countl_one((leads << 1) << (63 - at)) % 2 == 1;
 }
 #endif
 
