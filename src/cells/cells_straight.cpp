@@ -376,7 +376,10 @@ i16 lay_out_fixed()
     std::memcpy(to, text, copy_chunk_size);
     for (std::size_t i = copy_chunk_size; i < length; i += copy_chunk_size)
       std::memcpy(to + i, text + i, copy_chunk_size);
-    for (std::size_t i = length; i < width; i += copy_chunk_size)
+    // The fill's first chunk whether the text leaves room for one or not:
+    // a branch on it would go either way as the lengths come.
+    std::memcpy(to + length, chunk_of_spaces.data(), copy_chunk_size);
+    for (std::size_t i = length + copy_chunk_size; i < width; i += copy_chunk_size)
       std::memcpy(to + i, chunk_of_spaces.data(), copy_chunk_size);
     row.length[f] = length;
   }
