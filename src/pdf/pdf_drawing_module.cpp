@@ -6,6 +6,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <hb-ot.h>
 #include <pango/pangocairo.h>
 
 #if __has_include(<malloc.h>)
@@ -78,6 +79,7 @@ struct shaped_char {
   std::size_t glyph_count = 0;
   std::array<PangoGlyphInfo, glyphs_per_char_max> glyphs{};
   double width = 0.0;                      // the glyphs' advances, points
+  bool picture = false;                    // drawn as a colour picture (see colour_glyph)
 };
 
 // The glyphs of a sheet not yet shown, all of one font, with the text they
@@ -87,6 +89,27 @@ struct glyph_batch {
   std::vector<cairo_glyph_t> glyphs;
   std::vector<cairo_text_cluster_t> clusters;
   std::string text;
+};
+
+// The text of the characters drawn otherwise than by a glyph of theirs (as
+// a colour picture; in a tagged document, as lines too): a font of blank
+// glyphs of our own (a cairo user font), one glyph for each different text
+// and width, whose text the PDF's map of the font (ToUnicode) gives. One
+// glyph of a real font for all such texts needs cairo's marked spans of
+// actual text for all but the first, and readers of a tagged PDF's
+// structure lose text at such a span.
+//
+// Every glyph is half an em wide; the font is drawn as wide as the cells
+// (twice the type size across for two cells), because a reader of the PDF
+// guesses a Type 3 font's type size from the width of its first glyph.
+// Bounded by the different characters of the document.
+constexpr std::size_t held_cells_max = 2;  // a character's cells
+constexpr double held_advance = 0.5;       // a held glyph's advance, in the font's units (one cell)
+
+struct held_texts {
+  cairo_font_face_t* face = nullptr;
+  std::array<cairo_scaled_font_t*, held_cells_max> scaled{};  // by cells less one, at the sheet's type size
+  std::unordered_map<std::string, unsigned long> glyphs;      // by the cells' count and the text
 };
 
 struct drawing_record {
@@ -107,6 +130,7 @@ struct drawing_record {
   // every new type size.
   std::unordered_map<std::uint32_t, shaped_char> glyph_cache;
   glyph_batch batch;
+  held_texts held;
   std::vector<unsigned char> out;      // the document's bytes not yet handed over
   bool tagged = false;                 // the structure is tagged
   bool catalog_done = false;           // the catalog has its additions
@@ -251,6 +275,56 @@ double find_underline_middle(double size, double thickness)
 
 double thin_thickness() { return std::max(line_thickness_min, drawing.size * rule_thickness); }
 
+// A glyph of the held texts' font: blank, half an em wide, its box the em
+// box over its advance (where a reader of the PDF finds the character, and
+// a viewer marks it when it is selected).
+cairo_status_t held_glyph(cairo_scaled_font_t*, unsigned long, cairo_t*, cairo_text_extents_t* extents)
+{
+  extents->x_advance = held_advance;
+  extents->x_bearing = 0.0;
+  extents->y_bearing = em_top - baseline_depth;
+  extents->width = held_advance;
+  extents->height = 1.0;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// The held texts' fonts at the type size (the face made once a document
+// starts).
+void make_held_font(double size)
+{
+  held_texts& held = drawing.held;
+  if (held.face == nullptr) {
+    held.face = cairo_user_font_face_create();
+    cairo_user_font_face_set_render_glyph_func(held.face, held_glyph);
+  }
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_matrix_t device;
+  cairo_matrix_init_identity(&device);
+  for (std::size_t cells = 1; cells <= held_cells_max; ++cells) {
+    cairo_scaled_font_t*& scaled = held.scaled[cells - 1];
+    if (scaled != nullptr)
+      cairo_scaled_font_destroy(scaled);
+    cairo_matrix_t font_matrix;
+    cairo_matrix_init_scale(&font_matrix, size * static_cast<double>(cells), size);
+    scaled = cairo_scaled_font_create(held.face, &font_matrix, &device, options);
+  }
+  cairo_font_options_destroy(options);
+}
+
+void drop_held_font()
+{
+  held_texts& held = drawing.held;
+  for (cairo_scaled_font_t* scaled : held.scaled) {
+    if (scaled != nullptr)
+      cairo_scaled_font_destroy(scaled);
+  }
+  if (held.face != nullptr)
+    cairo_font_face_destroy(held.face);
+  held = held_texts{};
+}
+
 // ---- Whether a font fits the grid ----
 
 // Letters the widest of a font's half-width ones are found among, and the
@@ -336,6 +410,7 @@ void set_type_size(double size)
 {
   empty_glyph_cache();
   drawing.size = size;
+  make_held_font(size);
   PangoFontDescription* description = pango_font_description_new();
   pango_font_description_set_family(description, drawing.family.c_str());
   pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
@@ -440,6 +515,75 @@ void draw_rule_now(pdf_drawing::rule_kind kind, double left, double right, doubl
   }
 }
 
+// ---- Colour pictures in the text layer ----
+//
+// A colour emoji font's glyph is a picture (a PNG of the font's, or layers
+// of colour). cairo 1.16 draws such a glyph into the PDF as an image and
+// leaves its text out of the text layer; later versions may draw it as a
+// glyph with its text. So a picture is drawn with no text of its own (a
+// cluster of no bytes), after a blank glyph of the held texts' font in the
+// character's cells that holds its text (hold_place): the text layer has
+// the character once, whichever way cairo draws the picture. The blank
+// glyph comes first: cairo 1.16 fails a tagged document (invalid tag
+// nesting) whose sheet begins with such a picture.
+
+void show_batch();
+void hold_place(std::string_view bytes, const pdf_drawing::text_cell& cell, double baseline);
+
+// Whether the font draws the glyph as a colour picture.
+bool colour_glyph(PangoFont* font, PangoGlyph glyph)
+{
+  hb_font_t* hb = font != nullptr ? pango_font_get_hb_font(font) : nullptr;
+  if (hb == nullptr || glyph == PANGO_GLYPH_EMPTY || (glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0)
+    return false;
+  hb_face_t* face = hb_font_get_face(hb);
+  if (hb_ot_color_has_png(face)) {
+    hb_blob_t* png = hb_ot_color_glyph_reference_png(hb, glyph);
+    const bool drawn = hb_blob_get_length(png) > 0;
+    hb_blob_destroy(png);
+    if (drawn)
+      return true;
+  }
+  unsigned int none = 0;
+  return hb_ot_color_has_layers(face) && hb_ot_color_glyph_get_layers(face, glyph, 0, &none, nullptr) > 0;
+}
+
+// Whether every glyph the string draws is a colour picture (and it draws one).
+bool all_pictures(PangoFont* font, const PangoGlyphString* glyphs)
+{
+  bool any = false;
+  for (int g = 0; g < glyphs->num_glyphs; ++g) {
+    const PangoGlyph glyph = glyphs->glyphs[g].glyph;
+    if (glyph == PANGO_GLYPH_EMPTY)
+      continue;
+    if (!colour_glyph(font, glyph))
+      return false;
+    any = true;
+  }
+  return any;
+}
+
+// Glyphs of a colour font drawn as they are placed, with no text.
+void show_pictures(PangoFont* font, const PangoGlyphString* glyphs, double x, double baseline)
+{
+  cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
+  if (scaled == nullptr)
+    return;
+  std::vector<cairo_glyph_t> placed;
+  for (int g = 0; g < glyphs->num_glyphs; ++g) {
+    const PangoGlyphInfo& glyph = glyphs->glyphs[g];
+    if (glyph.glyph != PANGO_GLYPH_EMPTY)
+      placed.push_back({glyph.glyph, x + points(glyph.geometry.x_offset), baseline + points(glyph.geometry.y_offset)});
+    x += points(glyph.geometry.width);
+  }
+  if (placed.empty())
+    return;
+  const cairo_text_cluster_t no_text{0, static_cast<int>(placed.size())};
+  cairo_set_scaled_font(drawing.cr, scaled);
+  cairo_show_text_glyphs(drawing.cr, "", 0, placed.data(), static_cast<int>(placed.size()), &no_text, 1,
+                         cairo_text_cluster_flags_t{});
+}
+
 // A run of text shaped as a whole, each glyph then placed in its
 // character's cells: for the characters the cache does not hold.
 void draw_text_shaped(const char* text, std::size_t length, const pdf_drawing::text_cell* first_cell,
@@ -500,9 +644,26 @@ void draw_text_shaped(const char* text, std::size_t length, const pdf_drawing::t
         cairo_set_line_width(drawing.cr, thickness);
         cairo_stroke(drawing.cr);
       }
-      PangoGlyphItem glyph_item{item, glyphs, 0, 0, 0};
-      cairo_move_to(drawing.cr, origin, baseline);
-      pango_cairo_show_glyph_item(drawing.cr, utf8.data(), &glyph_item);
+      const bool pictures = all_pictures(item->analysis.font, glyphs);
+      if (pictures) {
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+          const std::size_t begin = cells[i].byte;
+          const std::size_t end = i + 1 < cells.size() ? cells[i + 1].byte : utf8.size();
+          const auto item_begin = static_cast<std::size_t>(item->offset);
+          if (begin >= item_begin && begin < item_begin + static_cast<std::size_t>(item->length) && begin < end &&
+              end <= utf8.size())
+            hold_place(utf8.substr(begin, end - begin), cells[i], baseline);
+        }
+      }
+      // The text held so far drawn first, in the text layer's order.
+      show_batch();
+      if (pictures) {
+        show_pictures(item->analysis.font, glyphs, origin, baseline);
+      } else {
+        PangoGlyphItem glyph_item{item, glyphs, 0, 0, 0};
+        cairo_move_to(drawing.cr, origin, baseline);
+        pango_cairo_show_glyph_item(drawing.cr, utf8.data(), &glyph_item);
+      }
     }
     pango_glyph_string_free(glyphs);
     pango_item_free(item);
@@ -564,6 +725,7 @@ const shaped_char& shape_char(std::string_view utf8)
         shaped.glyphs[g] = glyphs->glyphs[g];
         shaped.width += points(glyphs->glyphs[g].geometry.width);
       }
+      shaped.picture = all_pictures(shaped.font, glyphs);
       if (shaped.scaled == nullptr) {
         g_object_unref(shaped.font);
         shaped = shaped_char{};
@@ -594,7 +756,7 @@ bool draw_spread(std::string_view utf8, std::span<const pdf_drawing::text_cell> 
     if (bytes == " " || bytes == "\xE3\x80\x80")
       continue;
     const shaped_char* shaped = bytes.size() <= sizeof(std::uint32_t) && !cells[i].as_lines ? &shape_char(bytes) : nullptr;
-    if (shaped == nullptr || shaped->font == nullptr || (font != nullptr && shaped->scaled != font))
+    if (shaped == nullptr || shaped->font == nullptr || shaped->picture || (font != nullptr && shaped->scaled != font))
       return false;
     font = shaped->scaled;
     double x = cells[i].left + cells[i].width / 2 - shaped->width / 2;
@@ -619,6 +781,82 @@ bool draw_spread(std::string_view utf8, std::span<const pdf_drawing::text_cell> 
   return true;
 }
 
+// A cached character's glyphs in the batch, centred in its cells whatever
+// their advance, standing for the text (none: a cluster of no bytes).
+void add_to_batch(const shaped_char& shaped, std::string_view text, const pdf_drawing::text_cell& cell,
+                  double baseline)
+{
+  glyph_batch& batch = drawing.batch;
+  if (batch.font != shaped.scaled) {
+    show_batch();
+    batch.font = shaped.scaled;
+  }
+  double x = cell.left + cell.width / 2 - shaped.width / 2;
+  int drawn = 0;
+  for (std::size_t g = 0; g < shaped.glyph_count; ++g) {
+    const PangoGlyphInfo& glyph = shaped.glyphs[g];
+    if (glyph.glyph != PANGO_GLYPH_EMPTY) {
+      batch.glyphs.push_back({glyph.glyph, x + points(glyph.geometry.x_offset), baseline + points(glyph.geometry.y_offset)});
+      ++drawn;
+    }
+    x += points(glyph.geometry.width);
+  }
+  if (drawn > 0) {
+    batch.text.append(text);
+    batch.clusters.push_back({static_cast<int>(text.size()), drawn});
+  }
+}
+
+// A character drawn otherwise than by its glyphs (as lines, or as a colour
+// picture) has a blank glyph of the held texts' font as wide as its cells in
+// its place, with its text, so that the text layer has the character, and
+// sees no gap beside it.
+void hold_place(std::string_view bytes, const pdf_drawing::text_cell& cell, double baseline)
+{
+  held_texts& held = drawing.held;
+  const long counted = std::lround(cell.width / (drawing.size * cell_pitch));
+  const auto cells = static_cast<std::size_t>(std::clamp(counted, 1L, static_cast<long>(held_cells_max)));
+  cairo_scaled_font_t* font = held.scaled[cells - 1];
+  if (font == nullptr || bytes.empty())
+    return;
+  std::string key(1, static_cast<char>(cells));
+  key.append(bytes);
+  // Glyph 0 left out: the first held text is glyph 1.
+  const unsigned long glyph = held.glyphs.try_emplace(std::move(key), held.glyphs.size() + 1).first->second;
+  glyph_batch& batch = drawing.batch;
+  if (batch.font != font) {
+    show_batch();
+    batch.font = font;
+  }
+  const double width = drawing.size * cell_pitch * static_cast<double>(cells);
+  batch.glyphs.push_back({glyph, cell.left + cell.width / 2 - width / 2, baseline});
+  batch.text.append(bytes);
+  batch.clusters.push_back({static_cast<int>(bytes.size()), 1});
+}
+
+// A character drawn as lines: in a tagged document its place held as a
+// picture's is; else by a blank glyph of the document's font (an
+// ideographic space for a full-width one), whose text cairo writes as a
+// marked span of actual text where the glyph already stands for another.
+// So the bars of an untagged sheet go to cairo with its text in one call:
+// with glyphs of the held texts' font they made four calls of every row
+// with two bars, and cairo's work on a sheet grows with its calls (twice
+// the time for a table of bars). A tagged document's cells are calls of
+// their own anyway.
+void hold_lines_place(std::string_view bytes, const pdf_drawing::text_cell& cell, double baseline)
+{
+  if (drawing.tagged) {
+    hold_place(bytes, cell, baseline);
+    return;
+  }
+  const bool full_width = cell.width > drawing.size * cell_pitch * 1.5;
+  const shaped_char& blank = shape_char(full_width ? std::string_view("\xE3\x80\x80") : std::string_view(" "));
+  if (blank.font != nullptr)
+    add_to_batch(blank, bytes, cell, baseline);
+  else
+    show_batch();
+}
+
 void draw_text_now(const char* text, std::size_t length, const pdf_drawing::text_cell* first_cell, std::size_t cell_count,
                    double top, bool spread)
 {
@@ -630,7 +868,6 @@ void draw_text_now(const char* text, std::size_t length, const pdf_drawing::text
   const std::string_view utf8(text, length);
   const std::span<const pdf_drawing::text_cell> cells(first_cell, cell_count);
   const double baseline = top + drawing.size * baseline_depth;
-  glyph_batch& batch = drawing.batch;
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const pdf_drawing::text_cell& cell = cells[i];
     const std::size_t end = i + 1 < cells.size() ? cells[i + 1].byte : utf8.size();
@@ -642,40 +879,22 @@ void draw_text_now(const char* text, std::size_t length, const pdf_drawing::text
     // words apart.
     if (bytes == " " && !drawing.tagged)
       continue;
-    // A character drawn as lines has a blank glyph as wide as its cells in
-    // its place (an ideographic space for a full-width one), so that the
-    // text layer sees no gap beside it.
-    const bool full_width = cell.width > drawing.size * cell_pitch * 1.5;
-    const std::string_view shaped_as =
-        cell.as_lines ? (full_width ? std::string_view("\xE3\x80\x80") : std::string_view(" ")) : bytes;
-    const shaped_char* shaped = shaped_as.size() <= sizeof(std::uint32_t) ? &shape_char(shaped_as) : nullptr;
+    if (cell.as_lines) {
+      hold_lines_place(bytes, cell, baseline);
+      continue;
+    }
+    const shaped_char* shaped = bytes.size() <= sizeof(std::uint32_t) ? &shape_char(bytes) : nullptr;
     if (shaped == nullptr || shaped->font == nullptr) {
       show_batch();
-      if (cell.as_lines)
-        continue;
       const pdf_drawing::text_cell alone{0, cell.left, cell.width};
       draw_text_shaped(bytes.data(), bytes.size(), &alone, 1, top);
       continue;
     }
-    if (batch.font != shaped->scaled) {
-      show_batch();
-      batch.font = shaped->scaled;
-    }
-    // The glyphs centred in the character's cells, whatever their advance.
-    double x = cell.left + cell.width / 2 - shaped->width / 2;
-    int drawn = 0;
-    for (std::size_t g = 0; g < shaped->glyph_count; ++g) {
-      const PangoGlyphInfo& glyph = shaped->glyphs[g];
-      if (glyph.glyph != PANGO_GLYPH_EMPTY) {
-        batch.glyphs.push_back(
-            {glyph.glyph, x + points(glyph.geometry.x_offset), baseline + points(glyph.geometry.y_offset)});
-        ++drawn;
-      }
-      x += points(glyph.geometry.width);
-    }
-    if (drawn > 0) {
-      batch.text.append(bytes);
-      batch.clusters.push_back({static_cast<int>(bytes.size()), drawn});
+    if (shaped->picture) {
+      hold_place(bytes, cell, baseline);
+      add_to_batch(*shaped, {}, cell, baseline);
+    } else {
+      add_to_batch(*shaped, bytes, cell, baseline);
     }
   }
 }
@@ -1014,6 +1233,7 @@ void drop()
     cairo_destroy(drawing.cr);
   if (drawing.surface != nullptr)
     cairo_surface_destroy(drawing.surface);
+  drop_held_font();
   drawing = drawing_record{};
 }
 

@@ -381,7 +381,8 @@ TEST(pdf_runs, clusters_beyond_shift_jis_are_drawn_in_their_cells)
   ASSERT_EQ(run.pdf.status, 0);
   EXPECT_EQ(run.pdf.errors, "");
   const std::string text = pdf_text(run.path, 1);
-  for (const char* word : {"\u0141\u00f3d\u017a", "\uc544\ub8e8\ubc14", "\U00020BB7\u91ce\u5bb6", "\u963f\u9c81\u5df4"})
+  for (const char* word : {"\u0141\u00f3d\u017a", "\uc544\ub8e8\ubc14", "\U00020BB7\u91ce\u5bb6", "\u963f\u9c81\u5df4",
+                           "\U0001F468\u200d\U0001F469\u200d\U0001F467", "\U0001F1EF\U0001F1F5"})
     EXPECT_NE(text.find(word), std::string::npos) << word << " in the text layer:\n" << text;
   const sheet_geometry grid = run_grid(c, run.path);
   const gray_page page = render_page(run.path, 1, dpi);
@@ -425,6 +426,141 @@ TEST(pdf_runs, clusters_beyond_shift_jis_are_drawn_in_their_cells)
                            pixel(second_top + box_grid.pitch)),
             pixel(box_grid.left + 4 * box_grid.cell))
       << "nothing of the box beyond its cell, up to the bar";
+}
+
+// One page in colour, each pixel its red, green and blue.
+struct colour_page {
+  long width = 0;
+  long height = 0;
+  std::vector<unsigned char> pixels;
+  // The darkest and the brightest of the pixel's channels (white: 255, 255).
+  std::pair<int, int> at(long x, long y) const
+  {
+    if (x < 0 || y < 0 || x >= width || y >= height)
+      return {255, 255};
+    const auto i = static_cast<std::size_t>((y * width + x) * 3);
+    return {std::min({pixels[i], pixels[i + 1], pixels[i + 2]}), std::max({pixels[i], pixels[i + 1], pixels[i + 2]})};
+  }
+};
+
+colour_page render_colour_page(const std::string& path, long page)
+{
+  const std::string prefix = path + "_colour" + std::to_string(page);
+  made_files->paths.push_back(prefix + ".ppm");
+  const std::string command = "pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
+                              std::to_string(page) + " -singlefile '" + path + "' '" + prefix + "' 2>/dev/null";
+  colour_page image;
+  if (std::system(command.c_str()) != 0)
+    return image;
+  std::ifstream ppm(prefix + ".ppm", std::ios::binary);
+  std::string magic;
+  int depth = 0;
+  ppm >> magic >> image.width >> image.height >> depth;
+  ppm.get();
+  image.pixels.resize(static_cast<std::size_t>(image.width * image.height * 3));
+  ppm.read(reinterpret_cast<char*>(image.pixels.data()), static_cast<std::streamsize>(image.pixels.size()));
+  return image;
+}
+
+// What a box of the page holds: pixels drawn (not white), and pixels in
+// colour (not a shade of grey).
+struct box_pixels {
+  long drawn = 0;
+  long coloured = 0;
+};
+
+box_pixels pixels_in(const colour_page& page, long left, long top, long right, long bottom)
+{
+  constexpr int white_from = 224;  // every channel this bright: paper
+  constexpr int grey_within = 48;  // channels this close: a shade of grey
+  box_pixels found;
+  for (long y = top; y < bottom; ++y) {
+    for (long x = left; x < right; ++x) {
+      const auto [darkest, brightest] = page.at(x, y);
+      found.drawn += darkest < white_from ? 1 : 0;
+      found.coloured += brightest - darkest > grey_within ? 1 : 0;
+    }
+  }
+  return found;
+}
+
+TEST(pdf_runs, colour_emoji_are_in_the_text_layer_once_and_drawn_in_their_cells)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  // Emoji sequences of Unicode's emoji data, each as a field of its own and
+  // between two letters. A colour emoji font's glyph is drawn as a picture,
+  // which holds no text: the text layer must still hold each cluster's bytes
+  // exactly, once, in its place in the row, and a tagged PDF's structure
+  // each cell's text, the first row's picture the first thing on its sheet.
+  // Box-drawing characters (drawn as lines, a blank glyph holding their
+  // text) go with them.
+  struct emoji_case {
+    const char* name;
+    std::string cluster;
+  };
+  const std::vector<emoji_case> cases = {
+      {"a single emoji", "\U0001F600"},
+      {"a skin-tone modifier sequence", "\U0001F44D\U0001F3FD"},
+      {"a family joined by ZWJ", "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"},
+      {"a flag", "\U0001F1EF\U0001F1F5"},
+      {"a keycap sequence", "#\uFE0F\u20E3"},
+      {"a text-default base with VS16", "\u2764\uFE0F"},
+      {"a box-drawing character", "\u2502"},
+      {"another box-drawing character", "\u2500"},
+  };
+  std::string data;
+  std::vector<std::string> want_lines;
+  for (const emoji_case& e : cases) {
+    data += e.cluster + ",x" + e.cluster + "y\n";
+    want_lines.push_back(e.cluster + " |x" + e.cluster + "y |");
+  }
+  const long rows = static_cast<long>(cases.size());
+  const table_case c{"emoji", {"--utf8"}, {"data.csv", "4", "|", "6", "|"}, {{"data.csv", data}}, 12, 0};
+  pdf_run run = run_both(c, "emoji.pdf");
+  ASSERT_EQ(run.pdf.status, 0);
+  EXPECT_EQ(run.pdf.errors, "");
+  EXPECT_EQ(text_lines(pdf_text(run.path, 1)), want_lines);
+
+  // The picture centred in the cluster's two cells (a colour emoji font's
+  // pictures are wider than its em, by a quarter of it in Noto's), nothing
+  // of it in the further half of the two blank cells after it; in colour
+  // where a colour emoji font is installed.
+  const sheet_geometry grid = run_grid(c, run.path);
+  const colour_page page = render_colour_page(run.path, 1);
+  long coloured = 0;
+  for (long row = 0; row < rows; ++row) {
+    const long top = pixel(grid.top + static_cast<double>(row) * grid.pitch);
+    const long bottom = pixel(grid.top + static_cast<double>(row + 1) * grid.pitch);
+    const box_pixels cluster = pixels_in(page, pixel(grid.left), top, pixel(grid.left + 2 * grid.cell), bottom);
+    const box_pixels after =
+        pixels_in(page, pixel(grid.left + 3 * grid.cell), top, pixel(grid.left + 4 * grid.cell) - 1, bottom);
+    EXPECT_GT(cluster.drawn, 0) << cases[static_cast<std::size_t>(row)].name;
+    EXPECT_EQ(after.drawn, 0) << cases[static_cast<std::size_t>(row)].name;
+    coloured += cluster.coloured;
+  }
+  if (std::system("fc-list 'Noto Color Emoji' | grep -q .") == 0) {
+    EXPECT_GT(coloured, 0) << "the emoji drawn in colour";
+  }
+
+  // The same table tagged: each row's cells hold their text.
+  const std::vector<std::string> tagged_args = {"gridlay", "--utf8", "--tagged", "--pdf", "-",
+                                               "data.csv", "4",       "|",        "6",     "|"};
+  captured_run tagged = run_captured(tagged_args, c.files);
+  ASSERT_EQ(tagged.status, 0) << tagged.errors;
+  EXPECT_TRUE(run_captured(tagged_args, c.files).output == tagged.output) << "the same run gives the same bytes";
+  const std::string tagged_path = write_test_file("emoji_tagged.pdf", tagged.output);
+  std::vector<std::string> tree;
+  std::istringstream lines(tool_output("pdfinfo -struct-text '" + tagged_path + "' 2>&1"));
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first != std::string::npos)
+      tree.push_back(line.substr(first));
+  }
+  for (const emoji_case& e : cases) {
+    const std::vector<std::string> row = {"TR", "TD", "\"" + e.cluster + "\"", "TD", "\"|\"",
+                                          "TD", "\"x" + e.cluster + "y\"", "TD", "\"|\""};
+    EXPECT_NE(std::search(tree.begin(), tree.end(), row.begin(), row.end()), tree.end()) << e.name;
+  }
 }
 
 // The first word pdftotext finds on page 1, with its box (points).
