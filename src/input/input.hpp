@@ -207,6 +207,9 @@ long read_line_piece(text_file& file, char* buf, std::size_t limit);
 // (a Shift-JIS form is never longer). Then line is its bytes without the LF
 // or CR LF and true is returned; else false, and nothing is taken.
 bool take_utf8_line(text_file& file, std::size_t limit, std::string_view& line);
+// UTF-8 mode: converts items, the start of a line that take_utf8_line gave,
+// into out (a buffer of its own); returns the bytes written.
+std::size_t convert_utf8_items(const text_file& file, std::string_view items, std::span<char> out);
 // UTF-8 mode: whether Shift-JIS bytes converted from the file wait to be
 // read (kept clusters' codes must not be given again meanwhile).
 bool converted_text_in_hand(const text_file& file);

@@ -607,4 +607,14 @@ bool take_utf8_line(text_file& file, std::size_t limit, std::string_view& line)
   return true;
 }
 
+[[gnu::noinline]] std::size_t convert_utf8_items(const text_file& file, std::string_view items, std::span<char> out)
+{
+  // The line lies in the block, so the bytes behind the items up to the
+  // block's end may be read.
+  const char* const block_end = file.block.data() + file.block.size();
+  if (static_cast<std::size_t>(block_end - (items.data() + items.size())) >= utf8_source_slack)
+    return utf8_to_sjis_followed(items, out).written;
+  return utf8_to_sjis(items, out, true).written;
+}
+
 }  // namespace gridlay

@@ -169,6 +169,10 @@ constexpr std::uint64_t not_overlong_bits = std::uint64_t{1} << 16 | std::uint64
 // copy_ascii_run, then one three-byte character. Moves pos and written past
 // what it converted; stops at the first character it does not take. out may
 // be in itself, as in the two runs.
+// to_end: the source is followed by utf8_source_slack bytes that may be read
+// and the destination lies apart from it, so the run goes on to the
+// source's end, each step taking only bytes of the source.
+template <bool to_end>
 [[gnu::always_inline]] inline void convert_mixed_run(const unsigned char* in, std::size_t size, std::size_t& pos_io,
                                                       char* out, std::size_t room, std::size_t& written_io,
                                                       std::size_t source_ahead)
@@ -177,19 +181,21 @@ constexpr std::uint64_t not_overlong_bits = std::uint64_t{1} << 16 | std::uint64
   constexpr std::uint64_t two_forms = 0x8080E08080E0;       // their values
   std::size_t pos = pos_io;  // in locals while the run lasts, as in copy_ascii_run
   std::size_t written = written_io;
-  if (size - pos < ascii_block_size || room - written < ascii_block_size)
+  if ((!to_end && size - pos < ascii_block_size) || room - written < ascii_block_size)
     return;
   // No step writes more bytes than it takes, so while pos stays up to here
-  // 16 more bytes are in the source and 16 fit the room.
-  const std::size_t last_pos = std::min(size - ascii_block_size, pos + (room - written) - ascii_block_size);
+  // 16 more bytes are in the source (or may be read behind it) and 16 fit
+  // the room.
+  const std::size_t last_pos =
+      std::min(to_end ? size - 1 : size - ascii_block_size, pos + (room - written) - ascii_block_size);
   while (pos <= last_pos) {
     // Kanji first, the usual case, four or two at a time; ASCII fails
     // their test.
     std::uint64_t bytes = load_scan_word(in + pos);
-    if ((bytes & two_forms_mask) == two_forms) {
+    if ((bytes & two_forms_mask) == two_forms && (!to_end || size - pos >= 6)) {
       std::uint64_t points = two_code_points(bytes);
       std::uint64_t more = load_scan_word(in + pos + 6);  // within the 16 bytes
-      if ((more & two_forms_mask) == two_forms) {
+      if ((more & two_forms_mask) == two_forms && (!to_end || size - pos >= 12)) {
         std::uint64_t more_points = two_code_points(more);
         if (((points + not_overlong_offset) & (more_points + not_overlong_offset) & not_overlong_bits) ==
             not_overlong_bits) {
@@ -218,11 +224,23 @@ constexpr std::uint64_t not_overlong_bits = std::uint64_t{1} << 16 | std::uint64
       }
     }
     if (in[pos] < 0x80) {
-      if (take_ascii_block(in, pos, out, written, source_ahead) == 0)
-        break;  // a control byte: the general way's
+      if constexpr (to_end) {
+        // The block copied whole, as the destination lies apart; only the
+        // source's bytes counted.
+        const std::size_t ascii =
+            std::min(ascii_prefix(reinterpret_cast<const char*>(in + pos)), size - pos);
+        if (ascii == 0)
+          break;  // a control byte: the general way's
+        copy_block(out + written, in + pos);
+        pos += ascii;
+        written += ascii;
+      } else {
+        if (take_ascii_block(in, pos, out, written, source_ahead) == 0)
+          break;  // a control byte: the general way's
+      }
       continue;
     }
-    if (!take_three_byte_character(bytes, pos, out, written))
+    if ((to_end && size - pos < 3) || !take_three_byte_character(bytes, pos, out, written))
       break;
   }
   pos_io = pos;
@@ -231,14 +249,23 @@ constexpr std::uint64_t not_overlong_bits = std::uint64_t{1} << 16 | std::uint64
 
 // The runs of the usual characters: the mixed run, else the run of ASCII
 // or of three-byte characters that the next byte begins.
+template <bool to_end>
 [[gnu::always_inline]] inline void take_utf8_runs(const unsigned char* in, std::size_t size, std::size_t& pos, char* out, std::size_t room,
                     std::size_t& written, std::size_t source_ahead)
 {
   const std::size_t run_start = pos;
   unsigned char first = in[pos];
-  convert_mixed_run(in, size, pos, out, room, written, source_ahead);
+  convert_mixed_run<false>(in, size, pos, out, room, written, source_ahead);
   if (pos != run_start)
     return;
+  // The last 15 bytes of a source followed by bytes that may be read.
+  if constexpr (to_end) {
+    if (size - pos < ascii_block_size) {
+      convert_mixed_run<true>(in, size, pos, out, room, written, source_ahead);
+      if (pos != run_start)
+        return;
+    }
+  }
   if (first < 0x80)
     copy_ascii_run(in, size, pos, out, room, written, source_ahead);
   else if (first >= 0xE0)
@@ -494,11 +521,13 @@ std::size_t ascii_prefix_length(const char* block, bool vector)
 
 namespace {
 
-conversion_step convert_from_utf8(std::string_view source, std::span<char> destination, bool source_ends,
-                                  bool stop_behind_kept)
+template <bool to_end>
+[[gnu::always_inline]] inline conversion_step convert_by_utf8_runs(std::string_view source,
+                                                                   std::span<char> destination, bool source_ends,
+                                                                   bool stop_behind_kept)
 {
   general_way way{source_ends, 0, stop_behind_kept};
-  conversion_step step = convert_by_runs(source, destination, take_utf8_runs,
+  conversion_step step = convert_by_runs(source, destination, take_utf8_runs<to_end>,
                                          [&way](const unsigned char* in, std::size_t size, std::size_t& pos,
                                                 char* out, std::size_t room, std::size_t& written) {
                                            return take_utf8_character(in, size, pos, out, room, written, way);
@@ -507,11 +536,26 @@ conversion_step convert_from_utf8(std::string_view source, std::span<char> desti
   return step;
 }
 
+conversion_step convert_from_utf8(std::string_view source, std::span<char> destination, bool source_ends,
+                                  bool stop_behind_kept)
+{
+  return convert_by_utf8_runs<false>(source, destination, source_ends, stop_behind_kept);
+}
+
 }  // namespace
 
 conversion_step utf8_to_sjis(std::string_view source, std::span<char> destination, bool source_ends)
 {
   return convert_from_utf8(source, destination, source_ends, false);
+}
+
+conversion_step utf8_to_sjis_followed(std::string_view source, std::span<char> destination)
+{
+  const auto* in = reinterpret_cast<const unsigned char*>(source.data());
+  if (source_ahead_of(in, source.size() + utf8_source_slack, destination.data(), destination.size()) <
+      destination.size())
+    return convert_from_utf8(source, destination, true, false);  // not apart: the careful way
+  return convert_by_utf8_runs<true>(source, destination, true, false);
 }
 
 conversion_step utf8_lines_to_sjis(std::string_view source, std::span<char> destination, bool source_ends)

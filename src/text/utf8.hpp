@@ -82,6 +82,13 @@ std::size_t ascii_prefix_length(const char* block, bool vector);
 // source_ends. No character takes more bytes in Shift-JIS than in UTF-8, so
 // destination may begin at the source's first byte (conversion in place).
 conversion_step utf8_to_sjis(std::string_view source, std::span<char> destination, bool source_ends);
+// Bytes behind the source of utf8_to_sjis_followed that it may read.
+constexpr std::size_t utf8_source_slack = ascii_block_size;
+// utf8_to_sjis of a whole source (source_ends) that is followed in memory by
+// at least utf8_source_slack more bytes that may be read (they are not
+// converted): the usual runs then go on to the source's end. A destination
+// that overlaps the source or those bytes is converted the usual way.
+conversion_step utf8_to_sjis_followed(std::string_view source, std::span<char> destination);
 // The same, but stopping behind the LF of the first line in which a kept
 // cluster was given a code (line_with_kept), so that a caller converting
 // many lines at once never holds the codes of lines ahead.

@@ -228,6 +228,38 @@ TEST(utf8_test, ascii_start_of_a_block)
   }
 }
 
+// A source followed by bytes that may be read converts as the same source
+// alone, at every length (cut inside a character too), whatever those bytes
+// hold: the runs that go on to its end take none of them. The buffer ends
+// right behind them, so that a read past them shows under the sanitizers.
+TEST(utf8_test, followed_source_converts_as_itself)
+{
+  static const std::string_view texts[] = {
+      "10000001,丸山　裕,ﾏﾙﾔﾏ ﾕﾀｶ,営業企画部,\"11,791\",京都府宇治市大手町２丁目１３番,",
+      "漢字漢字漢字漢字漢字漢字,12,é,한,\x0E,\xFF,漢",
+  };
+  for (std::string_view text : texts) {
+    std::string long_text;
+    while (long_text.size() < 3 * ascii_block_size)
+      long_text += text;
+    for (std::size_t length = 0; length <= long_text.size() - utf8_source_slack; ++length) {
+      SCOPED_TRACE(escaped(long_text.substr(0, length)));
+      std::vector<char> source(long_text.begin(), long_text.begin() + static_cast<long>(length + utf8_source_slack));
+      std::string_view items(source.data(), length);
+      reset_kept_clusters(true);
+      std::vector<char> alone(length);
+      conversion_step expected = utf8_to_sjis(items, alone, true);
+      reset_kept_clusters(true);
+      std::vector<char> out(length + ascii_block_size);
+      conversion_step step = utf8_to_sjis_followed(items, out);
+      EXPECT_EQ(step.taken, expected.taken);
+      EXPECT_EQ(escaped(std::string_view(out.data(), step.written)),
+                escaped(std::string_view(alone.data(), expected.written)));
+    }
+  }
+  reset_kept_clusters();
+}
+
 // The control bytes that stand for one-column kept clusters, among the
 // ASCII of a text long enough for the runs' own way with them: each is the
 // byte itself while no such cluster is kept (with or without a two-column
