@@ -24,8 +24,8 @@
 // (cells_layout.cpp), carry_buf (cells_wrap.cpp), printed_fields,
 // fill_widths (cells_row.cpp), the reduction's scratch (cells_shrink.cpp).
 // Process caches (keyed by content, kept across runs on purpose):
-// - break_lookup: the unit and break tests of every byte value, keyed by the
-//   two break lists it was made from (cells_wrap.cpp).
+// - break_lookup: the unit and break tests of every byte value and byte
+//   pair, keyed by the two break lists it was made from (cells_wrap.cpp).
 #pragma once
 
 #include <array>

@@ -80,6 +80,12 @@ enum : unsigned char {
 constexpr std::uint16_t look_closer = 0x4000;
 static_assert(look_closer > item_buf_size);
 
+// The two-byte entries of a break list as one bit for each byte pair, the
+// first byte high: set where the list matches both bytes before any entry of
+// the first byte alone.
+constexpr std::size_t pair_count = 256 * 256;
+using pair_bits = std::array<std::uint64_t, pair_count / 64>;
+
 }  // namespace
 
 // The lookup of the break lists, with the lists it was made from: made anew
@@ -102,6 +108,10 @@ struct break_lookup_record {
   bool plain_leads = false;  // whether either range holds a byte
   std::array<std::array<unsigned char, 16>, 2> plain_lead_first{};
   std::array<std::array<unsigned char, 16>, 2> plain_lead_span{};
+  // The two-byte entries of each list, for the length of the entry at a
+  // place (entry_length).
+  pair_bits forced_pairs{};
+  pair_bits overflow_pairs{};
 };
 
 namespace {
@@ -116,14 +126,23 @@ bool same_list(const break_list& a, const break_list& b)
   return std::memcmp(a.entries.data(), b.entries.data(), entries_in_use(a).size_bytes()) == 0;
 }
 
-void mark_entries(const break_list& list, unsigned char alone, unsigned char first, unsigned char second)
+void mark_entries(const break_list& list, unsigned char alone, unsigned char first, unsigned char second,
+                  pair_bits& pairs)
 {
+  pairs.fill(0);
+  // A pair whose first byte is an entry alone earlier in the list never
+  // matches: match_break takes the entry alone first.
+  std::array<bool, 256> alone_before{};
   for (const break_entry& entry : entries_in_use(list)) {
     if (entry.length == 1) {
       break_lookup.first[entry.bytes[0]] |= alone;
+      alone_before[entry.bytes[0]] = true;
     } else if (entry.length >= 2) {
       break_lookup.first[entry.bytes[0]] |= first;
       break_lookup.second[entry.bytes[1]] |= second;
+      const unsigned pair = unsigned{entry.bytes[0]} << 8 | entry.bytes[1];
+      if (!alone_before[entry.bytes[0]])
+        pairs[pair / 64] |= std::uint64_t{1} << (pair % 64);
     }
   }
 }
@@ -179,8 +198,8 @@ const break_lookup_record& current_lookup()
   }
   break_lookup.first[' '] |= blank_first;
   break_lookup.first[full_space_lead] |= blank_first;
-  mark_entries(settings.forced_breaks, force_alone, force_first, force_second);
-  mark_entries(settings.overflow_breaks, overflow_alone, overflow_first, overflow_second);
+  mark_entries(settings.forced_breaks, force_alone, force_first, force_second, break_lookup.forced_pairs);
+  mark_entries(settings.overflow_breaks, overflow_alone, overflow_first, overflow_second, break_lookup.overflow_pairs);
   for (std::size_t b = 0; b < break_lookup.first.size(); ++b) {
     const unsigned char bits = break_lookup.first[b];
     break_lookup.plain_step[b] = (bits & ~lead_unit) != 0 ? look_closer : bits == lead_unit ? 2 : 1;
@@ -200,6 +219,20 @@ bool may_match(const break_lookup_record& lookup, const unsigned char* text, std
 {
   const unsigned char bits = lookup.first[text[pos]];
   return (bits & alone) != 0 || ((bits & first) != 0 && pos + 1 < n && (lookup.second[text[pos + 1]] & second) != 0);
+}
+
+// The length of the entry of a list that matches at pos, as match_break
+// finds it, from the lookup: bits are lookup.first of the byte at pos, alone
+// the list's bit of an entry alone, pairs its two-byte entries.
+inline std::size_t entry_length(const pair_bits& pairs, unsigned char bits, unsigned char alone,
+                                const unsigned char* text, std::size_t pos, std::size_t n)
+{
+  if (pos + 1 < n) {
+    const unsigned pair = unsigned{text[pos]} << 8 | text[pos + 1];
+    if ((pairs[pair / 64] >> (pair % 64) & 1) != 0)
+      return 2;
+  }
+  return (bits & alone) != 0 ? 1 : 0;
 }
 
 // The start of the first unit at or after p (a unit's start) that is not a
@@ -297,7 +330,8 @@ line_scan find_line_end(const unsigned char* bytes, std::size_t n, std::size_t s
     const unsigned char bits = lookup.first[bytes[p]];
     if ((bits & may_break) != 0) {
       if (may_match(lookup, bytes, p, n, force_alone, force_first, force_second)) {
-        std::size_t forced_length = match_break(settings.forced_breaks, bytes, p, n);
+        std::size_t forced_length = fast_path ? entry_length(lookup.forced_pairs, bits, force_alone, bytes, p, n)
+                                              : match_break(settings.forced_breaks, bytes, p, n);
         if (forced_length > 0) {
           scan.forced = true;
           scan.forced_at = p;
@@ -309,7 +343,9 @@ line_scan find_line_end(const unsigned char* bytes, std::size_t n, std::size_t s
         if ((bits & blank_first) != 0 && is_blank_at(bytes, p, n))
           scan.candidate = static_cast<long>(p);
         if (may_match(lookup, bytes, p, n, overflow_alone, overflow_first, overflow_second)) {
-          std::size_t overflow_length = match_break(settings.overflow_breaks, bytes, p, n);
+          std::size_t overflow_length = fast_path
+                                            ? entry_length(lookup.overflow_pairs, bits, overflow_alone, bytes, p, n)
+                                            : match_break(settings.overflow_breaks, bytes, p, n);
           if (overflow_length > 0)
             scan.candidate = static_cast<long>(p + overflow_length);
         }

@@ -14,10 +14,11 @@ using namespace cells_testing;
 // The lines of one cell: wrap_cell, or its general path, in the fixture's
 // grid (the lines compared are the ones the call writes).
 std::vector<std::string> wrapped(cells_fixture& fixture, const std::string& text, i16 width, bool cut, bool general,
-                                 i16 indent, const std::optional<std::string>& overflow)
+                                 i16 indent, const std::optional<std::string>& overflow, const std::string& forced = "")
 {
   settings.indent = indent;
   settings.overflow_breaks = overflow ? breaks(*overflow) : default_overflow_breaks();
+  settings.forced_breaks = breaks(forced);
   fixture.set_items({text});
   i16 count = general ? wrap_cell_general(fixture.items[0], width, cut, 5) : wrap_cell(fixture.items[0], width, cut, 5);
   return fixture.cell(5, static_cast<std::size_t>(count));
@@ -109,13 +110,19 @@ TEST(fast_path_test, split_text_gives_the_lines_of_the_general_path)
 // time, ended by a unit that needs a closer look at every place of the
 // first two blocks, behind an odd or even number of bytes; the lead bytes of
 // the runs at both ends of their ranges, and break lists that take a lead
-// byte out of the middle of a range.
+// byte out of the middle of a range, or hold a two-byte entry and a lead
+// byte alone (the one first in the list matches), as overflow-break or as
+// forced-break characters.
 TEST(fast_path_test, runs_of_pairs_give_the_lines_of_the_general_path)
 {
   const std::string pairs[] = {sjis(u8"漢字"), "\x82\x60\x9F\x40", "\xE0\x40\xFC\xFC"};
   const std::string enders[] = {"a", " ", sjis(u8"、"), sjis(u8"　"), sjis(u8"ｶﾞ"), "\x81\x5B", "\x9F"};
+  // "\x81\x20" is 0x81 alone.
   const std::optional<std::string> overflow_lists[] = {std::nullopt, std::string(" a"),
-                                                       std::string("\x8A\xBF\x81\x41")};
+                                                       std::string("\x8A\xBF\x81\x41"),
+                                                       std::string("\x81\x20\x81\x41"),
+                                                       std::string("\x81\x41\x81\x20")};
+  const std::string forced_lists[] = {"", "\x81\x41\x81\x20", "\x81\x20\x81\x41"};
   const i16 widths[] = {16, 17, 18, 30, 33, 40};
   cells_fixture fixture;
   for (const std::string& pair : pairs) {
@@ -129,10 +136,12 @@ TEST(fast_path_test, runs_of_pairs_give_the_lines_of_the_general_path)
           text += pair;
         for (i16 width : widths) {
           for (const auto& overflow : overflow_lists) {
-            SCOPED_TRACE(escaped(text) + " width " + std::to_string(width) + " overflow " +
-                         (overflow ? escaped(*overflow) : "default"));
-            EXPECT_EQ(lines_text(wrapped(fixture, text, width, false, false, 0, overflow)),
-                      lines_text(wrapped(fixture, text, width, false, true, 0, overflow)));
+            for (const std::string& forced : forced_lists) {
+              SCOPED_TRACE(escaped(text) + " width " + std::to_string(width) + " overflow " +
+                           (overflow ? escaped(*overflow) : "default") + " forced " + escaped(forced));
+              EXPECT_EQ(lines_text(wrapped(fixture, text, width, false, false, 0, overflow, forced)),
+                        lines_text(wrapped(fixture, text, width, false, true, 0, overflow, forced)));
+            }
           }
         }
       }
