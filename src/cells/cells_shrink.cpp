@@ -171,6 +171,52 @@ constexpr replacement_table make_replacements()
 
 constexpr replacement_table replacements = make_replacements();
 
+// What a code of lead byte 0x81 to 0x83 is written as by the passes up to
+// each last pass (index last_pass - 1): the entry's bytes where one of those
+// passes converts it, else the code's own two bytes.
+struct written_code {
+  std::array<unsigned char, 2> bytes{};
+  unsigned char count = 0;  // bytes in use
+};
+using written_table = std::array<std::array<written_code, replacements.size()>, pass_count>;
+
+constexpr written_table make_written_codes()
+{
+  written_table table{};
+  for (std::size_t last = 1; last <= pass_count; ++last) {
+    for (std::size_t i = 0; i < replacements.size(); ++i) {
+      const replacement& entry = replacements[i];
+      written_code& code = table[last - 1][i];
+      if (entry.pass != 0 && entry.pass <= last)
+        code = {entry.bytes, entry.count};
+      else
+        code = {{static_cast<unsigned char>(table_lead_first + i / 256), static_cast<unsigned char>(i % 256)}, 2};
+    }
+  }
+  return table;
+}
+
+constexpr written_table written_codes = make_written_codes();
+
+// The bytes a code saves, in the lane of its pass: 16 bits a lane, pass 1
+// lowest; 0 for a code that no pass converts. A text of item_room bytes
+// saves at most half of them in a lane, so the lanes of a sum stay apart.
+constexpr unsigned saving_lane_bits = 16;
+static_assert(pass_count * saving_lane_bits <= 64 && item_room / 2 < (1u << saving_lane_bits));
+
+constexpr std::array<std::uint64_t, replacements.size()> make_saving_lanes()
+{
+  std::array<std::uint64_t, replacements.size()> lanes{};
+  for (std::size_t i = 0; i < replacements.size(); ++i) {
+    const replacement& entry = replacements[i];
+    if (entry.pass != 0)
+      lanes[i] = std::uint64_t{2u - entry.count} << (saving_lane_bits * (entry.pass - 1u));
+  }
+  return lanes;
+}
+
+constexpr std::array<std::uint64_t, replacements.size()> saving_lanes = make_saving_lanes();
+
 // The replacement of the code at text[in] (a lead byte and the byte after
 // it), or null when no pass converts it.
 const replacement* replacement_of(const unsigned char* text, std::size_t in)
@@ -244,22 +290,23 @@ void count_savings(const unsigned char* text, std::size_t n, savings& saved)
 }
 
 // Counts the savings of a text of n bytes (n at most scratch_max) and writes
-// the text with the passes up to last_pass into scratch; returns the bytes
-// written. A code of lead byte 0x81 to 0x83 takes its entry's bytes where
-// the entry's pass is one of those, its own two bytes otherwise, without a
-// branch on which.
+// the text with the passes up to last_pass (1 to pass_count) into scratch;
+// returns the bytes written. A code of lead byte 0x81 to 0x83 is written
+// as written_codes says for last_pass, and its saving added in the lanes
+// of one sum.
 std::size_t rewrite_to_scratch(const unsigned char* text, std::size_t n, std::size_t last_pass, savings& saved)
 {
+  const auto& written = written_codes[std::clamp<std::size_t>(last_pass, 1, pass_count) - 1];
+  std::uint64_t lanes = 0;
   std::size_t in = 0;
   std::size_t out = 0;
   while (in + 1 < n) {
     const unsigned char b = text[in];
     if (b >= table_lead_first && b <= table_lead_last) {
-      const replacement& entry = replacements[(b - table_lead_first) * 256u + text[in + 1]];
-      saved[entry.pass] += 2u - entry.count;  // 2 into saved[0] for a code that stays
-      const bool taken = entry.pass != 0 && entry.pass <= last_pass;
-      std::memcpy(scratch.data() + out, taken ? entry.bytes.data() : text + in, 2);
-      out += taken ? entry.count : 2u;
+      const std::size_t code = (b - table_lead_first) * 256u + text[in + 1];
+      lanes += saving_lanes[code];
+      std::memcpy(scratch.data() + out, written[code].bytes.data(), 2);
+      out += written[code].count;
       in += 2;
     } else {
       // Any other code, or one byte; a lead byte's second byte is copied
@@ -272,6 +319,8 @@ std::size_t rewrite_to_scratch(const unsigned char* text, std::size_t n, std::si
   }
   if (in < n)
     scratch[out++] = text[in];  // the last byte, a unit by itself
+  for (std::size_t p = 1; p <= pass_count; ++p)
+    saved[p] = (lanes >> (saving_lane_bits * (p - 1))) & ((std::uint64_t{1} << saving_lane_bits) - 1);
   return out;
 }
 
