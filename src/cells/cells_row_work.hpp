@@ -90,4 +90,45 @@ inline void add_newline()
   row_work.bytes[row_work.used++] = '\n';
 }
 
+// ---- Lines stored in place ----
+// A line below the first of a straight row goes straight into the output
+// stream's buffer, without the work area between: its bytes counted first
+// (line_room_max at most, else it goes through the work area), its line end
+// stored as CR LF, blanks and texts a chunk at a time.
+constexpr std::size_t line_room_max = output_room_max;
+
+// Stores count blanks at out, a chunk at a time (the room goes on for a chunk
+// behind them).
+inline char* store_blanks(char* out, std::size_t count)
+{
+  for (std::size_t i = 0; i < count; i += copy_chunk_size)
+    std::memcpy(out + i, chunk_of_spaces.data(), copy_chunk_size);
+  return out + count;
+}
+
+// Stores n bytes of text at out, a chunk at a time where chunk_room says
+// that text's buffer goes on to the end of its last chunk. Returns the end
+// of what it stored, or nullptr, with the bytes behind out not to be taken,
+// where the text holds an LF (which the stream writes as CR LF).
+inline char* store_text(char* out, const char* text, std::size_t n, bool chunk_room)
+{
+#if defined(__SSE2__)
+  if (chunk_room) {
+    scan_bits breaks = 0;
+    for (std::size_t i = 0; i < n; i += copy_chunk_size) {
+      const scan_vector chunk = load_scan_vector(text + i);
+      store_scan_vector(out + i, chunk);
+      breaks |= bits_equal(chunk, '\n') & (i + copy_chunk_size <= n ? ~scan_bits{0} : (scan_bits{1} << (n - i)) - 1);
+    }
+    return breaks == 0 ? out + n : nullptr;
+  }
+#else
+  (void)chunk_room;
+#endif
+  if (std::memchr(text, '\n', n) != nullptr)
+    return nullptr;
+  std::memcpy(out, text, n);
+  return out + n;
+}
+
 }  // namespace gridlay

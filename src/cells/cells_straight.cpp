@@ -478,6 +478,75 @@ i16 assemble_straight_row()
   return printed_lines;
 }
 
+namespace {
+
+// Line li below the first of a straight row (count fields print on it),
+// stored straight into the output stream's buffer as print_straight_row
+// writes it through the work area, behind a line end unless first; false,
+// with nothing written, where the line has more bytes than line_room_max or
+// a text holds an LF, which then goes the other way.
+bool store_line_below(std::size_t li, std::size_t count, bool first)
+{
+  const straight_row_record& row = straight_row;
+  const auto& grid_line = cell_lines->line[li];
+  const auto length_of = [&](std::size_t f) {
+    return row.views_used ? static_cast<std::size_t>(row.views[f][li].length)
+                          : static_cast<std::size_t>(grid_line[f].length);
+  };
+  // The line holds its fills and its texts at most.
+  std::size_t bound = 2 + row.fills_before[count];
+  for (std::size_t i = 0; i < row.tall_count; ++i) {
+    const auto f = static_cast<std::size_t>(row.tall[i]);
+    if (f < count && cell_line_count[f] > static_cast<i16>(li))
+      bound += length_of(f);
+  }
+  if (bound > line_room_max)
+    return false;
+  char* const start = output_room(bound);
+  char* out = start;
+  if (!first) {
+    out[0] = '\r';
+    out[1] = '\n';
+    out += 2;
+  }
+  std::size_t blanks = 0;
+  std::size_t next = 0;  // the first field whose fill is not yet counted
+  for (std::size_t i = 0; i < row.tall_count; ++i) {
+    const auto f = static_cast<std::size_t>(row.tall[i]);
+    if (f >= count)
+      break;
+    if (cell_line_count[f] <= static_cast<i16>(li))
+      continue;
+    blanks += row.fills_before[f] - row.fills_before[next];
+    next = f + 1;
+    const std::size_t length = length_of(f);
+    const std::size_t fill = row.fills_before[f + 1] - row.fills_before[f];
+    if (length > 0) {
+      out = store_blanks(out, blanks);
+      blanks = 0;
+      if (row.views_used) {
+        const line_view& view = row.views[f][li];
+        out = store_text(out, row.view_text[f] + view.offset, length,
+                         view.offset + chunked_size(length) <= item_buf_size);
+      } else {
+        out = store_text(out, grid_line[f].bytes.data(), length, chunked_size(length) <= sizeof(cell_line::bytes));
+      }
+      if (out == nullptr) {
+        output_room_used(start);
+        return false;
+      }
+    }
+    if (f != count - 1 && length < fill)
+      blanks += fill - length;
+  }
+  if (next + 1 < count)
+    blanks += row.fills_before[count - 1] - row.fills_before[next];
+  output_room_used(store_blanks(out, blanks));
+  return true;
+}
+
+}  // namespace
+
 // print_row for a straight row: its first line as it stands, the lines
 // below it put together from the tall cells, the fill of every other cell
 // before the last printed one in one stretch of blanks.
@@ -498,6 +567,10 @@ void print_straight_row()
     const std::size_t count = static_cast<std::size_t>(std::max<i16>(row.printed_fields[li], 0));
     if (count == 0)
       continue;
+    if (store_line_below(li, count, first)) {
+      first = false;
+      continue;
+    }
     if (!first)
       add_newline();
     first = false;
@@ -529,8 +602,9 @@ void print_straight_row()
     if (next + 1 < count)
       blanks += row.fills_before[count - 1] - row.fills_before[next];
     add_blanks(blanks);
+    // The lines after it may go straight into the stream's buffer.
+    write_row_work();
   }
-  write_row_work();
 }
 
 }  // namespace gridlay

@@ -81,6 +81,15 @@ void put_bytes_in_room(std::string_view bytes);
 // put_bytes for bytes that hold no LF: copied as they are.
 void put_lf_free_bytes(std::string_view bytes);
 void put_spaces(long count);     // count blanks; none when count <= 0
+// Room in the buffer for a writer that stores its bytes there itself (the
+// lines of a row below its first): count bytes (at most output_room_max)
+// and copy_chunk_size more behind them, the buffer written out first where
+// it has less room. The writer stores the bytes as the stream would hold
+// them, a line end as CR LF, and hands the end of what it stored to
+// output_room_used before any other write.
+constexpr std::size_t output_room_max = output_buffer_size / 4;
+char* output_room(std::size_t count);
+void output_room_used(const char* end);
 void put_decimal(long value);    // value in decimal, a minus sign when negative
 // Writes what the buffer holds; the last call of a run also finishes its PDF.
 // A failed write ends the run with status 1 and a message on standard error

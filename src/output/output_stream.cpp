@@ -426,6 +426,21 @@ void put_spaces(long count)
   }
 }
 
+char* output_room(std::size_t count)
+{
+  // A flush leaves at most one byte behind.
+  static_assert(output_room_max + copy_chunk_size < output_buffer_size);
+  if (std::min(count, output_room_max) + copy_chunk_size > stream.buffer.size() - stream.used)
+    flush_buffer(false);
+  return stream.buffer.data() + stream.used;
+}
+
+void output_room_used(const char* end)
+{
+  const auto used = static_cast<std::size_t>(end - stream.buffer.data());
+  stream.used = std::min(used, stream.buffer.size());
+}
+
 void put_decimal(long value)
 {
   char digits[decimal_text_size];

@@ -219,6 +219,9 @@ TEST(fast_path_test, straight_row_prints_as_the_grid_does)
        {data_field(3), data_field(10), literal_field("|")}, {"ab/cd/e", long_item}, false, true, "/"},
       {"wrapped cells behind an indent", {data_field(12), data_field(3)}, {"aaaa bbbb cccc dddd", "xyzuvw"}, false,
        false, "", 2},
+      // Classic reading: an LF is a unit of one byte, and the stream
+      // writes it as CR LF. The line below takes the work area's way.
+      {"a line below whose second text holds an LF", {data_field(3), data_field(3)}, {"abcdef", "xyz\nuv"}},
       {"a row wider than a straight row", wide_row,
        {std::string(200, 'a'), std::string(200, 'b'), std::string(200, 'c'), std::string(200, 'd'),
         std::string(200, 'e'), std::string(150, 'f')}},
