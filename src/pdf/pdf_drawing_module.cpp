@@ -102,7 +102,9 @@ struct glyph_batch {
 // Every glyph is half an em wide; the font is drawn as wide as the cells
 // (twice the type size across for two cells), because a reader of the PDF
 // guesses a Type 3 font's type size from the width of its first glyph.
-// Bounded by the different characters of the document.
+// Bounded by the different characters of the document, and at most
+// held_texts_max: further texts take the blank glyph of the document's font.
+constexpr std::size_t held_texts_max = 65536;
 constexpr std::size_t held_cells_max = 2;  // a character's cells
 constexpr double held_advance = 0.5;       // a held glyph's advance, in the font's units (one cell)
 
@@ -811,6 +813,20 @@ void add_to_batch(const shaped_char& shaped, std::string_view text, const pdf_dr
 // picture) has a blank glyph of the held texts' font as wide as its cells in
 // its place, with its text, so that the text layer has the character, and
 // sees no gap beside it.
+// A blank glyph of the document's font (an ideographic space for a
+// full-width character) in the cells, standing for the text; cairo writes
+// the text as a marked span of actual text where the glyph already stands
+// for another.
+void hold_place_in_font(std::string_view bytes, const pdf_drawing::text_cell& cell, double baseline)
+{
+  const bool full_width = cell.width > drawing.size * cell_pitch * 1.5;
+  const shaped_char& blank = shape_char(full_width ? std::string_view("\xE3\x80\x80") : std::string_view(" "));
+  if (blank.font != nullptr)
+    add_to_batch(blank, bytes, cell, baseline);
+  else
+    show_batch();
+}
+
 void hold_place(std::string_view bytes, const pdf_drawing::text_cell& cell, double baseline)
 {
   held_texts& held = drawing.held;
@@ -821,40 +837,38 @@ void hold_place(std::string_view bytes, const pdf_drawing::text_cell& cell, doub
     return;
   std::string key(1, static_cast<char>(cells));
   key.append(bytes);
-  // Glyph 0 left out: the first held text is glyph 1.
-  const unsigned long glyph = held.glyphs.try_emplace(std::move(key), held.glyphs.size() + 1).first->second;
+  auto found = held.glyphs.find(key);
+  if (found == held.glyphs.end()) {
+    if (held.glyphs.size() >= held_texts_max) {
+      hold_place_in_font(bytes, cell, baseline);
+      return;
+    }
+    // Glyph 0 left out: the first held text is glyph 1.
+    found = held.glyphs.emplace(std::move(key), held.glyphs.size() + 1).first;
+  }
   glyph_batch& batch = drawing.batch;
   if (batch.font != font) {
     show_batch();
     batch.font = font;
   }
   const double width = drawing.size * cell_pitch * static_cast<double>(cells);
-  batch.glyphs.push_back({glyph, cell.left + cell.width / 2 - width / 2, baseline});
+  batch.glyphs.push_back({found->second, cell.left + cell.width / 2 - width / 2, baseline});
   batch.text.append(bytes);
   batch.clusters.push_back({static_cast<int>(bytes.size()), 1});
 }
 
 // A character drawn as lines: in a tagged document its place held as a
-// picture's is; else by a blank glyph of the document's font (an
-// ideographic space for a full-width one), whose text cairo writes as a
-// marked span of actual text where the glyph already stands for another.
-// So the bars of an untagged sheet go to cairo with its text in one call:
-// with glyphs of the held texts' font they made four calls of every row
-// with two bars, and cairo's work on a sheet grows with its calls (twice
-// the time for a table of bars). A tagged document's cells are calls of
-// their own anyway.
+// picture's is; else by a blank glyph of the document's font. So the bars
+// of an untagged sheet go to cairo with its text in one call: with glyphs
+// of the held texts' font they made four calls of every row with two bars,
+// and cairo's work on a sheet grows with its calls (twice the time for a
+// table of bars). A tagged document's cells are calls of their own anyway.
 void hold_lines_place(std::string_view bytes, const pdf_drawing::text_cell& cell, double baseline)
 {
-  if (drawing.tagged) {
+  if (drawing.tagged)
     hold_place(bytes, cell, baseline);
-    return;
-  }
-  const bool full_width = cell.width > drawing.size * cell_pitch * 1.5;
-  const shaped_char& blank = shape_char(full_width ? std::string_view("\xE3\x80\x80") : std::string_view(" "));
-  if (blank.font != nullptr)
-    add_to_batch(blank, bytes, cell, baseline);
   else
-    show_batch();
+    hold_place_in_font(bytes, cell, baseline);
 }
 
 void draw_text_now(const char* text, std::size_t length, const pdf_drawing::text_cell* first_cell, std::size_t cell_count,
