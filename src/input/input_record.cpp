@@ -87,91 +87,154 @@ const char* take_quoted(const char* p, scan_bounds& text, char*& out)
   return p;
 }
 
-// The short items. Most items end inside the 32 bytes at their start
-// (behind the opening quote, when quoted): such an item is taken with the
-// two vectors that find its end, copied to its buffer as they stand, the
-// bytes behind it along (an item buffer holds both vectors). Each of the
-// two returns where the scan goes on, behind the item's comma or LF (the
-// terminator where the line ends), with the item's length; or nullptr where
-// the item is no short one, and nothing is stored. Without vectors every
-// item goes the general way.
+// The short items. Most items end inside the 64 bytes at their start: the
+// commas, quotes and lead bytes of 64 bytes of the line are found at once
+// (the item window), and each item of them is taken from its bits. The
+// window does not wait on the item before it, as a scan from each item's
+// start would: the next item's start is a bit of the same masks. An item
+// is taken so where it ends within the window at a comma that starts a
+// character, or at the line's end; a quoted one where its closing quote,
+// the first quote behind the opening one, starts a character and is
+// followed by a comma, the line's LF or the terminator (no doubled quote).
+// Such an item is copied to its buffer in whole chunks, the bytes behind it
+// along. Any other item goes the general way. Without vectors every item
+// goes the general way.
+
+constexpr std::size_t window_size = 64;
+// The window and the chunks of its items lie within the line buffer: a
+// window is taken where the buffer goes on this far behind its start.
+constexpr std::size_t window_room = 2 * window_size;
+static_assert(window_room <= line_buf_size);
+static_assert(window_size + copy_chunk_size <= item_buf_size);
+
+struct item_window {
+  const char* base = nullptr;  // the window's first byte; nullptr: none in hand
+  scan_bits stops = 0;         // commas before the line's end, and the line's end
+  scan_bits quotes = 0;        // quotes before the line's end
+  scan_bits leads = 0;         // lead bytes
+  bool reaches_end = false;    // the line's end lies within the window
+};
 
 #if defined(__SSE2__)
-// is_second_byte(start, p) for a p within the two vectors loaded at start
-// (p - start below 32): the run of lead bytes before p counted from the
-// vectors' lead bits, for every item. A test of the byte before p first
-// would skip the count mostly, but behind kanji and kana, whose second
-// bytes are often in the lead range, the processor cannot foresee it.
-inline bool second_in(scan_vector first, scan_vector second, const char* start, const char* p)
+// The window at base, which lies within the line (base <= line.lf);
+// false where the buffer does not go on far enough behind it.
+[[gnu::always_inline]] inline bool load_window(item_window& window, const char* base, const scan_bounds& line)
 {
-  const scan_bits leads = bits_lead(first) | bits_lead(second) << scan_vector_size;
-  const auto at = static_cast<unsigned>(p - start);
-  // second_byte_at(leads, at) without its test of at: for 0 the shifts leave no bit.
+  if (line.room - base < static_cast<std::ptrdiff_t>(window_room))
+    return false;
+  scan_bits commas = 0;
+  scan_bits quotes = 0;
+  scan_bits leads = 0;
+  for (std::size_t v = 0; v < window_size / scan_vector_size; ++v) {
+    const scan_vector bytes = load_scan_vector(base + v * scan_vector_size);
+    commas |= bits_equal(bytes, ',') << v * scan_vector_size;
+    quotes |= bits_equal(bytes, '"') << v * scan_vector_size;
+    leads |= bits_lead(bytes) << v * scan_vector_size;
+  }
+  // Bytes behind the line's end (an earlier line's, in the buffer) belong
+  // to no item: the line's end is a stop, before any comma behind it, and
+  // the quotes behind it are dropped.
+  const auto to_end = static_cast<std::size_t>(line.lf - base);
+  const scan_bits before_end = to_end < window_size ? (scan_bits{1} << to_end) - 1 : ~scan_bits{0};
+  const scan_bits end_bit = to_end < window_size ? scan_bits{1} << to_end : 0;
+  window.base = base;
+  window.stops = commas | end_bit;
+  window.quotes = quotes & before_end;
+  window.leads = leads;
+  window.reaches_end = end_bit != 0;
+  return true;
+}
+
+// Whether the byte at of a text is a second byte, the text read by
+// characters from its first byte, from the bits of its lead bytes (the
+// first byte lowest; at below 64): second_byte_at without a branch, for 0
+// the shifts leave no bit. Behind kanji and kana, whose second bytes are
+// often in the lead range, a branch on the byte before would go either way
+// at random.
+inline bool second_by_leads(scan_bits leads, std::size_t at)
+{
   return std::countl_one((leads << 1) << (63 - at)) % 2 == 1;
 }
 #endif
 
-// A quoted item, open the byte behind its opening quote: no quote inside,
-// and the closing quote, within the 32 bytes at open, starts a character
-// and is followed by a comma, the line's LF or the terminator.
-const char* take_short_quoted(const char* open, const scan_bounds& line, char* item, std::size_t& length)
+// What the window gave for an item.
+enum class window_take : unsigned char { taken, beyond, general };
+
+// The item at cursor from the window (cursor within it): taken, with its
+// length and next, where the scan goes on (behind its comma or LF, or the
+// terminator); beyond, where it does not end within the window; general,
+// where it is to go the general way.
+[[gnu::always_inline]] inline window_take take_in_window(const item_window& window, const char* cursor,
+                                                        const scan_bounds& line, char* item, std::size_t& length,
+                                                        const char*& next)
 {
 #if defined(__SSE2__)
-  if (line.room - open < static_cast<std::ptrdiff_t>(2 * scan_vector_size))
-    return nullptr;
-  const scan_vector first = load_scan_vector(open);
-  const scan_vector second = load_scan_vector(open + scan_vector_size);
-  const char* close = open + first_bit(bits_equal(first, '"') | bits_equal(second, '"') << scan_vector_size |
-                                       scan_bits{1} << 2 * scan_vector_size);
-  if (close >= open + 2 * scan_vector_size || close >= line.lf || second_in(first, second, open, close) ||
-      !(close[1] == ',' || close[1] == '\n' || close + 1 == line.end))
-    return nullptr;
-  store_scan_vector(item, first);
-  store_scan_vector(item + scan_vector_size, second);
-  length = static_cast<std::size_t>(close - open);
+  const auto at = static_cast<std::size_t>(cursor - window.base);
+  const bool quoted = *cursor == '"';
+  const std::size_t open = quoted ? at + 1 : at;  // the text's first byte in the window
+  if (open >= window_size)
+    return window_take::beyond;
+  const scan_bits ends = (quoted ? window.quotes : window.stops) >> open;
+  if (ends == 0)  // a quote that the line's end leaves open goes the general way
+    return window.reaches_end ? window_take::general : window_take::beyond;
+  length = first_bit(ends);
+  const char* const text = window.base + open;
+  const char* const stop = text + length;
+  if (stop != line.lf && second_by_leads(window.leads >> open, length))
+    return window_take::general;
+  if (quoted) {
+    if (!(stop[1] == ',' || stop[1] == '\n' || stop + 1 == line.end))
+      return window_take::general;
+    next = stop + 1 == line.end ? line.end : stop + 2;
+  } else {
+    next = stop == line.end ? stop : stop + 1;
+  }
+  // Two chunks whatever the length; the buffer goes on behind the window.
+  std::memcpy(item, text, 2 * copy_chunk_size);
+  for (std::size_t i = 2 * copy_chunk_size; i < length; i += copy_chunk_size)
+    std::memcpy(item + i, text + i, copy_chunk_size);
   item[length] = '\0';
-  return close + 1 == line.end ? line.end : close + 2;
+  return window_take::taken;
 #else
-  (void)open;
+  (void)window;
+  (void)cursor;
   (void)line;
   (void)item;
   (void)length;
-  return nullptr;
+  (void)next;
+  return window_take::general;
 #endif
 }
 
-// An unquoted item that ends, at a comma that starts a character, the
-// line's LF or the terminator, within the 32 bytes at start. Where no
-// comma stands in those bytes, from is moved behind them: the general way
-// goes on from there.
-const char* take_short_unquoted(const char* start, const scan_bounds& line, char* item, std::size_t& length,
-                                const char*& from)
+// The item at cursor taken from the window in hand, or from one at cursor
+// where it ends beyond the window in hand; nullptr where it goes the
+// general way (nothing stored), else where the scan goes on, with the
+// item's length.
+[[gnu::always_inline]] inline const char* take_short(item_window& window, const char* cursor, const scan_bounds& line,
+                                                    char* item, std::size_t& length)
 {
 #if defined(__SSE2__)
-  if (line.lf < start || line.room - start < static_cast<std::ptrdiff_t>(2 * scan_vector_size))
+  if (line.lf < cursor)
     return nullptr;
-  const scan_vector first = load_scan_vector(start);
-  const scan_vector second = load_scan_vector(start + scan_vector_size);
-  const char* stop = start + first_bit(bits_equal(first, ',') | bits_equal(second, ',') << scan_vector_size |
-                                       scan_bits{1} << 2 * scan_vector_size);
-  if (stop > line.lf)
-    stop = line.lf;
-  if (stop < start + 2 * scan_vector_size && (stop == line.lf || !second_in(first, second, start, stop))) {
-    store_scan_vector(item, first);
-    store_scan_vector(item + scan_vector_size, second);
-    length = static_cast<std::size_t>(stop - start);
-    item[length] = '\0';
-    return stop == line.end ? stop : stop + 1;
+  const char* next = nullptr;
+  if (window.base != nullptr && cursor - window.base < static_cast<std::ptrdiff_t>(window_size)) {
+    const window_take took = take_in_window(window, cursor, line, item, length, next);
+    if (took != window_take::beyond)
+      return took == window_take::taken ? next : nullptr;
+    if (window.base == cursor)
+      return nullptr;
   }
-  if (stop == start + 2 * scan_vector_size)
-    from = stop;
-  return nullptr;
+  if (!load_window(window, cursor, line)) {
+    window.base = nullptr;
+    return nullptr;
+  }
+  return take_in_window(window, cursor, line, item, length, next) == window_take::taken ? next : nullptr;
 #else
-  (void)start;
+  (void)window;
+  (void)cursor;
   (void)line;
   (void)item;
   (void)length;
-  (void)from;
   return nullptr;
 #endif
 }
@@ -180,7 +243,6 @@ const char* take_short_unquoted(const char* start, const scan_bounds& line, char
 // the line in hand, longer than an item buffer.
 std::array<char, line_buf_size> quoted_work;
 static_assert(chunked_size(item_max) <= item_buf_size);
-static_assert(2 * scan_vector_size <= item_buf_size);  // a short item's two vectors
 
 }  // namespace
 
@@ -243,6 +305,7 @@ i16 read_record(text_file& file, i16 n)
   const char* end = line;  // the terminator of the line in hand
   const char* lf = line;   // its LF at or behind cursor, or end
   bool line_in_hand = false;  // a call never goes on with the previous call's line
+  item_window window;         // of the line in hand
   for (i16 i = 0; i < n; ++i) {
     if (!line_in_hand) {
       // The first record's first line has ended before the record's items.
@@ -286,18 +349,16 @@ i16 read_record(text_file& file, i16 n)
       end = line + length;
       lf = end[-1] == '\n' ? end - 1 : end;
       line_in_hand = true;
+      window.base = nullptr;
     }
 
-    const bool quoted = *cursor == '"';
     char* item = items[i].data();
-    // A short item is stored as it is found (take_short_quoted,
-    // take_short_unquoted). Any other item goes the general way: an unquoted
-    // item is a stretch of the line as it stands, so its text is taken from
-    // there; a quoted one is rebuilt in the work area.
-    const char* from = cursor;  // unquoted: no comma stands between cursor and here
+    // A short item is stored as it is found (take_short). Any other item
+    // goes the general way: an unquoted item is a stretch of the line as it
+    // stands, so its text is taken from there; a quoted one is rebuilt in
+    // the work area.
     std::size_t length = 0;
-    const char* next = quoted ? take_short_quoted(cursor + 1, {end, lf, room}, item, length)
-                              : take_short_unquoted(cursor, {end, lf, room}, item, length, from);
+    const char* next = take_short(window, cursor, {end, lf, room}, item, length);
     if (next != nullptr) {
       item_lengths[static_cast<std::size_t>(i)] = length;
       cursor = next;
@@ -305,6 +366,7 @@ i16 read_record(text_file& file, i16 n)
         line_in_hand = false;
       continue;
     }
+    const bool quoted = *cursor == '"';
     std::string_view text;
     if (quoted) {
       scan_bounds piece{end, lf, room};
@@ -317,7 +379,7 @@ i16 read_record(text_file& file, i16 n)
       const char* start = cursor;
       // Mostly the first comma ends the item, unless it is a second byte.
       // Anything else is the full scan's.
-      cursor = find_byte(from, lf, room, ',');
+      cursor = find_byte(start, lf, room, ',');
       if (cursor == lf || is_second_byte(start, cursor)) {
         scan_bounds piece{end, lf, room};
         cursor = scan_to_stop(start, piece, ',');

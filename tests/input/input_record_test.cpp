@@ -62,6 +62,22 @@ TEST(input_record_test, records_from_lines)
        {{repeated("a", 2048), repeated("b", 2046), ""}}},
       {"an item across the 4095-byte boundary becomes two", repeated("a", 2048) + "," + repeated("b", 2048) + "\n", 3,
        {{repeated("a", 2048), repeated("b", 2046), "bb"}}},
+      // Items are found 64 bytes of the line at a time: items that start
+      // or end at the edges of such a stretch.
+      {"nine-byte items over the first 64 bytes and on", repeated("abcdefgh,", 9) + "z\n", 10,
+       {{"abcdefgh", "abcdefgh", "abcdefgh", "abcdefgh", "abcdefgh", "abcdefgh", "abcdefgh", "abcdefgh", "abcdefgh",
+         "z"}}},
+      {"a quote opening at byte 63", repeated("x", 62) + ",\"a,b\",c\n", 3, {{repeated("x", 62), "a,b", "c"}}},
+      {"a quote opening at byte 62", repeated("x", 61) + ",\"a,b\",c\n", 3, {{repeated("x", 61), "a,b", "c"}}},
+      {"a closing quote at byte 63", repeated("x", 59) + ",\"ab\",c\n", 3, {{repeated("x", 59), "ab", "c"}}},
+      {"a closing quote at byte 64", repeated("x", 60) + ",\"ab\",c\n", 3, {{repeated("x", 60), "ab", "c"}}},
+      {"a comma at byte 63 and 64", repeated("x", 63) + ",,y\n", 3, {{repeated("x", 63), "", "y"}}},
+      {"the LF at byte 64", repeated("x", 60) + ",abc\nd\n", 3, {{repeated("x", 60), "abc", "d"}}},
+      {"a quote left open at byte 70", repeated("x", 69) + ",\"ab,c\nd\n", 3, {{repeated("x", 69), "ab,c", "d"}}},
+      // The bytes behind a line's end in the buffer are no part of it.
+      {"a quote left open before a quote and a comma on the next line", "\"ab\n\",x\n", 1, {{"ab"}, {",x"}}},
+      {"a quoted item of 100 bytes", "a,\"" + repeated("q", 100) + "\",b\n", 3, {{"a", repeated("q", 100), "b"}}},
+      {"an item of 100 bytes", "a," + repeated("u", 100) + ",b\n", 3, {{"a", repeated("u", 100), "b"}}},
       {"a lead byte last in a 4095-byte piece stands alone", repeated("a", 2048) + "," + repeated("c", 2045) + "\x82" + "b,c\n",
        4, {{repeated("a", 2048), repeated("c", 2045) + "\x82", "b", "c"}}},
   };
@@ -77,9 +93,10 @@ TEST(input_record_test, lead_bytes_before_an_item_end_at_every_position)
   // of them takes that byte as a second byte, an even number leaves it the
   // item's end. An LF so taken ends the item with the line it ends. The end
   // of the file ends the item whatever stands before it.
-  // The run ends at every position of the first two 16-byte stretches of the
-  // item and behind them, and may start right at the item.
-  for (std::size_t before = 0; before <= 40; ++before) {
+  // The run ends at every position of the first 64 bytes of the line (the
+  // stretch whose items are found at once) and behind them, and may start
+  // right at the item.
+  for (std::size_t before = 0; before <= 70; ++before) {
     for (std::size_t leads = 1; leads <= 4; ++leads) {
       std::string first = repeated("x", before) + repeated("\x82", leads);
       bool odd = leads % 2 == 1;
