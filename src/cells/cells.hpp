@@ -148,6 +148,9 @@ struct straight_row_record {
   // at and fills_before hold the places of the run's plan of fixed places,
   // which rows of fixed places do not write again.
   bool places_fixed = false;
+  // The first line holds no LF (a row of fixed places whose items hold no
+  // line break): it goes into the stream's buffer as it stands.
+  bool lf_free = false;
 };
 extern straight_row_record straight_row;
 

@@ -255,6 +255,7 @@ struct row_plan_record {
   // own, the same in every row: at (its start), fills_before as the row
   // put together straight adds them up, used the row's bytes.
   bool fixed = false;
+  bool literals_lf_free = false;  // fixed: no literal holds an LF
   std::array<std::size_t, field_count_max> at{};
   std::array<std::size_t, field_count_max + 1> fills_before{};
   std::size_t used = 0;

@@ -35,6 +35,7 @@ void start_straight_row()
   straight_row.tall_count = 0;
   straight_row.lines = 0;
   straight_row.places_fixed = false;  // add_straight_cell writes at and fills_before
+  straight_row.lf_free = false;
 }
 
 }  // namespace
@@ -246,8 +247,11 @@ void plan_fixed_places()
     return;
   std::size_t at = 0;
   row_plan.fills_before[0] = 0;
+  row_plan.literals_lf_free = true;
   for (std::size_t f = 0; f < row_plan.fields; ++f) {
     const field_plan& plan = row_plan.field[f];
+    if (plan.literal && std::memchr(plan.text, '\n', plan.length) != nullptr)
+      row_plan.literals_lf_free = false;
     if (plan.literal ? !plan.text_room : !plan.cut || plan.level != 0 || plan.width <= 0 ||
                                              static_cast<std::size_t>(plan.width) != plan.fill)
       return;
@@ -345,6 +349,7 @@ i16 lay_out_fixed()
   row.used = row_plan.used;
   row.tall_count = 0;
   row.lines = fields > 0 ? 1 : 0;
+  row.lf_free = row_plan.literals_lf_free && !record_has_line_break;
   char* const bytes = row.bytes.data();
   std::size_t data_index = 0;
   for (std::size_t f = 0; f < fields; ++f) {
@@ -556,8 +561,16 @@ void print_straight_row()
   row.active = false;
   bool first = true;
   if (row.first_printed) {
-    // The row has room for a chunk behind straight_row_max.
-    put_bytes_in_room(std::string_view(row.bytes.data(), row.used));
+    // The row has room for a chunk behind straight_row_max, which is less
+    // than output_room_max.
+    static_assert(straight_row_max <= output_room_max);
+    if (row.lf_free) {
+      char* const out = output_room(row.used);
+      copy_in_chunks(out, row.bytes.data(), row.used);
+      output_room_used(out + row.used);
+    } else {
+      put_bytes_in_room(std::string_view(row.bytes.data(), row.used));
+    }
     first = false;
   }
   if (row.lines <= 1)
