@@ -249,16 +249,29 @@ struct row_plan_record {
   std::array<field_plan, field_count_max> field{};     // the plan of each field
   std::array<char, plan_text_max + copy_chunk_size> texts{};  // the literal texts
   std::size_t texts_used = 0;                          // bytes of texts in use
-  // Fixed places: every field a literal kept in texts or a cut data cell of
-  // a width from 1 up, neither reduced nor widened, and the row of them all
-  // within straight_row_max. Each cell is then one line at a place of its
-  // own, the same in every row: at (its start), fills_before as the row
-  // put together straight adds them up, used the row's bytes.
+  // Fixed places: every field a literal or a cut data cell of a width from
+  // 1 up, neither reduced nor widened, and the row of them all within
+  // straight_row_max. Each cell is then one line at a place of its own, the
+  // same in every row: at (its start), fills_before as the row put
+  // together straight adds them up, used the row's bytes, blank the row
+  // with its literals in place and blanks for the data cells. cells: the
+  // data cells, each with the end of the blank row's bytes behind it that
+  // its writes may cover (the next data cell's place, or used).
+  struct fixed_cell {
+    std::size_t field = 0;
+    std::size_t at = 0;
+    std::size_t width = 0;
+    std::size_t behind_end = 0;
+    bool right = false;
+  };
   bool fixed = false;
   bool literals_lf_free = false;  // fixed: no literal holds an LF
   std::array<std::size_t, field_count_max> at{};
   std::array<std::size_t, field_count_max + 1> fills_before{};
   std::size_t used = 0;
+  std::array<char, straight_row_max + copy_chunk_size> blank{};
+  std::array<fixed_cell, field_count_max> cells{};
+  std::size_t cell_count = 0;
 };
 extern row_plan_record row_plan;
 // Makes the plan of the table and the settings as they stand.

@@ -248,20 +248,31 @@ void plan_fixed_places()
   std::size_t at = 0;
   row_plan.fills_before[0] = 0;
   row_plan.literals_lf_free = true;
+  row_plan.cell_count = 0;
+  std::memset(row_plan.blank.data(), ' ', row_plan.blank.size());
   for (std::size_t f = 0; f < row_plan.fields; ++f) {
     const field_plan& plan = row_plan.field[f];
-    if (plan.literal && std::memchr(plan.text, '\n', plan.length) != nullptr)
-      row_plan.literals_lf_free = false;
-    if (plan.literal ? !plan.text_room : !plan.cut || plan.level != 0 || plan.width <= 0 ||
-                                             static_cast<std::size_t>(plan.width) != plan.fill)
+    if (!plan.literal && (!plan.cut || plan.level != 0 || plan.width <= 0 ||
+                          static_cast<std::size_t>(plan.width) != plan.fill))
       return;
     const std::size_t span = plan.literal ? std::max(plan.length, plan.fill) : plan.fill;
     if (span > straight_row_max - at)
       return;
     row_plan.at[f] = at;
     row_plan.fills_before[f + 1] = row_plan.fills_before[f] + plan.fill;
+    if (plan.literal) {
+      std::memcpy(row_plan.blank.data() + at, plan.text, plan.length);
+      if (std::memchr(plan.text, '\n', plan.length) != nullptr)
+        row_plan.literals_lf_free = false;
+    } else {
+      if (row_plan.cell_count > 0)
+        row_plan.cells[row_plan.cell_count - 1].behind_end = at;
+      row_plan.cells[row_plan.cell_count++] = {f, at, plan.fill, 0, plan.right};
+    }
     at += span;
   }
+  if (row_plan.cell_count > 0)
+    row_plan.cells[row_plan.cell_count - 1].behind_end = at;
   row_plan.used = at;
   row_plan.fixed = true;
 }
@@ -330,18 +341,26 @@ i16 lay_out_straight(const break_lookup_record& lookup)
 }
 
 // A row of the plan's fixed places (row_plan.fixed): every cell one line,
-// as lay_out_straight would put it together, at its place. A data cell is
-// its text, right-aligned where it is shorter than its width and aligned so,
-// cut where it is longer, filled to its width. The cells go in field
-// order: the chunks behind a cell's text or fill are written over by the
-// cells after it.
+// as lay_out_straight would put it together, at its place. The row starts
+// as the blank row of the plan, its literals in place, and only the data
+// cells are written: each its text, right-aligned where it is shorter than
+// its width, cut where it is longer, then the blank row's bytes behind it
+// put back as far as the next data cell (its fill, the literals between).
+// The cells go in field order: the chunks behind a cell's writes are
+// written over by the cell after it. While rows of fixed places follow one
+// another, the blank row's bytes that no data cell writes stay as they are.
 i16 lay_out_fixed()
 {
   straight_row_record& row = straight_row;
   const std::size_t fields = row_plan.fields;
+  char* const bytes = row.bytes.data();
+  const char* const blank = row_plan.blank.data();
   if (!row.places_fixed) {
     row.at = row_plan.at;
     row.fills_before = row_plan.fills_before;
+    for (std::size_t f = 0; f < fields; ++f)
+      row.length[f] = row_plan.field[f].length;  // a literal's; a data cell's is written with it
+    std::memcpy(bytes, blank, row_plan.used + copy_chunk_size);
     row.places_fixed = true;
   }
   row.active = true;
@@ -350,43 +369,38 @@ i16 lay_out_fixed()
   row.tall_count = 0;
   row.lines = fields > 0 ? 1 : 0;
   row.lf_free = row_plan.literals_lf_free && !record_has_line_break;
-  char* const bytes = row.bytes.data();
-  std::size_t data_index = 0;
-  for (std::size_t f = 0; f < fields; ++f) {
-    const field_plan& plan = row_plan.field[f];
-    // Every place and its chunks lie within straight_row_max and the room behind it.
-    char* const to = bytes + row_plan.at[f];
-    if (plan.literal) {
-      // Its text kept in the plan, with room for its chunks; a blank
-      // literal has a fill and no text.
-      copy_in_chunks(to, plan.text, plan.length);
-      for (std::size_t i = plan.length; i < plan.fill; i += copy_chunk_size)
-        std::memcpy(to + i, chunk_of_spaces.data(), copy_chunk_size);
-      row.length[f] = plan.length;
-      continue;
+  // Every place and its chunks lie within straight_row_max and the room
+  // behind it; an item buffer has room for the chunks of any text it holds.
+  for (std::size_t k = 0; k < row_plan.cell_count; ++k) {
+    const row_plan_record::fixed_cell& cell = row_plan.cells[k];
+    const char* const text = item_bufs[k].data();
+    const std::size_t size = item_lengths[k];
+    const std::size_t width = cell.width;
+    char* to = bytes + cell.at;
+    const char* from = blank + cell.at;
+    std::size_t length;
+    if (cell.right && size < width) {
+      for (std::size_t i = 0; i < width - size; i += copy_chunk_size)
+        std::memcpy(to + i, from + i, copy_chunk_size);
+      to += width - size;
+      from += width - size;
+      length = size;
+    } else {
+      length = size > width ? cut_length(text, width) : size;
     }
-    // An item buffer has room for the chunks of any text it holds.
-    const char* const text = item_bufs[data_index].data();
-    const std::size_t size = item_lengths[data_index];
-    ++data_index;
-    const std::size_t width = plan.fill;
-    if (plan.right && size < width) {
-      for (std::size_t i = 0; i < width; i += copy_chunk_size)
-        std::memcpy(to + i, chunk_of_spaces.data(), copy_chunk_size);
-      copy_in_chunks(to + (width - size), text, size);
-      row.length[f] = width;
-      continue;
-    }
-    const std::size_t length = size > width ? cut_length(text, width) : size;
     std::memcpy(to, text, copy_chunk_size);
     for (std::size_t i = copy_chunk_size; i < length; i += copy_chunk_size)
       std::memcpy(to + i, text + i, copy_chunk_size);
-    // The fill's first chunk whether the text leaves room for one or not:
-    // a branch on it would go either way as the lengths come.
-    std::memcpy(to + length, chunk_of_spaces.data(), copy_chunk_size);
-    for (std::size_t i = length + copy_chunk_size; i < width; i += copy_chunk_size)
-      std::memcpy(to + i, chunk_of_spaces.data(), copy_chunk_size);
-    row.length[f] = length;
+    // The bytes behind the text: the first chunk whether the text leaves
+    // room for one or not, as a branch on it would go either way as the
+    // lengths come.
+    to += length;
+    from += length;
+    const auto behind = static_cast<std::size_t>(blank + cell.behind_end - from);
+    std::memcpy(to, from, copy_chunk_size);
+    for (std::size_t i = copy_chunk_size; i < behind; i += copy_chunk_size)
+      std::memcpy(to + i, from + i, copy_chunk_size);
+    row.length[cell.field] = static_cast<std::size_t>(to - (bytes + cell.at));
   }
   return row.lines;
 }
