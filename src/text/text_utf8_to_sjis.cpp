@@ -171,8 +171,9 @@ constexpr std::uint64_t not_overlong_bits = std::uint64_t{1} << 16 | std::uint64
 // be in itself, as in the two runs.
 // to_end: the source is followed by utf8_source_slack bytes that may be read
 // and the destination lies apart from it, so the run goes on to the
-// source's end, each step taking only bytes of the source.
-template <bool to_end>
+// source's end, each step taking only bytes of the source. apart: the
+// destination lies apart from the source, so an ASCII block is copied whole.
+template <bool to_end, bool apart = to_end>
 [[gnu::always_inline]] inline void convert_mixed_run(const unsigned char* in, std::size_t size, std::size_t& pos_io,
                                                       char* out, std::size_t room, std::size_t& written_io,
                                                       std::size_t source_ahead)
@@ -235,7 +236,7 @@ template <bool to_end>
         pos += ascii;
         written += ascii;
       } else {
-        if (take_ascii_block(in, pos, out, written, source_ahead) == 0)
+        if (take_ascii_block<apart>(in, pos, out, written, source_ahead) == 0)
           break;  // a control byte: the general way's
       }
       continue;
@@ -255,7 +256,7 @@ template <bool to_end>
 {
   const std::size_t run_start = pos;
   unsigned char first = in[pos];
-  convert_mixed_run<false>(in, size, pos, out, room, written, source_ahead);
+  convert_mixed_run<false, to_end>(in, size, pos, out, room, written, source_ahead);
   if (pos != run_start)
     return;
   // The last 15 bytes of a source followed by bytes that may be read.
