@@ -24,12 +24,16 @@ namespace {
 gridlay::text_file data_file;
 std::string output;
 
-// The scan position lies within the line piece in line_buf, its terminator included.
+// The scan position lies within the line piece in line_buf, its terminator
+// included, or within the bytes of the file's block taken so far (a line
+// read where it lies there).
 bool cursor_within_line()
 {
   const char* line = gridlay::record_input.line_buf.data();
   const char* cursor = gridlay::record_input.scan_cursor;
-  return cursor == nullptr || (cursor >= line && cursor <= line + std::strlen(line));
+  const char* block = data_file.block.data();
+  return cursor == nullptr || (cursor >= line && cursor <= line + std::strlen(line)) ||
+         (cursor >= block && cursor <= block + data_file.block_pos);
 }
 
 }  // namespace

@@ -199,6 +199,15 @@ file_start look_at_file_start(const char* name, std::string_view start);
 // Returns the piece's length, or -1 when the file has ended (or failed:
 // see file.read_error) before any byte of a new piece.
 long read_line_piece(text_file& file, char* buf, std::size_t limit);
+// Takes the next line where it lies in the block, where reading it as a
+// line piece would give just its bytes and its LF: the file is read as
+// Shift-JIS (no UTF-8 or UTF-16 to convert, its encoding not being
+// found), the line with its LF lies whole in the block behind bytes in
+// hand, its only CR, NUL or 0x1A byte is a CR right before the LF, and it
+// has fewer than limit bytes before the LF. Then line is its bytes without
+// the LF or CR LF, room the end of the block (whole vectors may be read up
+// to there) and true is returned; else false, and nothing is taken.
+bool take_line_in_block(text_file& file, std::size_t limit, std::string_view& line, const char*& room);
 // UTF-8 mode: takes the next line as its UTF-8 bytes where reading it as a
 // line piece would give just their Shift-JIS form and its LF: no Shift-JIS
 // bytes are in hand, the block is not to go whole (utf8_whole_block), the

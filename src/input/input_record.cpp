@@ -1,10 +1,14 @@
 // The record reader and the scanning primitives it shares with the layout-file reader.
 //
-// Every text scanned here is zero-terminated, and its zero byte is its end:
-// the input stream drops NUL bytes, so the only zero byte of a line piece is
-// the terminator behind its last byte. The scans are given the terminator's
-// position as their bound (the record reader knows the line's length, the
-// shared primitives count it), so none can move past the end of the text.
+// Every text scanned here has a known end: a line piece and a layout line
+// are zero-terminated (the input stream drops NUL bytes, so the only zero
+// byte of a line piece is the terminator behind its last byte), and a
+// data line read where it lies in the file's block ends with its line end
+// (its LF, or the CR of its CR LF), which stands for the piece's LF, the
+// byte behind it for the terminator. The scans are given that end as their
+// bound (the record reader knows the line's length, the shared primitives
+// count it), so none can move past the end of the text; the LF they stop
+// at is a position (scan_bounds::lf), never a byte looked at.
 // They look for a delimiter sixteen bytes at a time (eight on a machine
 // without vectors), reading whole vectors only inside the buffer that holds
 // the text: a lead byte matters only where a delimiter is found right
@@ -77,7 +81,7 @@ const char* take_quoted(const char* p, scan_bounds& text, char*& out)
     out += count;
     *out = '\0';
     p = stop;
-    if (p < text.end && (*p == '"' || *p == '\n'))
+    if (p < text.end && (*p == '"' || p == text.lf))
       ++p;
     // A quote right behind the closing one stands for a quote character and
     // opens the next stretch.
@@ -183,7 +187,7 @@ enum class window_take : unsigned char { taken, beyond, general };
   if (stop != line.lf && second_by_leads(window.leads >> open, length))
     return window_take::general;
   if (quoted) {
-    if (!(stop[1] == ',' || stop[1] == '\n' || stop + 1 == line.end))
+    if (!(stop[1] == ',' || stop + 1 == line.lf || stop + 1 == line.end))
       return window_take::general;
     next = stop + 1 == line.end ? line.end : stop + 2;
   } else {
@@ -296,7 +300,8 @@ void put_item(std::size_t k, std::string_view text)
 i16 read_record(text_file& file, i16 n)
 {
   char* const line = record_input.line_buf.data();
-  const char* const room = line + line_buf_size;  // whole vectors may be read up to here
+  const char* const line_room = line + line_buf_size;
+  const char* room = line_room;  // whole vectors may be read up to here in the line in hand
   item_buffer* const items = item_bufs;
   // The scan position and the bounds of the line in hand are kept in locals:
   // the copies into the item buffers write through char pointers, which the
@@ -320,8 +325,16 @@ i16 read_record(text_file& file, i16 n)
       // commas and quotes in both codes: these are ASCII, and the converter
       // writes whole characters only, so none becomes a second byte. (The
       // buffer's debug print shows the line converted whole.)
+      // A line that lies whole in the block is read there (debug level 2
+      // shows each line piece): its line end (its LF, or the CR of its CR
+      // LF) stands where a piece's LF does, and the byte behind it where
+      // the piece's terminator does.
+      std::string_view in_block;
+      const bool where_it_lies = debug_level() < 2 && take_line_in_block(file, data_line_max, in_block, room);
       std::string_view utf8_line;
-      if (file.utf8 && debug_level() < 2 && take_utf8_line(file, data_line_max, utf8_line)) {
+      if (where_it_lies) {
+        length = static_cast<long>(in_block.size());
+      } else if (file.utf8 && debug_level() < 2 && take_utf8_line(file, data_line_max, utf8_line)) {
         std::size_t taken = utf8_items_length(utf8_line.data(), utf8_line.size(), static_cast<std::size_t>(n - i));
         std::size_t written = convert_utf8_items(file, utf8_line.substr(0, taken), std::span(line, data_line_max));
         if (taken == utf8_line.size()) {
@@ -344,10 +357,17 @@ i16 read_record(text_file& file, i16 n)
       }
       if (debug_level() >= 2)
         debug_print(2, texts::tag_buffer, i, std::string_view(line, static_cast<std::size_t>(length)));
-      cursor = line;
-      // A line piece holds an LF only as its last byte.
-      end = line + length;
-      lf = end[-1] == '\n' ? end - 1 : end;
+      if (where_it_lies) {
+        cursor = in_block.data();
+        lf = cursor + length;
+        end = lf + 1;
+      } else {
+        room = line_room;
+        cursor = line;
+        // A line piece holds an LF only as its last byte.
+        end = line + length;
+        lf = end[-1] == '\n' ? end - 1 : end;
+      }
       line_in_hand = true;
       window.base = nullptr;
     }
@@ -391,17 +411,17 @@ i16 read_record(text_file& file, i16 n)
       record_input.scan_cursor = cursor;
       fatal(message::item_too_long, text);
     }
-    // The line and the work area are line buffers, so whole chunks can be
-    // read behind the text wherever the buffer goes on that far.
-    const char* buffer = quoted ? quoted_work.data() : line;
-    if (static_cast<std::size_t>(text.data() - buffer) + chunked_size(text.size()) <= line_buf_size)
+    // Whole chunks can be read behind the text wherever the buffer that
+    // holds it (the line's, or the work area) goes on that far.
+    const char* text_room = quoted ? quoted_work.data() + quoted_work.size() : room;
+    if (chunked_size(text.size()) <= static_cast<std::size_t>(text_room - text.data()))
       copy_in_chunks(item, text.data(), text.size());
     else
       std::memcpy(item, text.data(), text.size());
     item[text.size()] = '\0';
     item_lengths[static_cast<std::size_t>(i)] = text.size();
 
-    if (cursor < end && (*cursor == ',' || *cursor == '\n'))
+    if (cursor < end && (*cursor == ',' || cursor == lf))
       ++cursor;
     if (cursor == end)
       line_in_hand = false;  // the next item comes from the next line

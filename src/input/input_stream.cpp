@@ -576,6 +576,29 @@ long read_line_piece(text_file& file, char* buf, std::size_t limit)
   return static_cast<long>(length);
 }
 
+bool take_line_in_block(text_file& file, std::size_t limit, std::string_view& line, const char*& room)
+{
+  if (file.utf8 || file.utf16 || file.finding || file.block_pos >= file.block_used)
+    return false;
+  const char* const from = file.block.data() + file.block_pos;
+  const std::size_t avail = file.block_used - file.block_pos;
+  const std::size_t span = avail < limit ? avail : limit;
+  const std::size_t run = plain_run_length(from, span);
+  std::size_t taken;  // the line, its LF and a CR before that
+  if (run == span)
+    return false;
+  if (from[run] == '\n')
+    taken = run + 1;
+  else if (from[run] == '\r' && run + 1 < avail && from[run + 1] == '\n')
+    taken = run + 2;
+  else
+    return false;
+  line = std::string_view(from, run);
+  room = file.block.data() + file.block.size();
+  file.block_pos += taken;
+  return true;
+}
+
 bool converted_text_in_hand(const text_file& file) { return file.utf8 && file.block_pos < file.block_used; }
 
 bool take_utf8_line(text_file& file, std::size_t limit, std::string_view& line)

@@ -27,7 +27,21 @@ TEST(input_record_test, records_from_lines)
     i16 n;
     std::vector<record> records;
   };
+  // Sixteen lines of 4,000 bytes (one item taken of two) and one of 1,503
+  // with CR LF: its CR is the last byte of the file's first block.
+  std::string to_block_end;
+  std::vector<record> lines_to_block_end;
+  for (int k = 0; k < 16; ++k) {
+    to_block_end += repeated("a", 2000) + "," + repeated("b", 1999) + "\r\n";
+    lines_to_block_end.push_back({repeated("a", 2000)});
+  }
+  to_block_end += repeated("c", 1503);
+  lines_to_block_end.push_back({repeated("c", 1503)});
+  lines_to_block_end.push_back({"d"});
+  static_assert(input_block_size == 16 * 4002 + 1503 + 1);
   const row rows[] = {
+      {"a CR LF across two blocks", to_block_end + "\r\nd\n", 1, lines_to_block_end},
+      {"an LF last in a block", to_block_end + "\nd\n", 1, lines_to_block_end},
       {"three items, three fields", "X,Y,Z\n", 3, {{"X", "Y", "Z"}}},
       {"items beyond the last field are lost", "X,Y,Z\nA,B\n", 2, {{"X", "Y"}, {"A", "B"}}},
       {"a record goes on with the next line", "X,Y,Z\nA,B\n", 4, {{"X", "Y", "Z", "A"}}},
