@@ -19,11 +19,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -72,6 +74,16 @@ struct outline_entry {
   long sheet = 0;
 };
 
+// Where a character's ink lies, in points: across from its pen's start,
+// down from the baseline.
+struct ink_box {
+  double left = 0.0;
+  double right = 0.0;
+  double top = 0.0;
+  double bottom = 0.0;
+  bool empty = true;  // no glyph draws anything
+};
+
 // A character shaped once at the sheet's type size: its font and glyphs.
 struct shaped_char {
   PangoFont* font = nullptr;               // a reference held by the cache; nullptr: shaped each time
@@ -79,8 +91,13 @@ struct shaped_char {
   std::size_t glyph_count = 0;
   std::array<PangoGlyphInfo, glyphs_per_char_max> glyphs{};
   double width = 0.0;                      // the glyphs' advances, points
+  ink_box ink;                             // the glyphs' ink
   bool picture = false;                    // drawn as a colour picture (see colour_glyph)
 };
+
+// A font drawn smaller for the glyphs that would pass their cells (see
+// fit_scale): the font's face and matrix, and the share of its size.
+using fitted_key = std::tuple<cairo_font_face_t*, double, double, double, double, double>;
 
 // The glyphs of a sheet not yet shown, all of one font, with the text they
 // stand for, one cluster a character.
@@ -131,6 +148,9 @@ struct drawing_record {
   // packed): bounded by the characters the sheets can hold, and emptied at
   // every new type size.
   std::unordered_map<std::uint32_t, shaped_char> glyph_cache;
+  // The fonts drawn smaller, made as a glyph needs one: bounded by the
+  // fonts and characters drawn at this size, and emptied with the cache.
+  std::map<fitted_key, cairo_scaled_font_t*> fitted_fonts;
   glyph_batch batch;
   held_texts held;
   std::vector<unsigned char> out;      // the document's bytes not yet handed over
@@ -250,6 +270,9 @@ void empty_glyph_cache()
       g_object_unref(shaped.font);
   }
   drawing.glyph_cache.clear();
+  for (auto& [key, font] : drawing.fitted_fonts)
+    cairo_scaled_font_destroy(font);
+  drawing.fitted_fonts.clear();
 }
 
 // Where the underline runs at the type size: under the em box, and below
@@ -517,6 +540,117 @@ void draw_rule_now(pdf_drawing::rule_kind kind, double left, double right, doubl
   }
 }
 
+// ---- Glyphs fitted to their cells ----
+//
+// A character's glyphs whose ink would pass its cells or its line (a colour
+// emoji font's pictures are a quarter of an em wider than their two cells,
+// a fallback font's letter may be wider than its one) are drawn smaller, at
+// the largest share of the type size that fits, scaled about the middle of
+// the cells and the line, their shape kept. Glyphs that fit are drawn at the
+// type size where they are placed, as before.
+
+// Ink passing its cells by less than this share of the type size is left
+// as it is: the glyphs' extents are rounded, and some glyphs reach the
+// edges of their advance.
+constexpr double fit_slack = 0.005;
+// cairo 1.16 draws a colour picture as an image of whole points placed at
+// a whole point: a picture that would pass its cells is fitted to them
+// less this much (points) on each side, so that it stays inside them.
+constexpr double picture_inset = 0.5;
+
+// The ink of a glyph at `x` across from the pen's start added to the box.
+void add_ink(ink_box& box, PangoFont* font, const PangoGlyphInfo& glyph, double x)
+{
+  if (font == nullptr || glyph.glyph == PANGO_GLYPH_EMPTY || (glyph.glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0)
+    return;
+  PangoRectangle ink;
+  pango_font_get_glyph_extents(font, glyph.glyph, &ink, nullptr);
+  if (ink.width <= 0 || ink.height <= 0)
+    return;
+  const double left = x + points(glyph.geometry.x_offset + ink.x);
+  const double top = points(glyph.geometry.y_offset + ink.y);
+  const double right = left + points(ink.width);
+  const double bottom = top + points(ink.height);
+  if (box.empty) {
+    box = {left, right, top, bottom, false};
+    return;
+  }
+  box.left = std::min(box.left, left);
+  box.right = std::max(box.right, right);
+  box.top = std::min(box.top, top);
+  box.bottom = std::max(box.bottom, bottom);
+}
+
+// The middle of a character's cells and line, about which its glyphs are
+// scaled.
+struct fit_centre {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+fit_centre centre_of(const pdf_drawing::text_cell& cell, double baseline)
+{
+  return {cell.left + cell.width / 2, baseline - drawing.size * (baseline_depth - line_pitch / 2)};
+}
+
+// The share of the type size the character's glyphs are drawn at, their
+// ink at `x` across and at the baseline: 1 where it lies inside the cells
+// and the line. A picture that does not is fitted to them less
+// picture_inset.
+double fit_scale(const ink_box& ink, double x, double baseline, const pdf_drawing::text_cell& cell, bool picture)
+{
+  if (ink.empty)
+    return 1.0;
+  const fit_centre centre = centre_of(cell, baseline);
+  const double half_width = cell.width / 2;
+  const double half_height = drawing.size * line_pitch / 2;
+  const double slack = drawing.size * fit_slack;
+  const double inset = picture ? std::min(picture_inset, half_width / 4) : 0.0;
+  const double left = x + ink.left;
+  const double right = x + ink.right;
+  const double top = baseline + ink.top;
+  const double bottom = baseline + ink.bottom;
+  if (left >= centre.x - half_width - slack && right <= centre.x + half_width + slack &&
+      top >= centre.y - half_height - slack && bottom <= centre.y + half_height + slack)
+    return 1.0;
+  // Each side's room from the middle over the ink's reach from it.
+  double scale = 1.0;
+  if (left < centre.x - (half_width - inset))
+    scale = std::min(scale, (half_width - inset) / (centre.x - left));
+  if (right > centre.x + (half_width - inset))
+    scale = std::min(scale, (half_width - inset) / (right - centre.x));
+  if (top < centre.y - (half_height - inset))
+    scale = std::min(scale, (half_height - inset) / (centre.y - top));
+  if (bottom > centre.y + (half_height - inset))
+    scale = std::min(scale, (half_height - inset) / (bottom - centre.y));
+  return scale;
+}
+
+// The font drawn at the share of its size (made the first time).
+cairo_scaled_font_t* fitted_font(cairo_scaled_font_t* font, double scale)
+{
+  cairo_matrix_t matrix;
+  cairo_scaled_font_get_font_matrix(font, &matrix);
+  cairo_font_face_t* face = cairo_scaled_font_get_font_face(font);
+  const fitted_key key{face, matrix.xx, matrix.yx, matrix.xy, matrix.yy, scale};
+  if (auto found = drawing.fitted_fonts.find(key); found != drawing.fitted_fonts.end())
+    return found->second;
+  cairo_matrix_t ctm;
+  cairo_scaled_font_get_ctm(font, &ctm);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_scaled_font_get_font_options(font, options);
+  cairo_matrix_scale(&matrix, scale, scale);
+  cairo_scaled_font_t* fitted = cairo_scaled_font_create(face, &matrix, &ctm, options);
+  cairo_font_options_destroy(options);
+  return drawing.fitted_fonts.emplace(key, fitted).first->second;
+}
+
+// A glyph placed at (x, y) moved as its character is scaled about the centre.
+cairo_glyph_t fitted_glyph(unsigned long glyph, double x, double y, fit_centre centre, double scale)
+{
+  return {glyph, centre.x + (x - centre.x) * scale, centre.y + (y - centre.y) * scale};
+}
+
 // ---- Colour pictures in the text layer ----
 //
 // A colour emoji font's glyph is a picture (a PNG of the font's, or layers
@@ -586,6 +720,76 @@ void show_pictures(PangoFont* font, const PangoGlyphString* glyphs, double x, do
                          cairo_text_cluster_flags_t{});
 }
 
+// A run of text and its characters' cells, and the bytes of a piece of it
+// shaped in one font.
+struct shaped_run {
+  std::string_view utf8;
+  std::span<const pdf_drawing::text_cell> cells;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// Glyphs shaped and placed (a glyph's pen position at `x`, each glyph in
+// its character's cells), shown through the batch with each character's
+// glyphs fitted to its cells at its share of the type size. The glyphs of
+// a character stand for its text, and for the text of the characters after
+// it that draw none; pictures stand for none (their text is held apart).
+void show_fitted(PangoFont* font, const PangoGlyphString* glyphs, std::span<const std::size_t> glyph_chars,
+                 std::span<const double> scales, const shaped_run& run, bool pictures, double x, double baseline)
+{
+  cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
+  if (scaled == nullptr)
+    return;
+  // Which characters draw a glyph, and where each one's text begins.
+  std::vector<bool> draws(run.cells.size(), false);
+  for (int g = 0; g < glyphs->num_glyphs; ++g) {
+    if (glyphs->glyphs[g].glyph != PANGO_GLYPH_EMPTY)
+      draws[glyph_chars[static_cast<std::size_t>(g)]] = true;
+  }
+  auto text_begin = [&](std::size_t i) { return std::clamp(run.cells[i].byte, run.begin, run.end); };
+  std::vector<bool> texted(run.cells.size(), false);
+  glyph_batch& batch = drawing.batch;
+  for (int g = 0; g < glyphs->num_glyphs;) {
+    const std::size_t i = glyph_chars[static_cast<std::size_t>(g)];
+    const fit_centre centre = centre_of(run.cells[i], baseline);
+    cairo_scaled_font_t* font_used = scales[i] < 1.0 ? fitted_font(scaled, scales[i]) : scaled;
+    if (batch.font != font_used) {
+      show_batch();
+      batch.font = font_used;
+    }
+    int drawn = 0;
+    for (; g < glyphs->num_glyphs && glyph_chars[static_cast<std::size_t>(g)] == i; ++g) {
+      const PangoGlyphInfo& glyph = glyphs->glyphs[g];
+      if (glyph.glyph != PANGO_GLYPH_EMPTY) {
+        const double glyph_x = x + points(glyph.geometry.x_offset);
+        const double glyph_y = baseline + points(glyph.geometry.y_offset);
+        batch.glyphs.push_back(scales[i] < 1.0 ? fitted_glyph(glyph.glyph, glyph_x, glyph_y, centre, scales[i])
+                                               : cairo_glyph_t{glyph.glyph, glyph_x, glyph_y});
+        ++drawn;
+      }
+      x += points(glyph.geometry.width);
+    }
+    if (drawn == 0)
+      continue;
+    std::string_view text;
+    if (!pictures && !texted[i]) {
+      texted[i] = true;
+      // From the first character that draws (or the piece's start) to the
+      // next that draws (or the piece's end).
+      const bool first = std::find(draws.begin(), draws.begin() + static_cast<std::ptrdiff_t>(i), true) ==
+                         draws.begin() + static_cast<std::ptrdiff_t>(i);
+      std::size_t next = i + 1;
+      while (next < run.cells.size() && !draws[next])
+        ++next;
+      const std::size_t begin = first ? run.begin : text_begin(i);
+      const std::size_t end = next < run.cells.size() ? text_begin(next) : run.end;
+      text = run.utf8.substr(begin, end - begin);
+    }
+    batch.text.append(text);
+    batch.clusters.push_back({static_cast<int>(text.size()), drawn});
+  }
+}
+
 // A run of text shaped as a whole, each glyph then placed in its
 // character's cells: for the characters the cache does not hold.
 void draw_text_shaped(const char* text, std::size_t length, const pdf_drawing::text_cell* first_cell,
@@ -646,7 +850,23 @@ void draw_text_shaped(const char* text, std::size_t length, const pdf_drawing::t
         cairo_set_line_width(drawing.cr, thickness);
         cairo_stroke(drawing.cr);
       }
+      // Each character's ink where its glyphs are placed, and the share of
+      // the type size that fits it to its cells.
+      std::vector<std::size_t> glyph_chars(static_cast<std::size_t>(count));
+      std::vector<ink_box> inks(cells.size());
+      double pen = origin;
+      for (int g = 0; g < count; ++g) {
+        glyph_chars[static_cast<std::size_t>(g)] = char_at(g);
+        add_ink(inks[char_at(g)], item->analysis.font, glyphs->glyphs[g], pen);
+        pen += points(glyphs->glyphs[g].geometry.width);
+      }
       const bool pictures = all_pictures(item->analysis.font, glyphs);
+      std::vector<double> scales(cells.size(), 1.0);
+      bool fitted = false;
+      for (std::size_t i = 0; i < cells.size(); ++i) {
+        scales[i] = fit_scale(inks[i], 0.0, baseline, cells[i], pictures);
+        fitted = fitted || scales[i] < 1.0;
+      }
       if (pictures) {
         for (std::size_t i = 0; i < cells.size(); ++i) {
           const std::size_t begin = cells[i].byte;
@@ -659,7 +879,11 @@ void draw_text_shaped(const char* text, std::size_t length, const pdf_drawing::t
       }
       // The text held so far drawn first, in the text layer's order.
       show_batch();
-      if (pictures) {
+      if (fitted) {
+        const shaped_run run{utf8, cells, static_cast<std::size_t>(item->offset),
+                             static_cast<std::size_t>(item->offset + item->length)};
+        show_fitted(item->analysis.font, glyphs, glyph_chars, scales, run, pictures, origin, baseline);
+      } else if (pictures) {
         show_pictures(item->analysis.font, glyphs, origin, baseline);
       } else {
         PangoGlyphItem glyph_item{item, glyphs, 0, 0, 0};
@@ -725,6 +949,7 @@ const shaped_char& shape_char(std::string_view utf8)
       shaped.glyph_count = count;
       for (std::size_t g = 0; g < count; ++g) {
         shaped.glyphs[g] = glyphs->glyphs[g];
+        add_ink(shaped.ink, shaped.font, shaped.glyphs[g], shaped.width);
         shaped.width += points(glyphs->glyphs[g].geometry.width);
       }
       shaped.picture = all_pictures(shaped.font, glyphs);
@@ -784,21 +1009,28 @@ bool draw_spread(std::string_view utf8, std::span<const pdf_drawing::text_cell> 
 }
 
 // A cached character's glyphs in the batch, centred in its cells whatever
-// their advance, standing for the text (none: a cluster of no bytes).
+// their advance (and fitted to them), standing for the text (none: a
+// cluster of no bytes).
 void add_to_batch(const shaped_char& shaped, std::string_view text, const pdf_drawing::text_cell& cell,
                   double baseline)
 {
   glyph_batch& batch = drawing.batch;
-  if (batch.font != shaped.scaled) {
-    show_batch();
-    batch.font = shaped.scaled;
-  }
   double x = cell.left + cell.width / 2 - shaped.width / 2;
+  const double scale = fit_scale(shaped.ink, x, baseline, cell, shaped.picture);
+  const fit_centre centre = centre_of(cell, baseline);
+  cairo_scaled_font_t* font = scale < 1.0 ? fitted_font(shaped.scaled, scale) : shaped.scaled;
+  if (batch.font != font) {
+    show_batch();
+    batch.font = font;
+  }
   int drawn = 0;
   for (std::size_t g = 0; g < shaped.glyph_count; ++g) {
     const PangoGlyphInfo& glyph = shaped.glyphs[g];
     if (glyph.glyph != PANGO_GLYPH_EMPTY) {
-      batch.glyphs.push_back({glyph.glyph, x + points(glyph.geometry.x_offset), baseline + points(glyph.geometry.y_offset)});
+      const double glyph_x = x + points(glyph.geometry.x_offset);
+      const double glyph_y = baseline + points(glyph.geometry.y_offset);
+      batch.glyphs.push_back(scale < 1.0 ? fitted_glyph(glyph.glyph, glyph_x, glyph_y, centre, scale)
+                                         : cairo_glyph_t{glyph.glyph, glyph_x, glyph_y});
       ++drawn;
     }
     x += points(glyph.geometry.width);

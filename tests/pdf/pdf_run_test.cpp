@@ -521,21 +521,28 @@ TEST(pdf_runs, colour_emoji_are_in_the_text_layer_once_and_drawn_in_their_cells)
   EXPECT_EQ(run.pdf.errors, "");
   EXPECT_EQ(text_lines(pdf_text(run.path, 1)), want_lines);
 
-  // The picture centred in the cluster's two cells (a colour emoji font's
-  // pictures are wider than its em, by a quarter of it in Noto's), nothing
-  // of it in the further half of the two blank cells after it; in colour
-  // where a colour emoji font is installed.
+  // The picture drawn inside the cluster's two cells (a colour emoji
+  // font's pictures are wider than its em, by a quarter of it in Noto's):
+  // nothing of it in the margin's cell before the table or in the two blank
+  // cells after it, and no colour in the cells of the x and the y beside
+  // it; in colour where a colour emoji font is installed. A pixel astride
+  // a cell's edge is left out.
   const sheet_geometry grid = run_grid(c, run.path);
   const colour_page page = render_colour_page(run.path, 1);
+  auto cell_edge = [&](long cells) { return pixel(grid.left + static_cast<double>(cells) * grid.cell); };
   long coloured = 0;
   for (long row = 0; row < rows; ++row) {
+    SCOPED_TRACE(cases[static_cast<std::size_t>(row)].name);
     const long top = pixel(grid.top + static_cast<double>(row) * grid.pitch);
     const long bottom = pixel(grid.top + static_cast<double>(row + 1) * grid.pitch);
-    const box_pixels cluster = pixels_in(page, pixel(grid.left), top, pixel(grid.left + 2 * grid.cell), bottom);
-    const box_pixels after =
-        pixels_in(page, pixel(grid.left + 3 * grid.cell), top, pixel(grid.left + 4 * grid.cell) - 1, bottom);
-    EXPECT_GT(cluster.drawn, 0) << cases[static_cast<std::size_t>(row)].name;
-    EXPECT_EQ(after.drawn, 0) << cases[static_cast<std::size_t>(row)].name;
+    const box_pixels cluster = pixels_in(page, cell_edge(0), top, cell_edge(2), bottom);
+    EXPECT_GT(cluster.drawn, 0);
+    EXPECT_EQ(pixels_in(page, cell_edge(-1), top, cell_edge(0) - 1, bottom).drawn, 0) << "before the table";
+    EXPECT_EQ(pixels_in(page, cell_edge(2) + 1, top, cell_edge(4) - 1, bottom).drawn, 0) << "the blank cells";
+    // |x, the cluster in cells 6 and 7, y.
+    EXPECT_EQ(pixels_in(page, cell_edge(5) + 1, top, cell_edge(6) - 1, bottom).coloured, 0) << "the x's cell";
+    EXPECT_EQ(pixels_in(page, cell_edge(8) + 1, top, cell_edge(9) - 1, bottom).coloured, 0) << "the y's cell";
+    EXPECT_GT(pixels_in(page, cell_edge(6), top, cell_edge(8), bottom).drawn, 0);
     coloured += cluster.coloured;
   }
   if (std::system("fc-list 'Noto Color Emoji' | grep -q .") == 0) {
