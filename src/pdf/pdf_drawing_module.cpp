@@ -733,7 +733,8 @@ struct shaped_run {
 // its character's cells), shown through the batch with each character's
 // glyphs fitted to its cells at its share of the type size. The glyphs of
 // a character stand for its text, and for the text of the characters after
-// it that draw none; pictures stand for none (their text is held apart).
+// it that draw none; pictures, and glyphs drawn smaller, stand for none
+// (their text is held apart).
 void show_fitted(PangoFont* font, const PangoGlyphString* glyphs, std::span<const std::size_t> glyph_chars,
                  std::span<const double> scales, const shaped_run& run, bool pictures, double x, double baseline)
 {
@@ -750,29 +751,14 @@ void show_fitted(PangoFont* font, const PangoGlyphString* glyphs, std::span<cons
   std::vector<bool> texted(run.cells.size(), false);
   glyph_batch& batch = drawing.batch;
   for (int g = 0; g < glyphs->num_glyphs;) {
+    // The glyphs from g to group_end are the character's.
     const std::size_t i = glyph_chars[static_cast<std::size_t>(g)];
-    const fit_centre centre = centre_of(run.cells[i], baseline);
-    cairo_scaled_font_t* font_used = scales[i] < 1.0 ? fitted_font(scaled, scales[i]) : scaled;
-    if (batch.font != font_used) {
-      show_batch();
-      batch.font = font_used;
-    }
+    int group_end = g;
     int drawn = 0;
-    for (; g < glyphs->num_glyphs && glyph_chars[static_cast<std::size_t>(g)] == i; ++g) {
-      const PangoGlyphInfo& glyph = glyphs->glyphs[g];
-      if (glyph.glyph != PANGO_GLYPH_EMPTY) {
-        const double glyph_x = x + points(glyph.geometry.x_offset);
-        const double glyph_y = baseline + points(glyph.geometry.y_offset);
-        batch.glyphs.push_back(scales[i] < 1.0 ? fitted_glyph(glyph.glyph, glyph_x, glyph_y, centre, scales[i])
-                                               : cairo_glyph_t{glyph.glyph, glyph_x, glyph_y});
-        ++drawn;
-      }
-      x += points(glyph.geometry.width);
-    }
-    if (drawn == 0)
-      continue;
+    for (; group_end < glyphs->num_glyphs && glyph_chars[static_cast<std::size_t>(group_end)] == i; ++group_end)
+      drawn += glyphs->glyphs[group_end].glyph != PANGO_GLYPH_EMPTY ? 1 : 0;
     std::string_view text;
-    if (!pictures && !texted[i]) {
+    if (drawn > 0 && !pictures && !texted[i]) {
       texted[i] = true;
       // From the first character that draws (or the piece's start) to the
       // next that draws (or the piece's end).
@@ -784,7 +770,30 @@ void show_fitted(PangoFont* font, const PangoGlyphString* glyphs, std::span<cons
       const std::size_t begin = first ? run.begin : text_begin(i);
       const std::size_t end = next < run.cells.size() ? text_begin(next) : run.end;
       text = run.utf8.substr(begin, end - begin);
+      // A character fitted holds its text apart, as in add_to_batch.
+      if (scales[i] < 1.0) {
+        hold_place(text, run.cells[i], baseline);
+        text = {};
+      }
     }
+    const fit_centre centre = centre_of(run.cells[i], baseline);
+    cairo_scaled_font_t* font_used = scales[i] < 1.0 ? fitted_font(scaled, scales[i]) : scaled;
+    if (drawn > 0 && batch.font != font_used) {
+      show_batch();
+      batch.font = font_used;
+    }
+    for (; g < group_end; ++g) {
+      const PangoGlyphInfo& glyph = glyphs->glyphs[g];
+      if (glyph.glyph != PANGO_GLYPH_EMPTY) {
+        const double glyph_x = x + points(glyph.geometry.x_offset);
+        const double glyph_y = baseline + points(glyph.geometry.y_offset);
+        batch.glyphs.push_back(scales[i] < 1.0 ? fitted_glyph(glyph.glyph, glyph_x, glyph_y, centre, scales[i])
+                                               : cairo_glyph_t{glyph.glyph, glyph_x, glyph_y});
+      }
+      x += points(glyph.geometry.width);
+    }
+    if (drawn == 0)
+      continue;
     batch.text.append(text);
     batch.clusters.push_back({static_cast<int>(text.size()), drawn});
   }
@@ -932,6 +941,13 @@ const shaped_char& shape_char(std::string_view utf8)
   shaped_char shaped;
   PangoAttrList* attributes =
       utf8 == "\\" && drawing.backslash_attributes != nullptr ? drawing.backslash_attributes : drawing.attributes;
+  // The yen sign (the byte 0x5C) of a font that draws U+005C as one: that
+  // glyph, made for the one cell, not the full-width glyph of U+00A5,
+  // which would be drawn smaller to fit the cell (a font switch at every
+  // yen sign of an amount). cairo maps the glyph to the text it stands
+  // for, U+00A5; U+005C itself then comes from another font.
+  if (utf8 == "\xC2\xA5" && std::find(yen_sign_fonts.begin(), yen_sign_fonts.end(), drawing.family) != yen_sign_fonts.end())
+    utf8 = "\\";
   const auto length = static_cast<int>(utf8.size());
   GList* items = pango_itemize(drawing.context, utf8.data(), 0, length, attributes, nullptr);
   if (items != nullptr && items->next == nullptr) {
@@ -1009,8 +1025,11 @@ bool draw_spread(std::string_view utf8, std::span<const pdf_drawing::text_cell> 
 }
 
 // A cached character's glyphs in the batch, centred in its cells whatever
-// their advance (and fitted to them), standing for the text (none: a
-// cluster of no bytes).
+// their advance, standing for the text (none: a cluster of no bytes).
+// Glyphs fitted to their cells are drawn smaller and stand for none: a
+// blank glyph of the held texts' font holds the text in the cells at the
+// type size, where a reader of the PDF finds the text of the characters
+// beside it.
 void add_to_batch(const shaped_char& shaped, std::string_view text, const pdf_drawing::text_cell& cell,
                   double baseline)
 {
@@ -1018,6 +1037,10 @@ void add_to_batch(const shaped_char& shaped, std::string_view text, const pdf_dr
   double x = cell.left + cell.width / 2 - shaped.width / 2;
   const double scale = fit_scale(shaped.ink, x, baseline, cell, shaped.picture);
   const fit_centre centre = centre_of(cell, baseline);
+  if (scale < 1.0 && !text.empty()) {
+    hold_place(text, cell, baseline);
+    text = {};
+  }
   cairo_scaled_font_t* font = scale < 1.0 ? fitted_font(shaped.scaled, scale) : shaped.scaled;
   if (batch.font != font) {
     show_batch();
