@@ -570,6 +570,46 @@ TEST(pdf_runs, colour_emoji_are_in_the_text_layer_once_and_drawn_in_their_cells)
   }
 }
 
+TEST(pdf_runs, wide_glyphs_are_drawn_inside_their_cells)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  // Characters of one cell whose glyphs (from a fallback font, or the
+  // document font's full-width yen sign) are wider than a cell, each alone
+  // in its field: nothing of them before the table or in the blank cells
+  // after them, and the text layer as for any character.
+  const std::vector<std::string> chars = {"\u20A9", "\u05E9", "\u0634", "\u01C5", "\\", "W"};
+  std::string data;
+  std::vector<std::string> want_lines;
+  for (const std::string& c : chars) {
+    data += c + "\n";
+    want_lines.push_back((c == "\\" ? std::string("\u00A5") : c) + " |");
+  }
+  const table_case c{"wide glyphs", {"--utf8"}, {"data.csv", "3", "|"}, {{"data.csv", data}}, 4, 0};
+  pdf_run run = run_both(c, "wide.pdf");
+  ASSERT_EQ(run.pdf.status, 0);
+  const std::vector<std::string> lines = text_lines(pdf_text(run.path, 1));
+  for (std::size_t i = 0; i < chars.size() && i < lines.size(); ++i) {
+    // pdftotext marks the right-to-left letters' direction.
+    std::string line = lines[i];
+    for (const std::string mark : {"\u202B", "\u202C"}) {
+      for (std::size_t at = line.find(mark); at != std::string::npos; at = line.find(mark))
+        line.erase(at, mark.size());
+    }
+    EXPECT_TRUE(line == want_lines[i] || line == "| " + chars[i]) << line;
+  }
+  const sheet_geometry grid = run_grid(c, run.path);
+  const colour_page page = render_colour_page(run.path, 1);
+  auto cell_edge = [&](long cells) { return pixel(grid.left + static_cast<double>(cells) * grid.cell); };
+  for (std::size_t row = 0; row < chars.size(); ++row) {
+    SCOPED_TRACE(chars[row]);
+    const long top = pixel(grid.top + static_cast<double>(row) * grid.pitch);
+    const long bottom = pixel(grid.top + static_cast<double>(row + 1) * grid.pitch);
+    EXPECT_GT(pixels_in(page, cell_edge(0), top, cell_edge(1), bottom).drawn, 0);
+    EXPECT_EQ(pixels_in(page, cell_edge(-2), top, cell_edge(0) - 1, bottom).drawn, 0) << "before the table";
+    EXPECT_EQ(pixels_in(page, cell_edge(1) + 1, top, cell_edge(3), bottom).drawn, 0) << "the blank cells";
+  }
+}
+
 // The first word pdftotext finds on page 1, with its box (points).
 struct word_box {
   std::string word;
