@@ -177,6 +177,7 @@ constexpr replacement_table replacements = make_replacements();
 struct written_code {
   std::array<unsigned char, 2> bytes{};
   unsigned char count = 0;  // bytes in use
+  unsigned char unused = 0;  // four bytes an entry
 };
 using written_table = std::array<std::array<written_code, replacements.size()>, pass_count>;
 
@@ -188,9 +189,9 @@ constexpr written_table make_written_codes()
       const replacement& entry = replacements[i];
       written_code& code = table[last - 1][i];
       if (entry.pass != 0 && entry.pass <= last)
-        code = {entry.bytes, entry.count};
+        code = {entry.bytes, entry.count, 0};
       else
-        code = {{static_cast<unsigned char>(table_lead_first + i / 256), static_cast<unsigned char>(i % 256)}, 2};
+        code = {{static_cast<unsigned char>(table_lead_first + i / 256), static_cast<unsigned char>(i % 256)}, 2, 0};
     }
   }
   return table;
@@ -298,30 +299,31 @@ std::size_t rewrite_to_scratch(const unsigned char* text, std::size_t n, std::si
 {
   const auto& written = written_codes[std::clamp<std::size_t>(last_pass, 1, pass_count) - 1];
   std::uint64_t lanes = 0;
-  std::size_t in = 0;
-  std::size_t out = 0;
-  while (in + 1 < n) {
-    const unsigned char b = text[in];
-    if (b >= table_lead_first && b <= table_lead_last) {
-      const std::size_t code = (b - table_lead_first) * 256u + text[in + 1];
+  const unsigned char* in = text;
+  const unsigned char* const last = text + n - 1;  // a unit that starts here is its last byte alone
+  unsigned char* out = scratch.data();
+  while (in < last) {
+    const unsigned b = in[0];
+    if (b - table_lead_first <= table_lead_last - table_lead_first) {
+      const std::size_t code = (b - table_lead_first) * 256u + in[1];
       lanes += saving_lanes[code];
-      std::memcpy(scratch.data() + out, written[code].bytes.data(), 2);
+      std::memcpy(out, written[code].bytes.data(), 2);
       out += written[code].count;
       in += 2;
     } else {
       // Any other code, or one byte; a lead byte's second byte is copied
       // along and stepped over.
-      const std::size_t step = is_reduction_lead(b) ? 2 : 1;
-      std::memcpy(scratch.data() + out, text + in, 2);
+      const std::size_t step = is_reduction_lead(static_cast<unsigned char>(b)) ? 2 : 1;
+      std::memcpy(out, in, 2);
       out += step;
       in += step;
     }
   }
-  if (in < n)
-    scratch[out++] = text[in];  // the last byte, a unit by itself
+  if (in == last)
+    *out++ = *in;  // the last byte, a unit by itself
   for (std::size_t p = 1; p <= pass_count; ++p)
     saved[p] = (lanes >> (saving_lane_bits * (p - 1))) & ((std::uint64_t{1} << saving_lane_bits) - 1);
-  return out;
+  return static_cast<std::size_t>(out - scratch.data());
 }
 
 }  // namespace
