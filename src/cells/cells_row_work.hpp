@@ -92,9 +92,10 @@ inline void add_newline()
 
 // ---- Lines stored in place ----
 // A line below the first of a straight row goes straight into the output
-// stream's buffer, without the work area between: its bytes counted first
-// (line_room_max at most, else it goes through the work area), its line end
-// stored as CR LF, blanks and texts a chunk at a time.
+// stream's buffer, without the work area between: its line end stored as
+// CR LF, blanks and texts a chunk at a time, each measured against the room
+// of line_room_max bytes before it is stored (a line that runs out of it
+// goes through the work area).
 constexpr std::size_t line_room_max = output_room_max;
 
 // Stores count blanks at out, a chunk at a time (the room goes on for a chunk

@@ -502,7 +502,7 @@ namespace {
 // Line li below the first of a straight row (count fields print on it),
 // stored straight into the output stream's buffer as print_straight_row
 // writes it through the work area, behind a line end unless first; false,
-// with nothing written, where the line has more bytes than line_room_max or
+// with nothing written, where the line runs out of line_room_max bytes or
 // a text holds an LF, which then goes the other way.
 bool store_line_below(std::size_t li, std::size_t count, bool first)
 {
@@ -512,16 +512,11 @@ bool store_line_below(std::size_t li, std::size_t count, bool first)
     return row.views_used ? static_cast<std::size_t>(row.views[f][li].length)
                           : static_cast<std::size_t>(grid_line[f].length);
   };
-  // The line holds its fills and its texts at most.
-  std::size_t bound = 2 + row.fills_before[count];
-  for (std::size_t i = 0; i < row.tall_count; ++i) {
-    const auto f = static_cast<std::size_t>(row.tall[i]);
-    if (f < count && cell_line_count[f] > static_cast<i16>(li))
-      bound += length_of(f);
-  }
-  if (bound > line_room_max)
-    return false;
-  char* const start = output_room(bound);
+  // Room for the longest line this way, and a chunk behind the bytes of
+  // a blank stretch or a text; each is measured against it before it is
+  // stored.
+  char* const start = output_room(line_room_max);
+  char* const room_end = start + line_room_max;
   char* out = start;
   if (!first) {
     out[0] = '\r';
@@ -541,6 +536,10 @@ bool store_line_below(std::size_t li, std::size_t count, bool first)
     const std::size_t length = length_of(f);
     const std::size_t fill = row.fills_before[f + 1] - row.fills_before[f];
     if (length > 0) {
+      if (blanks + length > static_cast<std::size_t>(room_end - out)) {
+        output_room_used(start);
+        return false;
+      }
       out = store_blanks(out, blanks);
       blanks = 0;
       if (row.views_used) {
@@ -560,6 +559,10 @@ bool store_line_below(std::size_t li, std::size_t count, bool first)
   }
   if (next + 1 < count)
     blanks += row.fills_before[count - 1] - row.fills_before[next];
+  if (blanks > static_cast<std::size_t>(room_end - out)) {
+    output_room_used(start);
+    return false;
+  }
   output_room_used(store_blanks(out, blanks));
   return true;
 }
