@@ -249,6 +249,7 @@ struct row_plan_record {
   std::array<field_plan, field_count_max> field{};     // the plan of each field
   std::array<char, plan_text_max + copy_chunk_size> texts{};  // the literal texts
   std::size_t texts_used = 0;                          // bytes of texts in use
+  bool literal_line_break = false;                     // a literal text holds an LF
   // Fixed places: every field a literal or a cut data cell of a width from
   // 1 up, neither reduced nor widened, and the row of them all within
   // straight_row_max. Each cell is then one line at a place of its own, the

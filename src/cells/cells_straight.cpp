@@ -284,11 +284,14 @@ void make_row_plan()
 {
   row_plan.fields = static_cast<std::size_t>(std::clamp<i16>(field_table.field_count, 0, static_cast<i16>(field_count_max)));
   row_plan.texts_used = 0;
+  row_plan.literal_line_break = false;
   row_plan.general = general_settings();
   row_plan.line_breaks = only_line_breaks_forced();
   for (std::size_t f = 0; f < row_plan.fields; ++f) {
     field_plan& plan = row_plan.field[f];
     plan = plan_of_field(f, row_plan.fields);
+    if (plan.literal && holds_line_break(plan.text, plan.length))
+      row_plan.literal_line_break = true;
     if (plan.literal && plan.length <= plan_text_max - row_plan.texts_used) {
       char* kept = row_plan.texts.data() + row_plan.texts_used;
       std::memcpy(kept, plan.text, plan.length);
@@ -579,12 +582,16 @@ void print_straight_row()
   bool first = true;
   if (row.first_printed) {
     // The row has room for a chunk behind straight_row_max, which is less
-    // than output_room_max.
+    // than output_room_max. Where neither an item nor a literal holds an
+    // LF, the line holds none: a fixed row is copied in chunks, another
+    // as it stands; else the stream makes each LF CR LF.
     static_assert(straight_row_max <= output_room_max);
     if (row.lf_free) {
       char* const out = output_room(row.used);
       copy_in_chunks(out, row.bytes.data(), row.used);
       output_room_used(out + row.used);
+    } else if (!record_has_line_break && !row_plan.literal_line_break) {
+      put_lf_free_bytes(std::string_view(row.bytes.data(), row.used));
     } else {
       put_bytes_in_room(std::string_view(row.bytes.data(), row.used));
     }

@@ -98,8 +98,11 @@ struct cells_fixture {
   }
 
   // Puts the items of one record into item buffers 0, 1, ...
+  // The items of a record: as the reader leaves them, with
+  // record_has_line_break telling whether one holds an LF.
   void set_items(const std::vector<std::string>& values)
   {
+    record_has_line_break = false;
     for (std::size_t i = 0; i < values.size(); ++i)
       put_item(i, values[i]);
   }

@@ -225,6 +225,7 @@ TEST(fast_path_test, straight_row_prints_as_the_grid_does)
       // Classic reading: an LF is a unit of one byte, and the stream
       // writes it as CR LF. The line below takes the work area's way.
       {"a line below whose second text holds an LF", {data_field(3), data_field(3)}, {"abcdef", "xyz\nuv"}},
+      {"a literal that holds an LF", {data_field(3), literal_field("|\n|"), data_field(3)}, {"ab", "cd"}},
       {"a row wider than a straight row", wide_row,
        {std::string(200, 'a'), std::string(200, 'b'), std::string(200, 'c'), std::string(200, 'd'),
         std::string(200, 'e'), std::string(150, 'f')}},
