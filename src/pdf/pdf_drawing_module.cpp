@@ -729,14 +729,30 @@ struct shaped_run {
   std::size_t end = 0;
 };
 
+// Glyphs drawn as their outlines filled: in the PDF a shape, which stands
+// for no text. (Glyphs shown with a cluster of no bytes are marked as
+// having no text, but poppler's reading of a tagged PDF's structure then
+// takes their font's text for them, and loses the text after them.)
+void fill_glyphs(cairo_scaled_font_t* font, std::span<const cairo_glyph_t> glyphs)
+{
+  show_batch();
+  if (glyphs.empty())
+    return;
+  cairo_set_scaled_font(drawing.cr, font);
+  cairo_glyph_path(drawing.cr, glyphs.data(), static_cast<int>(glyphs.size()));
+  cairo_fill(drawing.cr);
+}
+
 // Glyphs shaped and placed (a glyph's pen position at `x`, each glyph in
-// its character's cells), shown through the batch with each character's
-// glyphs fitted to its cells at its share of the type size. The glyphs of
-// a character stand for its text, and for the text of the characters after
-// it that draw none; pictures, and glyphs drawn smaller, stand for none
-// (their text is held apart).
+// its character's cells), drawn with each character's glyphs fitted to its
+// cells at its share of the type size. With own_text, the glyphs of a
+// character stand for its text and for that of the characters after it
+// that draw none; glyphs drawn smaller are filled outlines, their text held
+// apart. Pictures stand for none (their text is held apart before), nor,
+// without own_text, do other glyphs (filled outlines).
 void show_fitted(PangoFont* font, const PangoGlyphString* glyphs, std::span<const std::size_t> glyph_chars,
-                 std::span<const double> scales, const shaped_run& run, bool pictures, double x, double baseline)
+                 std::span<const double> scales, const shaped_run& run, bool pictures, bool own_text, double x,
+                 double baseline)
 {
   cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
   if (scaled == nullptr)
@@ -750,15 +766,26 @@ void show_fitted(PangoFont* font, const PangoGlyphString* glyphs, std::span<cons
   auto text_begin = [&](std::size_t i) { return std::clamp(run.cells[i].byte, run.begin, run.end); };
   std::vector<bool> texted(run.cells.size(), false);
   glyph_batch& batch = drawing.batch;
+  std::vector<cairo_glyph_t> placed;
   for (int g = 0; g < glyphs->num_glyphs;) {
-    // The glyphs from g to group_end are the character's.
+    // The glyphs from g to the next character's are this one's.
     const std::size_t i = glyph_chars[static_cast<std::size_t>(g)];
-    int group_end = g;
-    int drawn = 0;
-    for (; group_end < glyphs->num_glyphs && glyph_chars[static_cast<std::size_t>(group_end)] == i; ++group_end)
-      drawn += glyphs->glyphs[group_end].glyph != PANGO_GLYPH_EMPTY ? 1 : 0;
+    const fit_centre centre = centre_of(run.cells[i], baseline);
+    placed.clear();
+    for (; g < glyphs->num_glyphs && glyph_chars[static_cast<std::size_t>(g)] == i; ++g) {
+      const PangoGlyphInfo& glyph = glyphs->glyphs[g];
+      if (glyph.glyph != PANGO_GLYPH_EMPTY) {
+        const double glyph_x = x + points(glyph.geometry.x_offset);
+        const double glyph_y = baseline + points(glyph.geometry.y_offset);
+        placed.push_back(scales[i] < 1.0 ? fitted_glyph(glyph.glyph, glyph_x, glyph_y, centre, scales[i])
+                                         : cairo_glyph_t{glyph.glyph, glyph_x, glyph_y});
+      }
+      x += points(glyph.geometry.width);
+    }
+    if (placed.empty())
+      continue;
     std::string_view text;
-    if (drawn > 0 && !pictures && !texted[i]) {
+    if (own_text && !pictures && !texted[i]) {
       texted[i] = true;
       // From the first character that draws (or the piece's start) to the
       // next that draws (or the piece's end).
@@ -770,39 +797,30 @@ void show_fitted(PangoFont* font, const PangoGlyphString* glyphs, std::span<cons
       const std::size_t begin = first ? run.begin : text_begin(i);
       const std::size_t end = next < run.cells.size() ? text_begin(next) : run.end;
       text = run.utf8.substr(begin, end - begin);
-      // A character fitted holds its text apart, as in add_to_batch.
-      if (scales[i] < 1.0) {
-        hold_place(text, run.cells[i], baseline);
-        text = {};
-      }
     }
-    const fit_centre centre = centre_of(run.cells[i], baseline);
     cairo_scaled_font_t* font_used = scales[i] < 1.0 ? fitted_font(scaled, scales[i]) : scaled;
-    if (drawn > 0 && batch.font != font_used) {
+    if (!pictures && (scales[i] < 1.0 || !own_text)) {
+      if (!text.empty())
+        hold_place(text, run.cells[i], baseline);
+      fill_glyphs(font_used, placed);
+      continue;
+    }
+    if (batch.font != font_used) {
       show_batch();
       batch.font = font_used;
     }
-    for (; g < group_end; ++g) {
-      const PangoGlyphInfo& glyph = glyphs->glyphs[g];
-      if (glyph.glyph != PANGO_GLYPH_EMPTY) {
-        const double glyph_x = x + points(glyph.geometry.x_offset);
-        const double glyph_y = baseline + points(glyph.geometry.y_offset);
-        batch.glyphs.push_back(scales[i] < 1.0 ? fitted_glyph(glyph.glyph, glyph_x, glyph_y, centre, scales[i])
-                                               : cairo_glyph_t{glyph.glyph, glyph_x, glyph_y});
-      }
-      x += points(glyph.geometry.width);
-    }
-    if (drawn == 0)
-      continue;
+    batch.glyphs.insert(batch.glyphs.end(), placed.begin(), placed.end());
     batch.text.append(text);
-    batch.clusters.push_back({static_cast<int>(text.size()), drawn});
+    batch.clusters.push_back({static_cast<int>(text.size()), static_cast<int>(placed.size())});
   }
 }
 
 // A run of text shaped as a whole, each glyph then placed in its
-// character's cells: for the characters the cache does not hold.
+// character's cells: for the characters the cache does not hold. Without
+// own_text the glyphs stand for no text (a spread heading's text is held
+// apart, see draw_spread).
 void draw_text_shaped(const char* text, std::size_t length, const pdf_drawing::text_cell* first_cell,
-                      std::size_t cell_count, double top)
+                      std::size_t cell_count, double top, bool own_text)
 {
   if (cell_count == 0 || length == 0)
     return;
@@ -876,7 +894,7 @@ void draw_text_shaped(const char* text, std::size_t length, const pdf_drawing::t
         scales[i] = fit_scale(inks[i], 0.0, baseline, cells[i], pictures);
         fitted = fitted || scales[i] < 1.0;
       }
-      if (pictures) {
+      if (pictures && own_text) {
         for (std::size_t i = 0; i < cells.size(); ++i) {
           const std::size_t begin = cells[i].byte;
           const std::size_t end = i + 1 < cells.size() ? cells[i + 1].byte : utf8.size();
@@ -888,10 +906,10 @@ void draw_text_shaped(const char* text, std::size_t length, const pdf_drawing::t
       }
       // The text held so far drawn first, in the text layer's order.
       show_batch();
-      if (fitted) {
+      if (fitted || !own_text) {
         const shaped_run run{utf8, cells, static_cast<std::size_t>(item->offset),
                              static_cast<std::size_t>(item->offset + item->length)};
-        show_fitted(item->analysis.font, glyphs, glyph_chars, scales, run, pictures, origin, baseline);
+        show_fitted(item->analysis.font, glyphs, glyph_chars, scales, run, pictures, own_text, origin, baseline);
       } else if (pictures) {
         show_pictures(item->analysis.font, glyphs, origin, baseline);
       } else {
@@ -982,15 +1000,24 @@ const shaped_char& shape_char(std::string_view utf8)
   return drawing.glyph_cache.emplace(key, shaped).first->second;
 }
 
+void add_to_batch(const shaped_char& shaped, std::string_view text, const pdf_drawing::text_cell& cell,
+                  double baseline);
+
 // A heading spread over its column: its characters' glyphs as one cluster
 // whose text is the characters without the blanks, which cairo gives as
-// the glyphs' actual text. False where a character is not in the cache or
-// in another font: the run is then drawn as any other.
+// the glyphs' actual text. Where the characters are not all of one font,
+// or one is a colour picture, drawn smaller to fit, or not in the cache,
+// each is drawn in its cells standing for no text, and a held glyph in the
+// first one's cells holds the word's text: a reader of the PDF then finds
+// the heading as one word, not its characters apart. False where a
+// character is drawn as lines: the run is then drawn as any other.
 bool draw_spread(std::string_view utf8, std::span<const pdf_drawing::text_cell> cells, double baseline)
 {
   std::string word;
   std::vector<cairo_glyph_t> glyphs;
   cairo_scaled_font_t* font = nullptr;
+  bool apart = false;                   // each character drawn on its own, the text held apart
+  std::vector<std::size_t> characters;  // the cells of the characters drawn
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const std::size_t end = i + 1 < cells.size() ? cells[i + 1].byte : utf8.size();
     if (cells[i].byte >= end || end > utf8.size())
@@ -998,20 +1025,44 @@ bool draw_spread(std::string_view utf8, std::span<const pdf_drawing::text_cell> 
     const std::string_view bytes = utf8.substr(cells[i].byte, end - cells[i].byte);
     if (bytes == " " || bytes == "\xE3\x80\x80")
       continue;
-    const shaped_char* shaped = bytes.size() <= sizeof(std::uint32_t) && !cells[i].as_lines ? &shape_char(bytes) : nullptr;
-    if (shaped == nullptr || shaped->font == nullptr || shaped->picture || (font != nullptr && shaped->scaled != font))
+    if (cells[i].as_lines)
       return false;
+    characters.push_back(i);
+    word.append(bytes);
+    const shaped_char* shaped = bytes.size() <= sizeof(std::uint32_t) ? &shape_char(bytes) : nullptr;
+    if (shaped == nullptr || shaped->font == nullptr || shaped->picture || (font != nullptr && shaped->scaled != font)) {
+      apart = true;
+      continue;
+    }
     font = shaped->scaled;
     double x = cells[i].left + cells[i].width / 2 - shaped->width / 2;
+    if (fit_scale(shaped->ink, x, baseline, cells[i], false) < 1.0)
+      apart = true;
     for (std::size_t g = 0; g < shaped->glyph_count; ++g) {
       const PangoGlyphInfo& glyph = shaped->glyphs[g];
       if (glyph.glyph != PANGO_GLYPH_EMPTY)
         glyphs.push_back({glyph.glyph, x + points(glyph.geometry.x_offset), baseline + points(glyph.geometry.y_offset)});
       x += points(glyph.geometry.width);
     }
-    word.append(bytes);
   }
-  if (glyphs.empty())
+  if (apart && characters.size() > 1) {
+    hold_place(word, cells[characters.front()], baseline);
+    const double top = baseline - drawing.size * baseline_depth;
+    for (std::size_t i : characters) {
+      const std::size_t end = i + 1 < cells.size() ? cells[i + 1].byte : utf8.size();
+      const std::string_view bytes = utf8.substr(cells[i].byte, end - cells[i].byte);
+      const shaped_char* shaped = bytes.size() <= sizeof(std::uint32_t) ? &shape_char(bytes) : nullptr;
+      if (shaped != nullptr && shaped->font != nullptr) {
+        add_to_batch(*shaped, {}, cells[i], baseline);
+      } else {
+        show_batch();
+        const pdf_drawing::text_cell alone{0, cells[i].left, cells[i].width};
+        draw_text_shaped(bytes.data(), bytes.size(), &alone, 1, top, false);
+      }
+    }
+    return true;
+  }
+  if (apart || glyphs.empty())
     return false;
   glyph_batch& batch = drawing.batch;
   if (batch.font != font) {
@@ -1025,11 +1076,12 @@ bool draw_spread(std::string_view utf8, std::span<const pdf_drawing::text_cell> 
 }
 
 // A cached character's glyphs in the batch, centred in its cells whatever
-// their advance, standing for the text (none: a cluster of no bytes).
-// Glyphs fitted to their cells are drawn smaller and stand for none: a
-// blank glyph of the held texts' font holds the text in the cells at the
-// type size, where a reader of the PDF finds the text of the characters
-// beside it.
+// their advance, standing for the text (a picture's: none, a cluster of no
+// bytes). Glyphs fitted to their cells are drawn smaller, as filled
+// outlines, and a blank glyph of the held texts' font holds the text in
+// the cells at the type size, where a reader of the PDF finds the text of
+// the characters beside it; other glyphs without text are filled outlines
+// too (see fill_glyphs).
 void add_to_batch(const shaped_char& shaped, std::string_view text, const pdf_drawing::text_cell& cell,
                   double baseline)
 {
@@ -1037,27 +1089,32 @@ void add_to_batch(const shaped_char& shaped, std::string_view text, const pdf_dr
   double x = cell.left + cell.width / 2 - shaped.width / 2;
   const double scale = fit_scale(shaped.ink, x, baseline, cell, shaped.picture);
   const fit_centre centre = centre_of(cell, baseline);
-  if (scale < 1.0 && !text.empty()) {
-    hold_place(text, cell, baseline);
-    text = {};
-  }
   cairo_scaled_font_t* font = scale < 1.0 ? fitted_font(shaped.scaled, scale) : shaped.scaled;
-  if (batch.font != font) {
+  const bool outlines = !shaped.picture && (scale < 1.0 || text.empty());
+  if (outlines && !text.empty())
+    hold_place(text, cell, baseline);
+  if (!outlines && batch.font != font) {
     show_batch();
     batch.font = font;
   }
+  std::array<cairo_glyph_t, glyphs_per_char_max> placed{};
   int drawn = 0;
   for (std::size_t g = 0; g < shaped.glyph_count; ++g) {
     const PangoGlyphInfo& glyph = shaped.glyphs[g];
     if (glyph.glyph != PANGO_GLYPH_EMPTY) {
       const double glyph_x = x + points(glyph.geometry.x_offset);
       const double glyph_y = baseline + points(glyph.geometry.y_offset);
-      batch.glyphs.push_back(scale < 1.0 ? fitted_glyph(glyph.glyph, glyph_x, glyph_y, centre, scale)
-                                         : cairo_glyph_t{glyph.glyph, glyph_x, glyph_y});
-      ++drawn;
+      placed[static_cast<std::size_t>(drawn++)] = scale < 1.0 ? fitted_glyph(glyph.glyph, glyph_x, glyph_y, centre, scale)
+                                                            : cairo_glyph_t{glyph.glyph, glyph_x, glyph_y};
     }
     x += points(glyph.geometry.width);
   }
+  const std::span<const cairo_glyph_t> glyphs(placed.data(), static_cast<std::size_t>(drawn));
+  if (outlines) {
+    fill_glyphs(font, glyphs);
+    return;
+  }
+  batch.glyphs.insert(batch.glyphs.end(), glyphs.begin(), glyphs.end());
   if (drawn > 0) {
     batch.text.append(text);
     batch.clusters.push_back({static_cast<int>(text.size()), drawn});
@@ -1156,7 +1213,7 @@ void draw_text_now(const char* text, std::size_t length, const pdf_drawing::text
     if (shaped == nullptr || shaped->font == nullptr) {
       show_batch();
       const pdf_drawing::text_cell alone{0, cell.left, cell.width};
-      draw_text_shaped(bytes.data(), bytes.size(), &alone, 1, top);
+      draw_text_shaped(bytes.data(), bytes.size(), &alone, 1, top, true);
       continue;
     }
     if (shaped->picture) {

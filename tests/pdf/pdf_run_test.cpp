@@ -570,6 +570,30 @@ TEST(pdf_runs, colour_emoji_are_in_the_text_layer_once_and_drawn_in_their_cells)
   }
 }
 
+// A line of pdftotext's without the marks it gives right-to-left text.
+std::string without_direction_marks(std::string line)
+{
+  for (const std::string mark : {"\u202B", "\u202C"}) {
+    for (std::size_t at = line.find(mark); at != std::string::npos; at = line.find(mark))
+      line.erase(at, mark.size());
+  }
+  return line;
+}
+
+// The quoted texts of a tagged PDF's structure, as pdfinfo reads them.
+std::vector<std::string> structure_texts(const std::string& path)
+{
+  std::vector<std::string> texts;
+  std::istringstream lines(tool_output("pdfinfo -struct-text '" + path + "' 2>&1"));
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t first = line.find('"');
+    const std::size_t last = line.rfind('"');
+    if (first != std::string::npos && last > first)
+      texts.push_back(line.substr(first + 1, last - first - 1));
+  }
+  return texts;
+}
+
 TEST(pdf_runs, wide_glyphs_are_drawn_inside_their_cells)
 {
   SKIP_WITHOUT_PDF_TOOLS();
@@ -580,21 +604,17 @@ TEST(pdf_runs, wide_glyphs_are_drawn_inside_their_cells)
   const std::vector<std::string> chars = {"\u20A9", "\u05E9", "\u0634", "\u01C5", "\\", "W"};
   std::string data;
   std::vector<std::string> want_lines;
-  for (const std::string& c : chars) {
-    data += c + "\n";
-    want_lines.push_back((c == "\\" ? std::string("\u00A5") : c) + " |");
+  for (const std::string& ch : chars) {
+    data += ch + "\n";
+    want_lines.push_back((ch == "\\" ? std::string("\u00A5") : ch) + " |");
   }
   const table_case c{"wide glyphs", {"--utf8"}, {"data.csv", "3", "|"}, {{"data.csv", data}}, 4, 0};
   pdf_run run = run_both(c, "wide.pdf");
   ASSERT_EQ(run.pdf.status, 0);
   const std::vector<std::string> lines = text_lines(pdf_text(run.path, 1));
   for (std::size_t i = 0; i < chars.size() && i < lines.size(); ++i) {
-    // pdftotext marks the right-to-left letters' direction.
-    std::string line = lines[i];
-    for (const std::string mark : {"\u202B", "\u202C"}) {
-      for (std::size_t at = line.find(mark); at != std::string::npos; at = line.find(mark))
-        line.erase(at, mark.size());
-    }
+    // pdftotext puts a right-to-left letter after the bar.
+    const std::string line = without_direction_marks(lines[i]);
     EXPECT_TRUE(line == want_lines[i] || line == "| " + chars[i]) << line;
   }
   const sheet_geometry grid = run_grid(c, run.path);
@@ -607,6 +627,19 @@ TEST(pdf_runs, wide_glyphs_are_drawn_inside_their_cells)
     EXPECT_GT(pixels_in(page, cell_edge(0), top, cell_edge(1), bottom).drawn, 0);
     EXPECT_EQ(pixels_in(page, cell_edge(-2), top, cell_edge(0) - 1, bottom).drawn, 0) << "before the table";
     EXPECT_EQ(pixels_in(page, cell_edge(1) + 1, top, cell_edge(3), bottom).drawn, 0) << "the blank cells";
+  }
+
+  // Tagged, between two letters: each cell's text whole in the structure.
+  std::string between;
+  for (const std::string& ch : chars)
+    between += "x" + ch + "y\n";
+  const std::vector<std::string> tagged_args = {"gridlay", "--utf8", "--tagged", "--pdf", "-", "data.csv", "3", "|"};
+  captured_run tagged = run_captured(tagged_args, {{"data.csv", between}});
+  ASSERT_EQ(tagged.status, 0) << tagged.errors;
+  const std::vector<std::string> texts = structure_texts(write_test_file("wide_tagged.pdf", tagged.output));
+  for (const std::string& ch : chars) {
+    const std::string want = "x" + (ch == "\\" ? std::string("\u00A5") : ch) + "y";
+    EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end()) << want;
   }
 }
 
@@ -1013,6 +1046,37 @@ TEST(pdf_runs, spread_headings_are_found_as_their_words)
   const std::vector<std::string> lines = text_lines(pdf_text(path));
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "id date " + utf8_of(sjis(u8"金額")));
+}
+
+TEST(pdf_runs, a_spread_heading_is_one_word_whatever_its_fonts)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  // A heading spread over its column whose characters come from several
+  // fonts, or are colour pictures, or are drawn smaller to fit: the text
+  // layer holds it as one word, as a heading of one font, and a tagged
+  // PDF's structure as the heading cell's text.
+  const std::vector<std::string> headings = {"\u898B\u51FA",        "\u898B\U0001F600", "\u898B\u05E9",
+                                             "a\U0001F44D\U0001F3FDb", "\u898B\U0001F1EF\U0001F1F5", "\u20A9\u20A9\u20A9"};
+  for (const std::string& heading : headings) {
+    SCOPED_TRACE(heading);
+    const table_case c{"spread heading", {"--utf8"}, {"data.csv", "10", "|", "4", "/T" + heading + ",x"},
+                       {{"data.csv", "a,b\n"}}, 15, 0};
+    pdf_run run = run_both(c, "spread.pdf");
+    ASSERT_EQ(run.pdf.status, 0);
+    const std::vector<std::string> lines = text_lines(pdf_text(run.path, 1));
+    ASSERT_FALSE(lines.empty());
+    std::istringstream words(without_direction_marks(lines[0]));
+    std::string first;
+    words >> first;
+    EXPECT_EQ(first, heading) << lines[0];
+    std::vector<std::string> tagged_args = {"gridlay", "--utf8", "--tagged", "--pdf", "-"};
+    tagged_args.insert(tagged_args.end(), c.args.begin(), c.args.end());
+    captured_run tagged = run_captured(tagged_args, c.files);
+    ASSERT_EQ(tagged.status, 0) << tagged.errors;
+    const std::vector<std::string> texts = structure_texts(write_test_file("spread_tagged.pdf", tagged.output));
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], heading);
+  }
 }
 
 TEST(pdf_runs, reports_are_drawn_and_failures_end_the_run)
