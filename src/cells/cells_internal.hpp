@@ -102,13 +102,15 @@ inline bool holds_line_break(const char* text, std::size_t n) { return std::memc
 
 // Whether the n bytes of text are a cell line as it stands: they fit the
 // column, and no forced-break character is set but the LF of standard
-// reading, which the text does not hold. The scan of such a text goes to
-// its end without a forced break, and the text does not go on.
+// reading, which the text does not hold (no item of a record without a
+// line break holds one). The scan of such a text goes to its end without a
+// forced break, and the text does not go on.
 inline bool fits_as_it_stands(const char* text, std::size_t n, i16 cell_width)
 {
   if (!fits_its_column(n, cell_width))
     return false;
-  return settings.forced_breaks.count <= 0 || (only_line_breaks_forced() && !holds_line_break(text, n));
+  return settings.forced_breaks.count <= 0 ||
+         (only_line_breaks_forced() && (!record_has_line_break || !holds_line_break(text, n)));
 }
 
 // ---- The cell layout of a record (cells_layout.cpp) ----
