@@ -92,6 +92,11 @@ struct shaped_char {
   std::array<PangoGlyphInfo, glyphs_per_char_max> glyphs{};
   double width = 0.0;                      // the glyphs' advances, points
   ink_box ink;                             // the glyphs' ink
+  // The half width of the cells that holds the ink centred in them (the
+  // slack of fit_slack taken off), and whether the line holds it: whether
+  // the glyphs fit their cells, told at once (see fits_cells).
+  double reach = 0.0;
+  bool fits_line = true;
   bool picture = false;                    // drawn as a colour picture (see colour_glyph)
 };
 
@@ -558,13 +563,23 @@ constexpr double fit_slack = 0.005;
 // less this much (points) on each side, so that it stays inside them.
 constexpr double picture_inset = 0.5;
 
+bool colour_glyph(PangoFont* font, PangoGlyph glyph);
+
 // The ink of a glyph at `x` across from the pen's start added to the box.
 void add_ink(ink_box& box, PangoFont* font, const PangoGlyphInfo& glyph, double x)
 {
   if (font == nullptr || glyph.glyph == PANGO_GLYPH_EMPTY || (glyph.glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0)
     return;
-  PangoRectangle ink;
-  pango_font_get_glyph_extents(font, glyph.glyph, &ink, nullptr);
+  PangoRectangle ink{};
+  hb_font_t* hb = pango_font_get_hb_font(font);
+  hb_glyph_extents_t extents{};
+  if (hb != nullptr && colour_glyph(font, glyph.glyph) && hb_font_get_glyph_extents(hb, glyph.glyph, &extents)) {
+    // A picture's extents as the font's tables give them: cairo's would
+    // decode its image once more.
+    ink = {extents.x_bearing, -extents.y_bearing, extents.width, -extents.height};
+  } else {
+    pango_font_get_glyph_extents(font, glyph.glyph, &ink, nullptr);
+  }
   if (ink.width <= 0 || ink.height <= 0)
     return;
   const double left = x + points(glyph.geometry.x_offset + ink.x);
@@ -649,6 +664,13 @@ cairo_scaled_font_t* fitted_font(cairo_scaled_font_t* font, double scale)
 cairo_glyph_t fitted_glyph(unsigned long glyph, double x, double y, fit_centre centre, double scale)
 {
   return {glyph, centre.x + (x - centre.x) * scale, centre.y + (y - centre.y) * scale};
+}
+
+// Whether a cached character's glyphs, centred in the cells, lie inside
+// them and the line (within the slack), told from what the cache holds.
+bool fits_cells(const shaped_char& shaped, const pdf_drawing::text_cell& cell)
+{
+  return shaped.ink.empty || (shaped.fits_line && cell.width / 2 >= shaped.reach);
 }
 
 // ---- Colour pictures in the text layer ----
@@ -987,6 +1009,13 @@ const shaped_char& shape_char(std::string_view utf8)
         shaped.width += points(glyphs->glyphs[g].geometry.width);
       }
       shaped.picture = all_pictures(shaped.font, glyphs);
+      if (!shaped.ink.empty) {
+        const double middle = shaped.width / 2;
+        const double slack = drawing.size * fit_slack;
+        shaped.reach = std::max(middle - shaped.ink.left, shaped.ink.right - middle) - slack;
+        shaped.fits_line = shaped.ink.top >= -drawing.size * baseline_depth - slack &&
+                           shaped.ink.bottom <= drawing.size * (line_pitch - baseline_depth) + slack;
+      }
       if (shaped.scaled == nullptr) {
         g_object_unref(shaped.font);
         shaped = shaped_char{};
@@ -1036,7 +1065,7 @@ bool draw_spread(std::string_view utf8, std::span<const pdf_drawing::text_cell> 
     }
     font = shaped->scaled;
     double x = cells[i].left + cells[i].width / 2 - shaped->width / 2;
-    if (fit_scale(shaped->ink, x, baseline, cells[i], false) < 1.0)
+    if (!fits_cells(*shaped, cells[i]))
       apart = true;
     for (std::size_t g = 0; g < shaped->glyph_count; ++g) {
       const PangoGlyphInfo& glyph = shaped->glyphs[g];
@@ -1087,34 +1116,43 @@ void add_to_batch(const shaped_char& shaped, std::string_view text, const pdf_dr
 {
   glyph_batch& batch = drawing.batch;
   double x = cell.left + cell.width / 2 - shaped.width / 2;
-  const double scale = fit_scale(shaped.ink, x, baseline, cell, shaped.picture);
-  const fit_centre centre = centre_of(cell, baseline);
+  const double scale = fits_cells(shaped, cell) ? 1.0 : fit_scale(shaped.ink, x, baseline, cell, shaped.picture);
+  if (!shaped.picture && (scale < 1.0 || text.empty())) {
+    if (!text.empty())
+      hold_place(text, cell, baseline);
+    const fit_centre centre = centre_of(cell, baseline);
+    std::array<cairo_glyph_t, glyphs_per_char_max> placed{};
+    std::size_t drawn = 0;
+    for (std::size_t g = 0; g < shaped.glyph_count; ++g) {
+      const PangoGlyphInfo& glyph = shaped.glyphs[g];
+      if (glyph.glyph != PANGO_GLYPH_EMPTY) {
+        const double glyph_x = x + points(glyph.geometry.x_offset);
+        const double glyph_y = baseline + points(glyph.geometry.y_offset);
+        placed[drawn++] = scale < 1.0 ? fitted_glyph(glyph.glyph, glyph_x, glyph_y, centre, scale)
+                                      : cairo_glyph_t{glyph.glyph, glyph_x, glyph_y};
+      }
+      x += points(glyph.geometry.width);
+    }
+    fill_glyphs(scale < 1.0 ? fitted_font(shaped.scaled, scale) : shaped.scaled, std::span(placed.data(), drawn));
+    return;
+  }
   cairo_scaled_font_t* font = scale < 1.0 ? fitted_font(shaped.scaled, scale) : shaped.scaled;
-  const bool outlines = !shaped.picture && (scale < 1.0 || text.empty());
-  if (outlines && !text.empty())
-    hold_place(text, cell, baseline);
-  if (!outlines && batch.font != font) {
+  if (batch.font != font) {
     show_batch();
     batch.font = font;
   }
-  std::array<cairo_glyph_t, glyphs_per_char_max> placed{};
   int drawn = 0;
   for (std::size_t g = 0; g < shaped.glyph_count; ++g) {
     const PangoGlyphInfo& glyph = shaped.glyphs[g];
     if (glyph.glyph != PANGO_GLYPH_EMPTY) {
       const double glyph_x = x + points(glyph.geometry.x_offset);
       const double glyph_y = baseline + points(glyph.geometry.y_offset);
-      placed[static_cast<std::size_t>(drawn++)] = scale < 1.0 ? fitted_glyph(glyph.glyph, glyph_x, glyph_y, centre, scale)
-                                                            : cairo_glyph_t{glyph.glyph, glyph_x, glyph_y};
+      batch.glyphs.push_back(scale < 1.0 ? fitted_glyph(glyph.glyph, glyph_x, glyph_y, centre_of(cell, baseline), scale)
+                                         : cairo_glyph_t{glyph.glyph, glyph_x, glyph_y});
+      ++drawn;
     }
     x += points(glyph.geometry.width);
   }
-  const std::span<const cairo_glyph_t> glyphs(placed.data(), static_cast<std::size_t>(drawn));
-  if (outlines) {
-    fill_glyphs(font, glyphs);
-    return;
-  }
-  batch.glyphs.insert(batch.glyphs.end(), glyphs.begin(), glyphs.end());
   if (drawn > 0) {
     batch.text.append(text);
     batch.clusters.push_back({static_cast<int>(text.size()), drawn});
