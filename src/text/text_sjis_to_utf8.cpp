@@ -77,7 +77,7 @@ inline std::uint64_t load_high_first_64(const unsigned char* text)
 // pair is written and, when the next two bytes are a pair as well, that one
 // too. Moves pos and written past what it converted; stops at the first
 // character it does not take.
-template <bool room_for_all, bool apart, bool plain>
+template <bool room_for_all>
 [[gnu::always_inline]] inline void convert_mixed_sjis_run(const unsigned char* in, std::size_t size,
                                                            std::size_t& pos_io, char* out, std::size_t room,
                                                            std::size_t& written_io, std::size_t source_ahead)
@@ -87,7 +87,7 @@ template <bool room_for_all, bool apart, bool plain>
   while (size - pos >= ascii_block_size && (room_for_all || room - written >= ascii_block_size)) {
     unsigned char first = in[pos];
     if (first < 0x80) {
-      if (take_ascii_block<apart, plain>(in, pos, out, written, source_ahead) == 0)
+      if (take_ascii_block(in, pos, out, written, source_ahead) == 0)
         break;  // a control byte: the general way's
       continue;
     }
@@ -172,50 +172,24 @@ template <bool room_for_all, bool apart, bool plain>
 }
 
 // The runs of the usual characters: the mixed run, else the run of ASCII
-// or of pairs that the next byte begins. plain: no one-column kept code is
-// in use, so the control bytes may stay in the ASCII runs.
+// or of pairs that the next byte begins.
 void take_sjis_runs(const unsigned char* in, std::size_t size, std::size_t& pos, char* out, std::size_t room,
-                    std::size_t& written, std::size_t source_ahead, bool plain)
+                    std::size_t& written, std::size_t source_ahead)
 {
   const std::size_t run_start = pos;
   // No step writes more than 3 bytes a byte it takes, nor stores more
   // than 16 past what it has written: with room for 3 bytes a byte left
   // (as the output stream gives) the run need not test the room.
-  // Where the destination lies apart from the source (as every caller's
-  // does: the UTF-8 form is the longer), a block is copied whole.
-  const bool apart = source_ahead >= room;
-  if ((room - written) / utf8_bytes_per_sjis_byte >= size - pos) {
-    if (apart && plain)
-      convert_mixed_sjis_run<true, true, true>(in, size, pos, out, room, written, source_ahead);
-    else if (apart)
-      convert_mixed_sjis_run<true, true, false>(in, size, pos, out, room, written, source_ahead);
-    else
-      convert_mixed_sjis_run<true, false, false>(in, size, pos, out, room, written, source_ahead);
-  } else {
-    convert_mixed_sjis_run<false, false, false>(in, size, pos, out, room, written, source_ahead);
-  }
+  if ((room - written) / utf8_bytes_per_sjis_byte >= size - pos)
+    convert_mixed_sjis_run<true>(in, size, pos, out, room, written, source_ahead);
+  else
+    convert_mixed_sjis_run<false>(in, size, pos, out, room, written, source_ahead);
   if (pos != run_start)
     return;
   if (in[pos] < 0x80)
     copy_ascii_run(in, size, pos, out, room, written, source_ahead);
   else if (in[pos] >= 0x80)
     convert_pair_run(in, size, pos, out, room, written);
-}
-
-// Whether no one-column kept code is in use, looked at for a source long
-// enough to pay for the look.
-bool one_column_codes_free(std::size_t source_size)
-{
-  constexpr std::size_t worth_a_look = 256;
-  if (kept_clusters.store_used == 0)
-    return true;
-  if (source_size < worth_a_look)
-    return false;
-  // The one-column codes are the first places (kept_place_of).
-  for (std::size_t place = 0; place < kept_single_bytes.size(); ++place)
-    if (kept_clusters.entries[place].length != 0)
-      return false;
-  return true;
 }
 
 // The general way: one character, a pair or a single byte; false when it
@@ -264,12 +238,7 @@ bool take_sjis_character(const unsigned char* in, std::size_t size, std::size_t&
 
 conversion_step sjis_to_utf8(std::string_view source, std::span<char> destination, bool source_ends)
 {
-  const bool plain = one_column_codes_free(source.size());
-  return convert_by_runs(source, destination,
-                         [plain](const unsigned char* in, std::size_t size, std::size_t& pos, char* out,
-                                 std::size_t room, std::size_t& written, std::size_t source_ahead) {
-                           take_sjis_runs(in, size, pos, out, room, written, source_ahead, plain);
-                         },
+  return convert_by_runs(source, destination, take_sjis_runs,
                          [source_ends](const unsigned char* in, std::size_t size, std::size_t& pos, char* out,
                                        std::size_t room, std::size_t& written) {
                            return take_sjis_character(in, size, pos, out, room, written, source_ends);

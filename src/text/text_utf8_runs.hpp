@@ -70,23 +70,6 @@ inline std::size_t ascii_prefix(const char* block)
 #endif
 }
 
-// The same where no one-column kept code is in use, so that the control
-// bytes are ASCII like any other: the bytes before the first from 0x80 up.
-inline std::size_t ascii_prefix_plain(const char* block)
-{
-#if defined(__SSE2__)
-  return first_bit(bits_high(load_scan_vector(block)) | scan_bits{1} << ascii_block_size);
-#else
-  scan_word marks = marks_high(load_scan_word(block));
-  if (marks != 0)
-    return first_mark(marks);
-  marks = marks_high(load_scan_word(block + scan_word_size));
-  if (marks != 0)
-    return scan_word_size + first_mark(marks);
-  return ascii_block_size;
-#endif
-}
-
 // How far the destination's start lies before the source's start, as far as
 // a conversion may write ahead of what it has taken: the room itself when the
 // two do not overlap, 0 when the destination begins at the source (in place).
@@ -146,13 +129,12 @@ inline void copy_block(char* to, const unsigned char* from)
 // where that reaches no byte not yet taken (source_ahead, above), the ASCII
 // start byte by byte where it would. apart: the caller knows that the
 // destination does not overlap the source, so the block is always copied
-// whole; plain: no one-column kept code is in use (ascii_prefix_plain).
-template <bool apart = false, bool plain = false>
+// whole.
+template <bool apart = false>
 [[gnu::always_inline]] inline std::size_t take_ascii_block(const unsigned char* in, std::size_t& pos, char* out,
                                                             std::size_t& written, std::size_t source_ahead)
 {
-  const char* block = reinterpret_cast<const char*>(in + pos);
-  std::size_t ascii = plain ? ascii_prefix_plain(block) : ascii_prefix(block);
+  std::size_t ascii = ascii_prefix(reinterpret_cast<const char*>(in + pos));
   if (apart || ascii == ascii_block_size || written + ascii_block_size <= pos + ascii + source_ahead) {
     copy_block(out + written, in + pos);
   } else {
