@@ -406,18 +406,17 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
     const char* line_text = text.data() + offset;
     const auto* bytes = reinterpret_cast<const unsigned char*>(line_text);
     n = end - offset;
+    if (fast_path && fits_as_it_stands(line_text, n, cell_width)) {
+      // The rest is the cell's last line, as the scan would find.
+      store(offset, n);
+      return static_cast<i16>(line + 1);
+    }
     // Leading spaces count toward the line's width but are never break points.
     std::size_t start = 0;
     while (start < n && bytes[start] == ' ')
       ++start;
     if (start == n)
       start = 0;
-
-    if (fast_path && fits_as_it_stands(line_text, n, cell_width)) {
-      // The rest is the cell's last line, as the scan would find.
-      store(offset, n);
-      return static_cast<i16>(line + 1);
-    }
     const line_scan scan = find_line_end(bytes, n, start, cell_width, cut, lookup, plain_runs);
     const bool forced = scan.forced;
     std::size_t p = scan.p;
@@ -442,7 +441,7 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
     if (goes_on) {
       while (resume < n && is_blank_at(bytes, resume, n))
         resume += bytes[resume] == ' ' ? 1 : 2;
-      if (!forced && cell_width / 4 > indent)
+      if (indent > 0 && !forced && cell_width / 4 > indent)
         spaces = static_cast<std::size_t>(indent);
       spaces = std::min(spaces, item_room);
     }
