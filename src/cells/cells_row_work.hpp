@@ -110,9 +110,17 @@ inline char* store_blanks(char* out, std::size_t count)
 // Stores n bytes of text at out, a chunk at a time where chunk_room says
 // that text's buffer goes on to the end of its last chunk. Returns the end
 // of what it stored, or nullptr, with the bytes behind out not to be taken,
-// where the text holds an LF (which the stream writes as CR LF).
-inline char* store_text(char* out, const char* text, std::size_t n, bool chunk_room)
+// where the text holds an LF (which the stream writes as CR LF); without
+// may_hold_lf the text is known to hold none.
+inline char* store_text(char* out, const char* text, std::size_t n, bool chunk_room, bool may_hold_lf)
 {
+  if (!may_hold_lf) {
+    if (chunk_room)
+      copy_in_chunks(out, text, n);
+    else
+      std::memcpy(out, text, n);
+    return out + n;
+  }
 #if defined(__SSE2__)
   if (chunk_room) {
     scan_bits breaks = 0;

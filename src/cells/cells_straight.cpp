@@ -545,12 +545,15 @@ bool store_line_below(std::size_t li, std::size_t count, bool first)
       }
       out = store_blanks(out, blanks);
       blanks = 0;
+      // The texts are the items' (no item of a record without a line
+      // break holds one).
       if (row.views_used) {
         const line_view& view = row.views[f][li];
         out = store_text(out, row.view_text[f] + view.offset, length,
-                         view.offset + chunked_size(length) <= item_buf_size);
+                         view.offset + chunked_size(length) <= item_buf_size, record_has_line_break);
       } else {
-        out = store_text(out, grid_line[f].bytes.data(), length, chunked_size(length) <= sizeof(cell_line::bytes));
+        out = store_text(out, grid_line[f].bytes.data(), length, chunked_size(length) <= sizeof(cell_line::bytes),
+                         record_has_line_break);
       }
       if (out == nullptr) {
         output_room_used(start);
