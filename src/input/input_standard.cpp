@@ -13,6 +13,7 @@
 // piece where it runs out; it copies the item into a work area, so that the
 // item's length is tested once a piece, before the work area could fill.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 
@@ -151,32 +152,94 @@ const char* unquoted_end(const char* p)
   return find_character(p, p, lf, reading.separator);
 }
 
-// An unquoted item at the piece's cursor that ends within the 32 bytes
-// there, stored in item buffer i as the two vectors that found its end hold
-// it (the buffer has room for both); false, with nothing stored, for any
-// other item.
-bool take_short_item(i16 i)
+// The short items of a record's line, found 64 bytes of the piece at a
+// time (the item window): the separators and lead bytes of the 64 bytes at
+// base, and the line's end (its LF, or the piece's end) among the stops.
+// An item's end is then a bit of them and does not wait on a scan from the
+// item's start, which would wait on the item before it. A window serves the
+// items of the piece it was found in: any item that goes the general way
+// (which may read further pieces) lets it go.
+constexpr std::size_t window_size = 64;
+// The window and its items' chunks lie within the line buffer.
+constexpr std::size_t window_room = 2 * window_size;
+static_assert(window_room <= line_buf_size);
+static_assert(window_size + copy_chunk_size <= item_buf_size);
+
+struct item_window {
+  const char* base = nullptr;  // the window's first byte; nullptr: none in hand
+  scan_bits stops = 0;         // separators, and the line's end
+  scan_bits leads = 0;         // lead bytes
+};
+
+#if defined(__SSE2__)
+// The window at base, lf being the line's end in the piece (base <= lf);
+// false where the line buffer does not go on far enough behind base.
+bool load_window(item_window& window, const char* base, const char* lf)
+{
+  if (record_input.line_buf.data() + line_buf_size - base < static_cast<std::ptrdiff_t>(window_room))
+    return false;
+  const auto separator = static_cast<unsigned char>(reading.separator);
+  scan_bits separators = 0;
+  scan_bits leads = 0;
+  for (std::size_t v = 0; v < window_size / scan_vector_size; ++v) {
+    const scan_vector bytes = load_scan_vector(base + v * scan_vector_size);
+    separators |= bits_equal(bytes, separator) << v * scan_vector_size;
+    leads |= bits_lead(bytes) << v * scan_vector_size;
+  }
+  // Bytes behind the line's end (an earlier piece's) belong to no item:
+  // the line's end is a stop before any separator behind it.
+  const auto to_end = static_cast<std::size_t>(lf - base);
+  window.base = base;
+  window.stops = separators | (to_end < window_size ? scan_bits{1} << to_end : 0);
+  window.leads = leads;
+  return true;
+}
+#endif
+
+// An unquoted item at the piece's cursor that ends within the window at
+// it (or the one in hand, where the cursor is in that) at a separator that
+// starts a character, or at the line's end, stored in item buffer i in
+// whole chunks (the buffer has room for them), the cursor moved to its
+// end; false, with nothing stored, for any other item.
+bool take_short_item(i16 i, item_window& window)
 {
 #if defined(__SSE2__)
   const char* const p = piece.cursor;
   if (p == piece.end || *p == '"')
     return false;
   const char* const lf = piece.ends_line ? piece.end - 1 : piece.end;
-  scan_vector first;
-  scan_vector second;
-  const char* const stop = near_unquoted_end(p, lf, first, second);
-  if (stop == nullptr || (stop == piece.end && !piece.ends_line))
+  if (window.base == nullptr || p - window.base >= static_cast<std::ptrdiff_t>(window_size) ||
+      (window.stops >> (p - window.base)) == 0) {
+    if (window.base == p || !load_window(window, p, lf)) {
+      window.base = nullptr;
+      return false;
+    }
+  }
+  const auto at = static_cast<std::size_t>(p - window.base);
+  const scan_bits ends = window.stops >> at;
+  if (ends == 0)
+    return false;
+  const std::size_t length = first_bit(ends);
+  const char* const stop = p + length;
+  // A separator that is a second byte, an item that goes on in the next
+  // piece: the general way. (The run of lead bytes before the separator is
+  // counted for every item: a test of the byte before it would go either
+  // way behind kanji and kana.)
+  const scan_bits leads = window.leads >> at;
+  if ((stop != lf && std::countl_one((leads << 1) << (63 - length)) % 2 == 1) ||
+      (stop == piece.end && !piece.ends_line))
     return false;
   char* const item = item_bufs[i].data();
-  store_scan_vector(item, first);
-  store_scan_vector(item + scan_vector_size, second);
-  const auto length = static_cast<std::size_t>(stop - p);
+  std::memcpy(item, p, 2 * copy_chunk_size);
+  for (std::size_t k = 2 * copy_chunk_size; k < length; k += copy_chunk_size)
+    std::memcpy(item + k, p + k, copy_chunk_size);
   item[length] = '\0';
   item_lengths[static_cast<std::size_t>(i)] = length;
   piece.cursor = stop;
   return true;
 #else
   (void)i;
+  (void)window;
   return false;
 #endif
 }
@@ -462,13 +525,16 @@ i16 read_record_standard(text_file& file, i16 n)
     return -1;
   reading.record_line = reading.line_number;
   bool line_over = false;
+  item_window window;  // of the piece in hand
   for (i16 i = 0; i < n; ++i) {
     if (line_over) {
       store_item(i, "");
       continue;
     }
-    if (!take_short_item(i))
+    if (!take_short_item(i, window)) {
       store_item(i, take_standard_item(file, i, true));
+      window.base = nullptr;  // the piece in hand may be another
+    }
     line_over = step_over_item_end();
     if (line_over && i + 1 < n && reading.first_record && reading.first_line_items == 0)
       reading.first_line_items = i + 1;

@@ -168,6 +168,34 @@ TEST(input_standard_test, buffer_debug_lines_count_the_items_taken)
 // be; its quotes doubled), without a line break in any item, each line with
 // at least as many items as the table has data fields: read with --csv they
 // print exactly what the classic reading prints, whatever the table.
+// A run of lead bytes right before a separator: an odd number of them
+// takes the separator as a second byte, an even number leaves it the
+// item's end; before the LF the run stands alone. The run ends at every
+// position of the first 64 bytes of the line (the stretch whose separators
+// are found at once) and behind them, with the comma and with the TAB.
+TEST(input_standard_test, lead_bytes_before_a_separator_at_every_position)
+{
+  for (const reading_record& how : {with_commas, with_tabs}) {
+    const std::string sep(1, how.separator);
+    for (std::size_t before = 0; before <= 70; ++before) {
+      for (std::size_t leads = 1; leads <= 3; ++leads) {
+        const std::string first = repeated("x", before) + repeated("\x82", leads);
+        const bool odd = leads % 2 == 1;
+        {
+          reader_fixture reader("A" + sep + first + sep + "B" + sep + "C\n", 0, how);
+          EXPECT_EQ(shown(reader.records(3)), shown({odd ? record{"A", first + sep + "B", "C"} : record{"A", first, "B"}}))
+              << before << " bytes, then " << leads << " lead bytes";
+        }
+        {
+          reader_fixture reader("A" + sep + first + "\nB\n", 0, how);
+          EXPECT_EQ(shown(reader.records(2)), shown({record{"A", first}, record{"B", ""}}))
+              << "LF: " << before << " bytes, then " << leads << " lead bytes";
+        }
+      }
+    }
+  }
+}
+
 TEST(input_standard_test, csv_reads_records_without_line_breaks_as_the_classic_reader)
 {
   static const char* const characters[] = {"a", "Z", "7", " ", ",", "\"", ".", "\x82\xA0", "\x8A\xBF", "\x81\x5B",
