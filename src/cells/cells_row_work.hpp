@@ -98,12 +98,15 @@ inline void add_newline()
 // goes through the work area).
 constexpr std::size_t line_room_max = output_room_max;
 
-// Stores count blanks at out, a chunk at a time (the room goes on for a chunk
-// behind them).
+// Stores count blanks at out, two chunks at a time (the room goes on for
+// blanks_behind bytes behind them).
+constexpr std::size_t blanks_behind = 2 * copy_chunk_size;
 inline char* store_blanks(char* out, std::size_t count)
 {
-  for (std::size_t i = 0; i < count; i += copy_chunk_size)
+  for (std::size_t i = 0; i < count; i += blanks_behind) {
     std::memcpy(out + i, chunk_of_spaces.data(), copy_chunk_size);
+    std::memcpy(out + i + copy_chunk_size, chunk_of_spaces.data(), copy_chunk_size);
+  }
   return out + count;
 }
 

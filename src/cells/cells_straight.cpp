@@ -515,11 +515,12 @@ bool store_line_below(std::size_t li, std::size_t count, bool first)
     return row.views_used ? static_cast<std::size_t>(row.views[f][li].length)
                           : static_cast<std::size_t>(grid_line[f].length);
   };
-  // Room for the longest line this way, and a chunk behind the bytes of
-  // a blank stretch or a text; each is measured against it before it is
+  // Room for the longest line this way, and the bytes stored behind a
+  // stretch of blanks or a text; each is measured against it before it is
   // stored.
+  static_assert(blanks_behind >= copy_chunk_size && blanks_behind < line_room_max);
   char* const start = output_room(line_room_max);
-  char* const room_end = start + line_room_max;
+  char* const room_end = start + line_room_max + copy_chunk_size - blanks_behind;
   char* out = start;
   if (!first) {
     out[0] = '\r';
