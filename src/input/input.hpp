@@ -36,7 +36,8 @@
 // input_files_windows.cpp); each text_file carries its own blocks.
 // Process caches: on Windows, utf8_argument_bytes and utf8_argument_list,
 // the wide command line's arguments as UTF-8, made once for the process
-// (input_files_windows.cpp).
+// (input_files_windows.cpp); on x86-64, line_scan_avx2, whether the machine
+// has AVX2 for the scan of a block line (input_stream.cpp, found at start).
 #pragma once
 
 #include <array>

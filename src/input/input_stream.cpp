@@ -1,7 +1,9 @@
 // The input stream: DOS text files read in blocks, handed out in line pieces.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -11,6 +13,11 @@
 #include "input/input_items.hpp"
 #include "output/output.hpp"
 #include "text/blocks.hpp"
+
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#define GRIDLAY_LINE_SCAN_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace gridlay {
 
@@ -576,6 +583,50 @@ long read_line_piece(text_file& file, char* buf, std::size_t limit)
   return static_cast<long>(length);
 }
 
+#if defined(GRIDLAY_LINE_SCAN_AVX2)
+namespace {
+
+// The line scan of a block line where the machine has AVX2 (found once at
+// start): the first 320 bytes of the line (five steps of 64, which hold
+// most lines whole) are tested at once and the first byte below 0x20 is
+// picked from their masks without a branch on the step it lies in, which
+// the line's length would decide. Longer lines go on the usual way.
+constexpr std::size_t wide_line_scan = 320;
+const bool line_scan_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+[[gnu::target("avx2")]] inline std::uint64_t below_space_bits(const char* text)
+{
+  const __m256i low = _mm256_set1_epi8(0x1f);
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 32));
+  const auto ma = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(a, low), a)));
+  const auto mb = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(b, low), b)));
+  return ma | std::uint64_t{mb} << 32;
+}
+
+// plain_run_length(text, span) where the 320 bytes at text may be read.
+[[gnu::target("avx2"), gnu::noinline]] std::size_t wide_plain_run_length(const char* text, std::size_t span)
+{
+  std::array<std::uint64_t, wide_line_scan / 64> masks{};
+  unsigned any = 0;
+  for (std::size_t k = 0; k < masks.size(); ++k) {
+    masks[k] = below_space_bits(text + 64 * k);
+    any |= static_cast<unsigned>(masks[k] != 0) << k;
+  }
+  if (any == 0)
+    return span <= wide_line_scan ? span : wide_line_scan + plain_run_length(text + wide_line_scan, span - wide_line_scan);
+  const auto step = static_cast<std::size_t>(std::countr_zero(any));
+  const std::size_t at = 64 * step + static_cast<std::size_t>(std::countr_zero(masks[step]));
+  if (at >= span)
+    return span;
+  if (is_special_byte(text[at]))
+    return at;
+  return at + 1 + plain_run_length(text + at + 1, span - at - 1);
+}
+
+}  // namespace
+#endif
+
 bool take_line_in_block(text_file& file, std::size_t limit, std::string_view& line, const char*& room)
 {
   if (file.utf8 || file.utf16 || file.finding || file.block_pos >= file.block_used)
@@ -583,7 +634,13 @@ bool take_line_in_block(text_file& file, std::size_t limit, std::string_view& li
   const char* const from = file.block.data() + file.block_pos;
   const std::size_t avail = file.block_used - file.block_pos;
   const std::size_t span = avail < limit ? avail : limit;
+#if defined(GRIDLAY_LINE_SCAN_AVX2)
+  const std::size_t run = line_scan_avx2 && file.block.size() - file.block_pos >= wide_line_scan
+                              ? wide_plain_run_length(from, span)
+                              : plain_run_length(from, span);
+#else
   const std::size_t run = plain_run_length(from, span);
+#endif
   std::size_t taken;  // the line, its LF and a CR before that
   if (run == span)
     return false;

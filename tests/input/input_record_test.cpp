@@ -145,6 +145,36 @@ TEST(input_record_test, lead_bytes_before_an_item_end_at_every_position)
   }
 }
 
+TEST(input_record_test, line_ends_at_every_position)
+{
+  // A line's end (LF or CR LF), a CR or NUL that is dropped, a TAB that is
+  // a byte of the item and a 0x1A that ends the data, at every position of
+  // a line's first 400 bytes: lines are looked through for their end many
+  // bytes at once, most lines' whole length in one step.
+  for (std::size_t before = 0; before <= 400; ++before) {
+    const std::string text = repeated("a", before);
+    struct ending {
+      const char* name;
+      std::string data;
+      std::vector<record> expected;
+    };
+    const ending endings[] = {
+        {"LF", text + "\nb\n", {{text}, {"b"}}},
+        {"CR LF", text + "\r\nb\r\n", {{text}, {"b"}}},
+        {"CR", text + "\rb\nc\n", {{text + "b"}, {"c"}}},
+        {"NUL", text + std::string(1, '\0') + "b\nc\n", {{text + "b"}, {"c"}}},
+        {"TAB", text + "\tb\nc\n", {{text + "\tb"}, {"c"}}},
+        // The data ends at the 0x1A as if the file ended there.
+        {"0x1A", "z\n" + text + "\x1a" + "b\nc\n",
+         before == 0 ? std::vector<record>{{"z"}} : std::vector<record>{{"z"}, {text}}},
+    };
+    for (const ending& e : endings) {
+      reader_fixture reader(e.data);
+      EXPECT_EQ(shown(reader.records(1)), shown(e.expected)) << e.name << " after " << before << " bytes";
+    }
+  }
+}
+
 TEST(input_record_test, item_over_2048_bytes_ends_the_run)
 {
   struct row {
