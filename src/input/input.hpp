@@ -25,7 +25,9 @@
 //   record_has_line_break, with the record in them;
 // - reading: the reading of the run (classic or standard, the separator,
 //   the line count of standard reading), and standard reading's piece in
-//   hand (input_standard.cpp; reset by reset_reading, from reset_input);
+//   hand and block_quote (where the next quote lies in the block, for the
+//   lines read there) (input_standard.cpp; reset by reset_reading, from
+//   reset_input);
 // - column_choice: the columns chosen by --columns (input_standard.cpp;
 //   reset by reset_reading, set by the run driver).
 // Scratch, written before it is read: item_lengths (written with every

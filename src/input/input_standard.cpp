@@ -12,6 +12,13 @@
 // The scan goes byte by byte through the piece in hand and reads the next
 // piece where it runs out; it copies the item into a work area, so that the
 // item's length is tested once a piece, before the work area could fill.
+// A line's first piece is mostly the line itself where it lies in the
+// file's block (take_line_in_block): its line end, an LF or the CR of a CR
+// LF, stands where a piece's LF does, and is found by its position, never
+// by its byte; a quoted line break is stored as an LF either way. Whether
+// the rest of such a line holds a quote, which decides whether passing
+// over it may read on into the next line, is told from the next quote in
+// the block, found once for the lines up to it.
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -26,19 +33,42 @@ namespace gridlay {
 reading_record reading;
 column_choice_record column_choice;
 
+namespace {
+
+// Lines read where they lie in the block, one behind the other: next_line
+// is where the last of them ended, quote the first quote in the block at or
+// behind the start of the rest of a line that was passed over, or the end of
+// the bytes in hand where none comes (while known). A line that starts
+// anywhere else (behind a piece read, or in another block) makes it unknown.
+struct block_quote_record {
+  const char* next_line = nullptr;
+  const char* quote = nullptr;
+  bool known = false;
+};
+block_quote_record block_quote;
+
+}  // namespace
+
 void reset_reading()
 {
   reading = reading_record{};
   column_choice = column_choice_record{};
+  block_quote = block_quote_record{};
 }
 
 namespace {
 
-// The piece in hand: [cursor, end) of record_input.line_buf.
+// The piece in hand: [cursor, end) of record_input.line_buf, or of the
+// file's block for a line read where it lies.
 struct piece_record {
   const char* cursor = nullptr;
   const char* end = nullptr;
-  bool ends_line = true;  // its last byte is an LF, or the file has ended
+  bool ends_line = true;  // its last byte is the line's end, or the file has ended
+  // The buffer that holds the piece: [buffer, room), which whole vectors may
+  // be read up to.
+  const char* buffer = nullptr;
+  const char* room = nullptr;
+  bool in_block = false;  // a line read where it lies in the block
 };
 piece_record piece;
 
@@ -57,7 +87,8 @@ bool next_piece(text_file& file, long index)
   if (length < 0) {
     if (file.read_error)
       fatal(message::file_unreadable, file.name, file.system_error);
-    piece = piece_record{line, line, true};
+    piece = piece_record{line, line, true, line, line + line_buf_size};
+    block_quote.known = false;
     line[0] = '\0';
     return false;
   }
@@ -68,7 +99,33 @@ bool next_piece(text_file& file, long index)
   piece.cursor = line;
   piece.end = line + length;
   piece.ends_line = piece.end[-1] == '\n';
+  piece.buffer = line;
+  piece.room = line + line_buf_size;
+  piece.in_block = false;
+  block_quote.known = false;  // the block may have been read again
   reading.line_begins = piece.ends_line;
+  return true;
+}
+
+// Takes the next line where it lies in the block, as the piece in hand,
+// where that gives just the bytes and LF that reading it as a piece would
+// (take_line_in_block); false, with nothing taken, where it does not. The
+// piece ends behind the line end (its LF, or the CR of its CR LF). Not at
+// debug level 2, which shows every piece as read.
+bool line_in_block(text_file& file)
+{
+  std::string_view line;
+  const char* room = nullptr;
+  const char* const at = file.block.data() + file.block_pos;
+  if (debug_level() >= 2 || !take_line_in_block(file, data_line_max, line, room))
+    return false;
+  if (reading.line_begins)
+    ++reading.line_number;
+  reading.line_begins = true;
+  piece = piece_record{line.data(), line.data() + line.size() + 1, true, file.block.data(), room, true};
+  if (at != block_quote.next_line)
+    block_quote.known = false;
+  block_quote.next_line = file.block.data() + file.block_pos;
   return true;
 }
 
@@ -87,17 +144,14 @@ bool next_piece(text_file& file, long index)
   fatal(message::quote_left_open, std::string_view(context.data(), length));
 }
 
-// The first byte c in [p, end) that starts a character, the text being read
-// by characters from start (at or before p, where a character starts); end
-// when there is none.
+// The first byte c in [p, end) of the piece in hand that starts a
+// character, the text being read by characters from start (at or before p,
+// where a character starts); end when there is none.
 const char* find_character(const char* start, const char* p, const char* end, char c)
 {
   while (p < end) {
-    const void* hit = std::memchr(p, c, static_cast<std::size_t>(end - p));
-    if (hit == nullptr)
-      return end;
-    const char* at = static_cast<const char*>(hit);
-    if (!is_second_byte(start, at))
+    const char* const at = find_byte(p, end, piece.room, static_cast<unsigned char>(c));
+    if (at == end || !is_second_byte(start, at))
       return at;
     p = at + 1;
   }
@@ -114,8 +168,7 @@ const char* find_character(const char* start, const char* p, const char* end, ch
 // them at p.
 inline const char* near_unquoted_end(const char* p, const char* lf, scan_vector& first, scan_vector& second)
 {
-  const char* const room = record_input.line_buf.data() + line_buf_size;
-  if (room - p < static_cast<std::ptrdiff_t>(2 * scan_vector_size))
+  if (piece.room - p < static_cast<std::ptrdiff_t>(2 * scan_vector_size))
     return nullptr;
   first = load_scan_vector(p);
   second = load_scan_vector(p + scan_vector_size);
@@ -176,7 +229,7 @@ struct item_window {
 // false where the line buffer does not go on far enough behind base.
 bool load_window(item_window& window, const char* base, const char* lf)
 {
-  if (record_input.line_buf.data() + line_buf_size - base < static_cast<std::ptrdiff_t>(window_room))
+  if (piece.room - base < static_cast<std::ptrdiff_t>(window_room))
     return false;
   const auto separator = static_cast<unsigned char>(reading.separator);
   scan_bits separators = 0;
@@ -295,10 +348,14 @@ std::string_view take_standard_item(text_file& file, long index, bool keep)
     const char* const start = p;  // a character starts here
     bool quote_at_end = false;    // a quote ends the piece: the next piece's first byte tells
     if (in_quotes) {
-      const char* quote = find_character(start, p, end, '"');
+      // The line's end is no quote: the item's text takes it as an LF.
+      const char* const lf = piece.ends_line && end > p ? end - 1 : end;
+      const char* quote = find_character(start, p, lf, '"');
       append(p, quote, keep);
       p = quote;
-      if (quote < end) {
+      if (quote == lf && lf < end)
+        append('\n', keep);
+      if (quote < lf) {
         p = quote + 1;
         if (p < end && *p == '"') {  // two quotes stand for one
           append('"', keep);
@@ -352,9 +409,22 @@ bool step_over_item_end()
     ++piece.cursor;
     return false;
   }
-  if (piece.cursor < piece.end && *piece.cursor == '\n')
+  if (piece.ends_line && piece.cursor + 1 == piece.end)  // the line's end
     ++piece.cursor;
   return piece.cursor == piece.end && piece.ends_line;
+}
+
+// Whether the rest of the line in hand, a line read where it lies in the
+// block, holds no quote: the block's next quote lies behind its end.
+bool rest_in_block_unquoted(const text_file& file)
+{
+  if (!block_quote.known || block_quote.quote < piece.cursor) {
+    const char* const used = file.block.data() + file.block_used;
+    const void* quote = std::memchr(piece.cursor, '"', static_cast<std::size_t>(used - piece.cursor));
+    block_quote.quote = quote != nullptr ? static_cast<const char*>(quote) : used;
+    block_quote.known = true;
+  }
+  return block_quote.quote >= piece.end;
 }
 
 // Passes over the items left on the line in hand, their quoted line breaks
@@ -366,7 +436,8 @@ void pass_over_line(text_file& file, long index)
     if (piece.cursor == piece.end && (piece.ends_line || !next_piece(file, index)))
       return;
     if (piece.ends_line &&
-        std::memchr(piece.cursor, '"', static_cast<std::size_t>(piece.end - piece.cursor)) == nullptr) {
+        (piece.in_block ? rest_in_block_unquoted(file)
+                        : std::memchr(piece.cursor, '"', static_cast<std::size_t>(piece.end - piece.cursor)) == nullptr)) {
       piece.cursor = piece.end;
       return;
     }
@@ -386,7 +457,8 @@ bool chunks_in_room(std::string_view text)
     return !before(text.data(), buffer) && before(text.data(), buffer + size) &&
            chunks <= static_cast<std::size_t>(buffer + size - text.data());
   };
-  return room_in(record_input.line_buf.data(), line_buf_size) || room_in(item_work.data(), item_work_size);
+  return room_in(piece.buffer, static_cast<std::size_t>(piece.room - piece.buffer)) ||
+         room_in(item_work.data(), item_work_size);
 }
 
 void store_item(i16 i, std::string_view text)
@@ -521,7 +593,7 @@ i16 read_record_standard(text_file& file, i16 n)
   // A call never goes on with the previous call's line, and a record never
   // goes on with the next one: the items a line lacks are empty.
   record_has_line_break = false;
-  if (n > 0 && !next_piece(file, 0))
+  if (n > 0 && !line_in_block(file) && !next_piece(file, 0))
     return -1;
   reading.record_line = reading.line_number;
   bool line_over = false;
@@ -551,7 +623,7 @@ long read_line_items(text_file& file, item_keeper keeper)
   record_has_line_break = false;
   if (reading.mode == reading_mode::classic)
     return read_classic_line_items(file, keeper);
-  if (!next_piece(file, 0))
+  if (!line_in_block(file) && !next_piece(file, 0))
     return -1;
   long count = 0;
   for (;;) {

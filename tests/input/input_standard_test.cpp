@@ -83,6 +83,51 @@ TEST(input_standard_test, records_from_lines)
   }
 }
 
+// Lines whose rest, passed over behind the items read, holds a quoted line
+// break now and then, among lines without quotes and lines with quotes in
+// their first item only, over several blocks of the file, LF and CR LF:
+// each line gives one record, the quoted line breaks none.
+TEST(input_standard_test, quotes_in_the_rest_of_lines_over_blocks)
+{
+  std::string data;
+  std::vector<record> want;
+  for (int k = 0; k < 3000; ++k) {
+    const std::string first = "K" + std::to_string(k);
+    const std::string end = k % 3 == 0 ? "\r\n" : "\n";
+    if (k % 37 == 5)
+      data += first + ",b,\"x" + end + first + "y\",z" + end;
+    else if (k % 11 == 0)
+      data += "\"" + first + "\"," + repeated("c", static_cast<std::size_t>(k % 97)) + end;
+    else
+      data += first + "," + repeated("p", static_cast<std::size_t>(40 + k % 61)) + ",q" + end;
+    want.push_back({first});
+  }
+  ASSERT_GT(data.size(), 3 * input_block_size);
+  reader_fixture reader(data, 0, with_commas);
+  std::vector<record> got;
+  while (got.size() <= want.size() && reader.next_record(1) == 0)
+    got.push_back({item_bufs[0].data()});
+  EXPECT_EQ(shown(got), shown(want));
+}
+
+// A line read in the block, its rest passed over; then a record read in
+// pieces (its first line longer than a piece, a quoted item over many
+// lines) that ends in the next block just where that line ended in the
+// first; then a line whose rest holds a quoted line break. What was found
+// of the first block's quotes says nothing of the second's.
+TEST(input_standard_test, a_quote_in_the_rest_of_a_line_in_the_next_block)
+{
+  const std::string before = "S\nA," + repeated("b", 97) + "\n";  // the second line ends at 102
+  std::string long_record = "Y," + repeated("y", 5000) + ",\"";
+  while (long_record.size() + 80 + 4 <= input_block_size)
+    long_record += repeated("z", 79) + "\n";
+  long_record += repeated("z", input_block_size - 4 - long_record.size()) + "\",w\n";
+  const std::string data = before + long_record + "K,\"a\nb\",c\nE\n";
+  ASSERT_EQ(data.find("K,"), input_block_size + before.size());
+  reader_fixture reader(data, 0, with_commas);
+  EXPECT_EQ(shown(reader.records(1)), shown({{"S"}, {"A"}, {"Y"}, {"K"}, {"E"}}));
+}
+
 TEST(input_standard_test, what_ends_the_run)
 {
   struct row {
