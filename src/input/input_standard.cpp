@@ -249,11 +249,39 @@ bool load_window(item_window& window, const char* base, const char* lf)
 }
 #endif
 
+#if defined(__SSE2__)
+// An unquoted item at p, the piece's cursor, whose first 64 bytes hold no
+// separator and not the line's end lf: it ends at the first separator
+// behind them, as the classic reader finds a long item, where that starts
+// a character, or at lf; stored in item buffer i, the cursor moved to its
+// end. false, with nothing stored, where it ends otherwise, goes on in the
+// next piece or is too long.
+bool take_long_item(i16 i, const char* p, const char* lf)
+{
+  const char* const stop = find_byte(p + window_size, lf, piece.room, static_cast<unsigned char>(reading.separator));
+  if ((stop != lf && is_second_byte(p, stop)) || (stop == piece.end && !piece.ends_line))
+    return false;
+  const auto length = static_cast<std::size_t>(stop - p);
+  if (length > item_max)
+    return false;
+  char* const item = item_bufs[i].data();
+  if (chunked_size(length) <= static_cast<std::size_t>(piece.room - p))
+    copy_in_chunks(item, p, length);
+  else
+    std::memcpy(item, p, length);
+  item[length] = '\0';
+  item_lengths[static_cast<std::size_t>(i)] = length;
+  piece.cursor = stop;
+  return true;
+}
+#endif
+
 // An unquoted item at the piece's cursor that ends within the window at
 // it (or the one in hand, where the cursor is in that) at a separator that
 // starts a character, or at the line's end, stored in item buffer i in
 // whole chunks (the buffer has room for them), the cursor moved to its
-// end; false, with nothing stored, for any other item.
+// end; or one that goes on behind the window at it (take_long_item).
+// false, with nothing stored, for any other item.
 bool take_short_item(i16 i, item_window& window)
 {
 #if defined(__SSE2__)
@@ -263,15 +291,19 @@ bool take_short_item(i16 i, item_window& window)
   const char* const lf = piece.ends_line ? piece.end - 1 : piece.end;
   if (window.base == nullptr || p - window.base >= static_cast<std::ptrdiff_t>(window_size) ||
       (window.stops >> (p - window.base)) == 0) {
-    if (window.base == p || !load_window(window, p, lf)) {
+    if (window.base == p) {
+      window.base = nullptr;
+      return take_long_item(i, p, lf);
+    }
+    if (!load_window(window, p, lf)) {
       window.base = nullptr;
       return false;
     }
   }
   const auto at = static_cast<std::size_t>(p - window.base);
   const scan_bits ends = window.stops >> at;
-  if (ends == 0)
-    return false;
+  if (ends == 0)  // the window at p: the item goes on behind it
+    return take_long_item(i, p, lf);
   const std::size_t length = first_bit(ends);
   const char* const stop = p + length;
   // A separator that is a second byte, an item that goes on in the next
