@@ -12,8 +12,13 @@
 // the line in hand, and an item that is too long
 // ends the run with an error report. (At the end of the file the line
 // buffer is emptied and the scan position left behind is of no use.)
+// Standard reading below debug level 2 gives the same records, and ends the
+// same way, as at level 2, where every line is read as pieces and none
+// where it lies in the block.
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "fuzz_support.hpp"
 #include "invocation/invocation.hpp"
@@ -34,6 +39,39 @@ bool cursor_within_line()
   const char* block = data_file.block.data();
   return cursor == nullptr || (cursor >= line && cursor <= line + std::strlen(line)) ||
          (cursor >= block && cursor <= block + data_file.block_pos);
+}
+
+// Standard reading's records of bytes at debug level 2 (every line read
+// in pieces) and whether the run ended before the file did.
+struct records_read {
+  std::vector<std::string> items;
+  bool run_ended = false;
+};
+
+records_read read_in_pieces(std::string_view bytes, gridlay::i16 n, bool finding, char separator)
+{
+  using namespace gridlay;
+  records_read read;
+  std::string debug_output;
+  reset_reading();
+  reading = reading_record{reading_mode::standard, separator};
+  const memory_file files[] = {{fuzz::data_file_served, bytes}};
+  fuzz::capture_output(debug_output);
+  use_memory_files(files);
+  find_file_encodings(finding);
+  set_debug_level(2);
+  fuzz::require(open_text_file(data_file, fuzz::data_file_served.data()), "a memory file opens");
+  try {
+    while (read_record_standard(data_file, n) == 0) {
+      for (i16 i = 0; i < n; ++i)
+        read.items.emplace_back(item_text(static_cast<std::size_t>(i)));
+    }
+  } catch (const run_end&) {
+    read.run_ended = true;
+  }
+  flush_output();
+  close_text_file(data_file);
+  return read;
 }
 
 }  // namespace
@@ -63,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   record_input.scan_cursor = nullptr;
   fuzz::require(open_text_file(data_file, fuzz::data_file_served.data()), "a memory file opens");
   std::size_t records = 0;
+  records_read read;
   try {
     while ((reading.mode == reading_mode::standard ? read_record_standard(data_file, n) : read_record(data_file, n)) == 0) {
       ++records;
@@ -73,14 +112,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       "an item's length is written with it");
       }
       fuzz::require(cursor_within_line(), "the scan position stays within the line");
+      for (i16 i = 0; i < n; ++i)
+        read.items.emplace_back(item_text(static_cast<std::size_t>(i)));
     }
     flush_output();
   } catch (const run_end& end) {
     fuzz::require(end.status == 1, "a run ended by the reader has status 1");
     flush_output();
     fuzz::require(fuzz::ends_with_error_report(output), "the reader ends a run only with an error report");
+    read.run_ended = true;
   }
   close_text_file(data_file);
+  if (reading.mode == reading_mode::standard && level < 2) {
+    const records_read pieces = read_in_pieces(bytes, n, finding, reading.separator);
+    fuzz::require(pieces.items == read.items && pieces.run_ended == read.run_ended,
+                  "standard reading reads the same records in the block as in pieces");
+  }
   use_memory_files({});
   find_file_encodings(false);
   set_debug_level(0);
