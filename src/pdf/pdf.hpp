@@ -37,7 +37,9 @@
 // - drawing, in the module: the cairo surface and context, the pango
 //   context and font map of the run, the font found and the backslash's
 //   face, the characters shaped at the sheet's type size, the sheet's
-//   glyphs not yet shown, the structure's elements open, the title, date
+//   glyphs and pictures not yet shown, the colour pictures decoded from
+//   the fonts' PNGs (64 at most) and the faces they come from, the
+//   structure's elements open, the title, date
 //   and outline given at the end, the bytes not yet handed over and the
 //   catalog's additions; sheet_queue: the sheet's calls being recorded, the
 //   sheets waiting to be drawn (two at most) and the drawing thread that

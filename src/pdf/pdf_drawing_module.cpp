@@ -21,6 +21,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -104,13 +105,52 @@ struct shaped_char {
 // fit_scale): the font's face and matrix, and the share of its size.
 using fitted_key = std::tuple<cairo_font_face_t*, double, double, double, double, double>;
 
+// A colour picture of the font's own to be painted: its image (a reference
+// held) and the box it fills, in points.
+struct placed_picture {
+  cairo_surface_t* image = nullptr;
+  double left = 0.0;
+  double top = 0.0;
+  double width = 0.0;
+  double height = 0.0;
+};
+
 // The glyphs of a sheet not yet shown, all of one font, with the text they
-// stand for, one cluster a character.
+// stand for, one cluster a character; and the pictures painted after them
+// (which stand for no text).
 struct glyph_batch {
   cairo_scaled_font_t* font = nullptr;
   std::vector<cairo_glyph_t> glyphs;
   std::vector<cairo_text_cluster_t> clusters;
   std::string text;
+  std::vector<placed_picture> pictures;
+};
+
+// The colour pictures decoded from the fonts' PNGs (see picture_image), by
+// the font's face and the glyph: at most pictures_kept_max, the one used
+// longest ago let go for a new one. Each face is numbered in the order the
+// document first draws from it (the faces referenced till it ends).
+//
+// cairo holds every image a sheet paints, decoded, until the sheet ends:
+// the different pictures of a sheet take at most sheet_pictures_bytes_max
+// of decoded pixels, and a picture past that is drawn by cairo as a glyph
+// with no PNG is (a sheet of small type can hold every emoji there is).
+constexpr std::size_t pictures_kept_max = 64;  // about 70 KiB each for a 136x128 emoji
+constexpr std::size_t sheet_pictures_bytes_max = 16 * 1024 * 1024;  // 240 of those
+
+using picture_key = std::pair<std::size_t, hb_codepoint_t>;  // the face's number, the glyph
+
+struct kept_picture {
+  cairo_surface_t* image = nullptr;  // nullptr: the glyph's PNG does not decode
+  std::uint64_t used = 0;            // when it was last asked for
+};
+
+struct picture_cache {
+  std::vector<hb_face_t*> faces;  // by number
+  std::map<picture_key, kept_picture> kept;
+  std::uint64_t asked = 0;
+  std::set<picture_key> on_sheet;  // the pictures the sheet in hand paints
+  std::size_t sheet_bytes = 0;     // their decoded pixels
 };
 
 // The text of the characters drawn otherwise than by a glyph of theirs (as
@@ -158,6 +198,7 @@ struct drawing_record {
   std::map<fitted_key, cairo_scaled_font_t*> fitted_fonts;
   glyph_batch batch;
   held_texts held;
+  picture_cache pictures;
   std::vector<unsigned char> out;      // the document's bytes not yet handed over
   bool tagged = false;                 // the structure is tagged
   bool catalog_done = false;           // the catalog has its additions
@@ -558,9 +599,11 @@ void draw_rule_now(pdf_drawing::rule_kind kind, double left, double right, doubl
 // as it is: the glyphs' extents are rounded, and some glyphs reach the
 // edges of their advance.
 constexpr double fit_slack = 0.005;
-// cairo 1.16 draws a colour picture as an image of whole points placed at
-// a whole point: a picture that would pass its cells is fitted to them
-// less this much (points) on each side, so that it stays inside them.
+// A picture that would pass its cells is fitted to them less this much
+// (points) on each side: one painted from the font's PNG lies exactly in
+// its box, and keeps a gap to a picture beside it; one that cairo 1.16
+// draws (a glyph with no PNG) is an image of whole points placed at a
+// whole point, up to half a point off, and still stays inside.
 constexpr double picture_inset = 0.5;
 
 bool colour_glyph(PangoFont* font, PangoGlyph glyph);
@@ -706,6 +749,161 @@ bool colour_glyph(PangoFont* font, PangoGlyph glyph)
   return hb_ot_color_has_layers(face) && hb_ot_color_glyph_get_layers(face, glyph, 0, &none, nullptr) > 0;
 }
 
+// ---- Colour pictures painted from the font's PNG ----
+//
+// cairo 1.16 draws a colour glyph as an image of one pixel a point, placed
+// at a whole point: a 12 pt emoji is a 12x12 image, blurred on paper. A
+// glyph whose picture is a PNG of the font's (CBDT, sbix) is painted from
+// that PNG instead, at the PNG's own resolution, scaled into the glyph's
+// box (its ink as the font's tables give it, fitted to the cells as any
+// glyph) exactly where cairo would put its image. cairo's PDF holds one
+// image for each unique id its surfaces are given: the id names the face
+// (by its number in the document) and the glyph, so a picture is one image
+// of the document however often it is drawn, and also when it is decoded
+// again after it left the cache. A glyph with no PNG (layers of colour) or
+// whose PNG does not decode is drawn by cairo as before.
+
+// The bytes of a PNG, read by cairo in pieces.
+struct png_bytes {
+  std::span<const unsigned char> data;
+  std::size_t at = 0;
+};
+
+cairo_status_t read_png(void* closure, unsigned char* data, unsigned int length)
+{
+  auto& png = *static_cast<png_bytes*>(closure);
+  if (png.data.size() - png.at < length)
+    return CAIRO_STATUS_READ_ERROR;
+  std::copy_n(png.data.begin() + static_cast<std::ptrdiff_t>(png.at), length, data);
+  png.at += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+void free_unique_id(void* id) { delete static_cast<std::string*>(id); }
+
+// The face's number in the document (a new face: the next number).
+std::size_t face_number(hb_face_t* face)
+{
+  std::vector<hb_face_t*>& faces = drawing.pictures.faces;
+  const auto found = std::find(faces.begin(), faces.end(), face);
+  if (found != faces.end())
+    return static_cast<std::size_t>(found - faces.begin());
+  faces.push_back(hb_face_reference(face));
+  return faces.size() - 1;
+}
+
+// The picture decoded from the PNG the font has for the glyph (nullptr:
+// none, or it does not decode), kept for the glyphs to come.
+cairo_surface_t* decoded_picture(const picture_key& key, hb_font_t* hb, hb_codepoint_t glyph)
+{
+  picture_cache& cache = drawing.pictures;
+  ++cache.asked;
+  if (auto found = cache.kept.find(key); found != cache.kept.end()) {
+    found->second.used = cache.asked;
+    return found->second.image;
+  }
+  if (cache.kept.size() >= pictures_kept_max) {
+    const auto oldest = std::min_element(cache.kept.begin(), cache.kept.end(),
+                                         [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+    if (oldest->second.image != nullptr)
+      cairo_surface_destroy(oldest->second.image);
+    cache.kept.erase(oldest);
+  }
+  hb_blob_t* blob = hb_ot_color_glyph_reference_png(hb, glyph);
+  unsigned int length = 0;
+  const char* data = hb_blob_get_data(blob, &length);
+  cairo_surface_t* image = nullptr;
+  if (data != nullptr && length > 0) {
+    png_bytes png{{reinterpret_cast<const unsigned char*>(data), length}};
+    image = cairo_image_surface_create_from_png_stream(read_png, &png);
+    auto* id = new std::string("gridlay picture " + std::to_string(key.first) + " " + std::to_string(glyph));
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_width(image) <= 0 ||
+        cairo_image_surface_get_height(image) <= 0 ||
+        cairo_surface_set_mime_data(image, CAIRO_MIME_TYPE_UNIQUE_ID, reinterpret_cast<const unsigned char*>(id->data()),
+                                    id->size(), free_unique_id, id) != CAIRO_STATUS_SUCCESS) {
+      delete id;
+      cairo_surface_destroy(image);
+      image = nullptr;
+    }
+  }
+  hb_blob_destroy(blob);
+  cache.kept.emplace(key, kept_picture{image, cache.asked});
+  return image;
+}
+
+// The glyph's picture to paint on the sheet in hand: nullptr where it has
+// none, or where the sheet's pictures already take sheet_pictures_bytes_max.
+cairo_surface_t* picture_image(hb_font_t* hb, hb_codepoint_t glyph)
+{
+  picture_cache& cache = drawing.pictures;
+  const picture_key key{face_number(hb_font_get_face(hb)), glyph};
+  cairo_surface_t* image = decoded_picture(key, hb, glyph);
+  if (image == nullptr || cache.on_sheet.count(key) != 0)
+    return image;
+  const auto bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(image)) *
+                     static_cast<std::size_t>(cairo_image_surface_get_height(image));
+  if (cache.sheet_bytes + bytes > sheet_pictures_bytes_max)
+    return nullptr;
+  cache.on_sheet.insert(key);
+  cache.sheet_bytes += bytes;
+  return image;
+}
+
+// Glyphs of a colour font placed (each drawn at `scale` of the type size)
+// whose pictures go into the batch from the font's PNG, painted where cairo
+// would draw them; the others, for cairo to draw, moved to the front, and
+// their count.
+std::size_t queue_pictures(PangoFont* font, std::span<cairo_glyph_t> placed, double scale)
+{
+  hb_font_t* hb = font != nullptr ? pango_font_get_hb_font(font) : nullptr;
+  if (hb == nullptr || !hb_ot_color_has_png(hb_font_get_face(hb)))
+    return placed.size();
+  std::size_t left_over = 0;
+  for (const cairo_glyph_t& glyph : placed) {
+    const auto index = static_cast<hb_codepoint_t>(glyph.index);
+    hb_glyph_extents_t extents{};
+    cairo_surface_t* image = nullptr;
+    if (hb_font_get_glyph_extents(hb, index, &extents) && extents.width > 0 && extents.height < 0)
+      image = picture_image(hb, index);
+    if (image == nullptr) {
+      placed[left_over++] = glyph;
+      continue;
+    }
+    drawing.batch.pictures.push_back({cairo_surface_reference(image), glyph.x + scale * points(extents.x_bearing),
+                                      glyph.y - scale * points(extents.y_bearing), scale * points(extents.width),
+                                      -scale * points(extents.height)});
+  }
+  return left_over;
+}
+
+// A picture painted into its box.
+void paint_picture(const placed_picture& picture)
+{
+  cairo_t* cr = drawing.cr;
+  cairo_save(cr);
+  cairo_translate(cr, picture.left, picture.top);
+  cairo_scale(cr, picture.width / cairo_image_surface_get_width(picture.image),
+              picture.height / cairo_image_surface_get_height(picture.image));
+  cairo_set_source_surface(cr, picture.image, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+// The pictures let go, those in the batch and those kept, and the faces.
+void drop_pictures()
+{
+  for (const placed_picture& picture : drawing.batch.pictures)
+    cairo_surface_destroy(picture.image);
+  drawing.batch.pictures.clear();
+  for (auto& [key, kept] : drawing.pictures.kept) {
+    if (kept.image != nullptr)
+      cairo_surface_destroy(kept.image);
+  }
+  for (hb_face_t* face : drawing.pictures.faces)
+    hb_face_destroy(face);
+  drawing.pictures = picture_cache{};
+}
+
 // Whether every glyph the string draws is a colour picture (and it draws one).
 bool all_pictures(PangoFont* font, const PangoGlyphString* glyphs)
 {
@@ -734,6 +932,7 @@ void show_pictures(PangoFont* font, const PangoGlyphString* glyphs, double x, do
       placed.push_back({glyph.glyph, x + points(glyph.geometry.x_offset), baseline + points(glyph.geometry.y_offset)});
     x += points(glyph.geometry.width);
   }
+  placed.resize(queue_pictures(font, placed, 1.0));
   if (placed.empty())
     return;
   const cairo_text_cluster_t no_text{0, static_cast<int>(placed.size())};
@@ -819,6 +1018,11 @@ void show_fitted(PangoFont* font, const PangoGlyphString* glyphs, std::span<cons
       const std::size_t begin = first ? run.begin : text_begin(i);
       const std::size_t end = next < run.cells.size() ? text_begin(next) : run.end;
       text = run.utf8.substr(begin, end - begin);
+    }
+    if (pictures) {
+      placed.resize(queue_pictures(font, placed, scales[i]));
+      if (placed.empty())
+        continue;
     }
     cairo_scaled_font_t* font_used = scales[i] < 1.0 ? fitted_font(scaled, scales[i]) : scaled;
     if (!pictures && (scales[i] < 1.0 || !own_text)) {
@@ -956,6 +1160,11 @@ void show_batch()
                            static_cast<int>(batch.glyphs.size()), batch.clusters.data(),
                            static_cast<int>(batch.clusters.size()), cairo_text_cluster_flags_t{});
   }
+  for (const placed_picture& picture : batch.pictures) {
+    paint_picture(picture);
+    cairo_surface_destroy(picture.image);
+  }
+  batch.pictures.clear();
   batch.glyphs.clear();
   batch.clusters.clear();
   batch.text.clear();
@@ -1136,26 +1345,32 @@ void add_to_batch(const shaped_char& shaped, std::string_view text, const pdf_dr
     fill_glyphs(scale < 1.0 ? fitted_font(shaped.scaled, scale) : shaped.scaled, std::span(placed.data(), drawn));
     return;
   }
-  cairo_scaled_font_t* font = scale < 1.0 ? fitted_font(shaped.scaled, scale) : shaped.scaled;
-  if (batch.font != font) {
-    show_batch();
-    batch.font = font;
-  }
-  int drawn = 0;
+  std::array<cairo_glyph_t, glyphs_per_char_max> placed{};
+  std::size_t drawn = 0;
   for (std::size_t g = 0; g < shaped.glyph_count; ++g) {
     const PangoGlyphInfo& glyph = shaped.glyphs[g];
     if (glyph.glyph != PANGO_GLYPH_EMPTY) {
       const double glyph_x = x + points(glyph.geometry.x_offset);
       const double glyph_y = baseline + points(glyph.geometry.y_offset);
-      batch.glyphs.push_back(scale < 1.0 ? fitted_glyph(glyph.glyph, glyph_x, glyph_y, centre_of(cell, baseline), scale)
-                                         : cairo_glyph_t{glyph.glyph, glyph_x, glyph_y});
-      ++drawn;
+      placed[drawn++] = scale < 1.0 ? fitted_glyph(glyph.glyph, glyph_x, glyph_y, centre_of(cell, baseline), scale)
+                                    : cairo_glyph_t{glyph.glyph, glyph_x, glyph_y};
     }
     x += points(glyph.geometry.width);
   }
+  if (shaped.picture) {
+    drawn = queue_pictures(shaped.font, std::span(placed.data(), drawn), scale);
+    if (drawn == 0)
+      return;
+  }
+  cairo_scaled_font_t* font = scale < 1.0 ? fitted_font(shaped.scaled, scale) : shaped.scaled;
+  if (batch.font != font) {
+    show_batch();
+    batch.font = font;
+  }
   if (drawn > 0) {
+    batch.glyphs.insert(batch.glyphs.end(), placed.begin(), placed.begin() + static_cast<std::ptrdiff_t>(drawn));
     batch.text.append(text);
-    batch.clusters.push_back({static_cast<int>(text.size()), drawn});
+    batch.clusters.push_back({static_cast<int>(text.size()), static_cast<int>(drawn)});
   }
 }
 
@@ -1283,6 +1498,8 @@ void end_sheet_now()
 {
   show_batch();
   cairo_show_page(drawing.cr);
+  drawing.pictures.on_sheet.clear();
+  drawing.pictures.sheet_bytes = 0;
   // A sheet's bytes are out once it ends, or the program learns of a failed
   // write a sheet late at most.
   if (drawing.out.size() >= out_buffer_size / 2)
@@ -1585,6 +1802,7 @@ void drop()
   end_drawing_thread(true);
   drawing.failed = true;  // a surface let go unfinished writes nothing more
   empty_glyph_cache();
+  drop_pictures();
   if (drawing.attributes != nullptr)
     pango_attr_list_unref(drawing.attributes);
   if (drawing.backslash_attributes != nullptr)

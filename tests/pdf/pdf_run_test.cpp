@@ -4,6 +4,8 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -441,13 +443,21 @@ struct colour_page {
     const auto i = static_cast<std::size_t>((y * width + x) * 3);
     return {std::min({pixels[i], pixels[i + 1], pixels[i + 2]}), std::max({pixels[i], pixels[i + 1], pixels[i + 2]})};
   }
+  // The pixel's red, green and blue (off the page: white).
+  std::array<int, 3> rgb(long x, long y) const
+  {
+    if (x < 0 || y < 0 || x >= width || y >= height)
+      return {255, 255, 255};
+    const auto i = static_cast<std::size_t>((y * width + x) * 3);
+    return {pixels[i], pixels[i + 1], pixels[i + 2]};
+  }
 };
 
-colour_page render_colour_page(const std::string& path, long page)
+colour_page render_colour_page(const std::string& path, long page, int resolution = dpi)
 {
-  const std::string prefix = path + "_colour" + std::to_string(page);
+  const std::string prefix = path + "_colour" + std::to_string(page) + "_" + std::to_string(resolution);
   made_files->paths.push_back(prefix + ".ppm");
-  const std::string command = "pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
+  const std::string command = "pdftoppm -r " + std::to_string(resolution) + " -f " + std::to_string(page) + " -l " +
                               std::to_string(page) + " -singlefile '" + path + "' '" + prefix + "' 2>/dev/null";
   colour_page image;
   if (std::system(command.c_str()) != 0)
@@ -505,6 +515,7 @@ TEST(pdf_runs, colour_emoji_are_in_the_text_layer_once_and_drawn_in_their_cells)
       {"a flag", "\U0001F1EF\U0001F1F5"},
       {"a keycap sequence", "#\uFE0F\u20E3"},
       {"a text-default base with VS16", "\u2764\uFE0F"},
+      {"a square filling its picture", "\U0001F7E5"},
       {"a box-drawing character", "\u2502"},
       {"another box-drawing character", "\u2500"},
   };
@@ -547,6 +558,42 @@ TEST(pdf_runs, colour_emoji_are_in_the_text_layer_once_and_drawn_in_their_cells)
   }
   if (std::system("fc-list 'Noto Color Emoji' | grep -q .") == 0) {
     EXPECT_GT(coloured, 0) << "the emoji drawn in colour";
+    // Sharp on paper. Noto Color Emoji's pictures are bitmaps 136 pixels
+    // across (for 1.25 em); drawn inside two cells at 300 dpi, a pixel of
+    // the bitmap is at most a third of a page's pixel, so the square's
+    // straight edge (its left and its top) passes from paper to its red in
+    // at most two pixels of another tone: one of the bitmap's own
+    // smoothing, one for where the edge falls in a pixel. The same picture
+    // made at one pixel a point would be a ramp of some five.
+    constexpr int sharp_dpi = 300;
+    constexpr double bitmap_width = 136.0;
+    const auto page_per_bitmap_pixel = 2 * grid.cell * sharp_dpi / 72.0 / bitmap_width;
+    const long ramp_max = static_cast<long>(std::ceil(page_per_bitmap_pixel)) + 1;
+    const colour_page sharp = render_colour_page(run.path, 1, sharp_dpi);
+    auto at = [&](double points) { return to_pixels(points, sharp_dpi); };
+    const auto square = static_cast<long>(std::find_if(cases.begin(), cases.end(), [](const emoji_case& e) {
+                                            return e.cluster == "\U0001F7E5";
+                                          }) - cases.begin());
+    const double row_top = grid.top + static_cast<double>(square) * grid.pitch;
+    const long middle_x = at(grid.left + grid.cell);
+    const long middle_y = at(row_top + grid.pitch / 2);
+    const std::array<int, 3> red = sharp.rgb(middle_x, middle_y);
+    EXPECT_GT(red[0] - red[2], 96) << "the square's middle is red";
+    // The pixels on the way in that are neither paper nor the square's red.
+    auto ramp = [&](long x, long y, long dx, long dy, long steps) {
+      constexpr int near = 24;  // each channel this close: the same tone
+      auto like = [&](std::array<int, 3> a, std::array<int, 3> b) {
+        return std::abs(a[0] - b[0]) <= near && std::abs(a[1] - b[1]) <= near && std::abs(a[2] - b[2]) <= near;
+      };
+      long between = 0;
+      for (long step = 0; step < steps; ++step) {
+        const std::array<int, 3> seen = sharp.rgb(x + dx * step, y + dy * step);
+        between += like(seen, {255, 255, 255}) || like(seen, red) ? 0 : 1;
+      }
+      return between;
+    };
+    EXPECT_LE(ramp(at(grid.left), middle_y, 1, 0, middle_x - at(grid.left)), ramp_max) << "the square's left edge";
+    EXPECT_LE(ramp(middle_x, at(row_top), 0, 1, middle_y - at(row_top)), ramp_max) << "the square's top edge";
   }
 
   // The same table tagged: each row's cells hold their text.
