@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -614,6 +615,56 @@ TEST(pdf_runs, colour_emoji_are_in_the_text_layer_once_and_drawn_in_their_cells)
     const std::vector<std::string> row = {"TR", "TD", "\"" + e.cluster + "\"", "TD", "\"|\"",
                                           "TD", "\"x" + e.cluster + "y\"", "TD", "\"|\""};
     EXPECT_NE(std::search(tree.begin(), tree.end(), row.begin(), row.end()), tree.end()) << e.name;
+  }
+}
+
+TEST(pdf_runs, each_emoji_picture_is_one_image_of_the_fonts_own_size)
+{
+  SKIP_WITHOUT_PDF_TOOLS();
+  if (std::system("fc-list 'Noto Color Emoji' | grep -q .") != 0)
+    GTEST_SKIP() << "no colour emoji font";
+  // The 80 emoticons U+1F600-U+1F64F (each one picture of the font) down
+  // the table, then the same 80 again on the sheets after: the PDF holds
+  // each picture once, used twice, and as Noto Color Emoji's own bitmap of
+  // 136 by 128 pixels, not an image of the type size in points.
+  constexpr char32_t first = 0x1F600;
+  constexpr long distinct = 80;
+  std::string data;
+  for (long round = 0; round < 2; ++round) {
+    for (long i = 0; i < distinct; ++i) {
+      const auto c = static_cast<char32_t>(first + static_cast<char32_t>(i));
+      data += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+               static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+      data += "," + std::to_string(i) + "\n";
+    }
+  }
+  const table_case c{"emoticons", {"--utf8"}, {"data.csv", "4", "|", "4", "|"}, {{"data.csv", data}}, 10, 0};
+  pdf_run run = run_both(c, "emoticons.pdf");
+  ASSERT_EQ(run.pdf.status, 0);
+  // pdfimages -list: page, number, type, width, height, ..., object, generation, ...
+  std::istringstream list(tool_output("pdfimages -list '" + run.path + "'"));
+  std::map<long, std::vector<long>> uses;  // the pages of each image's uses, by its object
+  for (std::string line; std::getline(list, line);) {
+    std::istringstream fields(line);
+    long page = 0;
+    long number = 0;
+    std::string type;
+    long width = 0;
+    long height = 0;
+    std::string colour, components, bits, encoding, interpolated;
+    long object = 0;
+    if (!(fields >> page >> number >> type >> width >> height >> colour >> components >> bits >> encoding >>
+          interpolated >> object) ||
+        type != "image")
+      continue;
+    EXPECT_EQ(width, 136) << line;
+    EXPECT_EQ(height, 128) << line;
+    uses[object].push_back(page);
+  }
+  EXPECT_EQ(static_cast<long>(uses.size()), distinct) << "one image for each picture";
+  for (const auto& [object, pages] : uses) {
+    ASSERT_EQ(pages.size(), 2u) << "object " << object;
+    EXPECT_LT(pages[0], pages[1]) << "object " << object;
   }
 }
 
