@@ -224,12 +224,29 @@ struct item_window {
   scan_bits leads = 0;         // lead bytes
 };
 
+// The bounds of the piece in hand, kept in locals by the record's loop
+// while its items are short: the copies into the item buffers write
+// through char pointers, which the compiler must take to stand for
+// anything in memory, the piece's record too.
+struct piece_bounds {
+  const char* end;
+  const char* lf;  // the line's end (the piece's last byte), or end
+  const char* room;
+  bool ends_line;
+};
+
+piece_bounds bounds_of_piece()
+{
+  const char* const lf = piece.ends_line && piece.end > piece.cursor ? piece.end - 1 : piece.end;
+  return {piece.end, lf, piece.room, piece.ends_line};
+}
+
 #if defined(__SSE2__)
 // The window at base, lf being the line's end in the piece (base <= lf);
-// false where the line buffer does not go on far enough behind base.
-bool load_window(item_window& window, const char* base, const char* lf)
+// false where the piece's buffer does not go on far enough behind base.
+bool load_window(item_window& window, const char* base, const char* lf, const char* room)
 {
-  if (piece.room - base < static_cast<std::ptrdiff_t>(window_room))
+  if (room - base < static_cast<std::ptrdiff_t>(window_room))
     return false;
   const auto separator = static_cast<unsigned char>(reading.separator);
   scan_bits separators = 0;
@@ -250,60 +267,59 @@ bool load_window(item_window& window, const char* base, const char* lf)
 #endif
 
 #if defined(__SSE2__)
-// An unquoted item at p, the piece's cursor, whose first 64 bytes hold no
-// separator and not the line's end lf: it ends at the first separator
-// behind them, as the classic reader finds a long item, where that starts
-// a character, or at lf; stored in item buffer i, the cursor moved to its
-// end. false, with nothing stored, where it ends otherwise, goes on in the
-// next piece or is too long.
-bool take_long_item(i16 i, const char* p, const char* lf)
+// An unquoted item at p in the piece whose first 64 bytes hold no
+// separator and not the line's end: it ends at the first separator behind
+// them, as the classic reader finds a long item, where that starts a
+// character, or at the line's end; stored in item buffer i, its end
+// returned. nullptr, with nothing stored, where it ends otherwise, goes on
+// in the next piece or is too long.
+const char* take_long_item(i16 i, const char* p, const piece_bounds& line)
 {
-  const char* const stop = find_byte(p + window_size, lf, piece.room, static_cast<unsigned char>(reading.separator));
-  if ((stop != lf && is_second_byte(p, stop)) || (stop == piece.end && !piece.ends_line))
-    return false;
+  const char* const stop =
+      find_byte(p + window_size, line.lf, line.room, static_cast<unsigned char>(reading.separator));
+  if ((stop != line.lf && is_second_byte(p, stop)) || (stop == line.end && !line.ends_line))
+    return nullptr;
   const auto length = static_cast<std::size_t>(stop - p);
   if (length > item_max)
-    return false;
+    return nullptr;
   char* const item = item_bufs[i].data();
-  if (chunked_size(length) <= static_cast<std::size_t>(piece.room - p))
+  if (chunked_size(length) <= static_cast<std::size_t>(line.room - p))
     copy_in_chunks(item, p, length);
   else
     std::memcpy(item, p, length);
   item[length] = '\0';
   item_lengths[static_cast<std::size_t>(i)] = length;
-  piece.cursor = stop;
-  return true;
+  return stop;
 }
 #endif
 
-// An unquoted item at the piece's cursor that ends within the window at
-// it (or the one in hand, where the cursor is in that) at a separator that
-// starts a character, or at the line's end, stored in item buffer i in
-// whole chunks (the buffer has room for them), the cursor moved to its
-// end; or one that goes on behind the window at it (take_long_item).
-// false, with nothing stored, for any other item.
-bool take_short_item(i16 i, item_window& window)
+// An unquoted item at p in the piece that ends within the window at p (or
+// the one in hand, where p is in that) at a separator that starts a
+// character, or at the line's end, stored in item buffer i in whole chunks
+// (the buffer has room for them); or one that goes on behind the window at
+// p (take_long_item). Returns its end, the separator or the line's end;
+// nullptr, with nothing stored, for any other item.
+const char* take_short_item(i16 i, item_window& window, const char* p, const piece_bounds& line)
 {
 #if defined(__SSE2__)
-  const char* const p = piece.cursor;
-  if (p == piece.end || *p == '"')
-    return false;
-  const char* const lf = piece.ends_line ? piece.end - 1 : piece.end;
+  if (p == line.end || *p == '"')
+    return nullptr;
+  const char* const lf = line.lf;
   if (window.base == nullptr || p - window.base >= static_cast<std::ptrdiff_t>(window_size) ||
       (window.stops >> (p - window.base)) == 0) {
     if (window.base == p) {
       window.base = nullptr;
-      return take_long_item(i, p, lf);
+      return take_long_item(i, p, line);
     }
-    if (!load_window(window, p, lf)) {
+    if (!load_window(window, p, lf, line.room)) {
       window.base = nullptr;
-      return false;
+      return nullptr;
     }
   }
   const auto at = static_cast<std::size_t>(p - window.base);
   const scan_bits ends = window.stops >> at;
   if (ends == 0)  // the window at p: the item goes on behind it
-    return take_long_item(i, p, lf);
+    return take_long_item(i, p, line);
   const std::size_t length = first_bit(ends);
   const char* const stop = p + length;
   // A separator that is a second byte, an item that goes on in the next
@@ -312,20 +328,21 @@ bool take_short_item(i16 i, item_window& window)
   // way behind kanji and kana.)
   const scan_bits leads = window.leads >> at;
   if ((stop != lf && std::countl_one((leads << 1) << (63 - length)) % 2 == 1) ||
-      (stop == piece.end && !piece.ends_line))
-    return false;
+      (stop == line.end && !line.ends_line))
+    return nullptr;
   char* const item = item_bufs[i].data();
   std::memcpy(item, p, 2 * copy_chunk_size);
   for (std::size_t k = 2 * copy_chunk_size; k < length; k += copy_chunk_size)
     std::memcpy(item + k, p + k, copy_chunk_size);
   item[length] = '\0';
   item_lengths[static_cast<std::size_t>(i)] = length;
-  piece.cursor = stop;
-  return true;
+  return stop;
 #else
   (void)i;
   (void)window;
-  return false;
+  (void)p;
+  (void)line;
+  return nullptr;
 #endif
 }
 
@@ -630,19 +647,31 @@ i16 read_record_standard(text_file& file, i16 n)
   reading.record_line = reading.line_number;
   bool line_over = false;
   item_window window;  // of the piece in hand
+  // The cursor and the piece's bounds in locals while the items are short.
+  const char* cursor = piece.cursor;
+  piece_bounds line = bounds_of_piece();
   for (i16 i = 0; i < n; ++i) {
     if (line_over) {
       store_item(i, "");
       continue;
     }
-    if (!take_short_item(i, window)) {
+    if (const char* stop = take_short_item(i, window, cursor, line)) {
+      // It ends at a separator, or at the line's end (the piece ends the
+      // line there: an item that goes on in the next piece is no short one).
+      line_over = stop == line.lf;
+      cursor = line_over ? line.end : stop + 1;
+    } else {
+      piece.cursor = cursor;
       store_item(i, take_standard_item(file, i, true));
       window.base = nullptr;  // the piece in hand may be another
+      line_over = step_over_item_end();
+      cursor = piece.cursor;
+      line = bounds_of_piece();
     }
-    line_over = step_over_item_end();
     if (line_over && i + 1 < n && reading.first_record && reading.first_line_items == 0)
       reading.first_line_items = i + 1;
   }
+  piece.cursor = cursor;
   if (!line_over)
     pass_over_line(file, n);
   return 0;
