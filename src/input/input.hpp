@@ -44,6 +44,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -210,7 +211,19 @@ long read_line_piece(text_file& file, char* buf, std::size_t limit);
 // has fewer than limit bytes before the LF. Then line is its bytes without
 // the LF or CR LF, room the end of the block (whole vectors may be read up
 // to there) and true is returned; else false, and nothing is taken.
-bool take_line_in_block(text_file& file, std::size_t limit, std::string_view& line, const char*& room);
+// Where the scan for the line's end read its first 64 bytes as vectors of
+// 32, it notes their commas, quotes and lead bytes in start (bit i for the
+// line's byte i, bytes behind the line's end included; found true, and the
+// block goes on at least 128 bytes behind the line's start); else found is
+// false.
+struct line_start_bits {
+  std::uint64_t commas = 0;
+  std::uint64_t quotes = 0;
+  std::uint64_t leads = 0;
+  bool found = false;
+};
+bool take_line_in_block(text_file& file, std::size_t limit, std::string_view& line, const char*& room,
+                        line_start_bits& start);
 // UTF-8 mode: takes the next line as its UTF-8 bytes where reading it as a
 // line piece would give just their Shift-JIS form and its LF: no Shift-JIS
 // bytes are in hand, the block is not to go whole (utf8_whole_block), the

@@ -119,6 +119,24 @@ struct item_window {
   bool reaches_end = false;    // the line's end lies within the window
 };
 
+// The window at base, which lies within the line (base <= line.lf), from
+// the commas, quotes and lead bytes of its 64 bytes. Bytes behind the
+// line's end (an earlier line's, in the buffer) belong to no item: the
+// line's end is a stop, before any comma behind it, and the quotes behind
+// it are dropped.
+[[gnu::always_inline]] inline void set_window(item_window& window, const char* base, const scan_bounds& line,
+                                              scan_bits commas, scan_bits quotes, scan_bits leads)
+{
+  const auto to_end = static_cast<std::size_t>(line.lf - base);
+  const scan_bits before_end = to_end < window_size ? (scan_bits{1} << to_end) - 1 : ~scan_bits{0};
+  const scan_bits end_bit = to_end < window_size ? scan_bits{1} << to_end : 0;
+  window.base = base;
+  window.stops = commas | end_bit;
+  window.quotes = quotes & before_end;
+  window.leads = leads;
+  window.reaches_end = end_bit != 0;
+}
+
 #if defined(__SSE2__)
 // The window at base, which lies within the line (base <= line.lf);
 // false where the buffer does not go on far enough behind it.
@@ -135,17 +153,7 @@ struct item_window {
     quotes |= bits_equal(bytes, '"') << v * scan_vector_size;
     leads |= bits_lead(bytes) << v * scan_vector_size;
   }
-  // Bytes behind the line's end (an earlier line's, in the buffer) belong
-  // to no item: the line's end is a stop, before any comma behind it, and
-  // the quotes behind it are dropped.
-  const auto to_end = static_cast<std::size_t>(line.lf - base);
-  const scan_bits before_end = to_end < window_size ? (scan_bits{1} << to_end) - 1 : ~scan_bits{0};
-  const scan_bits end_bit = to_end < window_size ? scan_bits{1} << to_end : 0;
-  window.base = base;
-  window.stops = commas | end_bit;
-  window.quotes = quotes & before_end;
-  window.leads = leads;
-  window.reaches_end = end_bit != 0;
+  set_window(window, base, line, commas, quotes, leads);
   return true;
 }
 
@@ -330,7 +338,8 @@ i16 read_record(text_file& file, i16 n)
       // LF) stands where a piece's LF does, and the byte behind it where
       // the piece's terminator does.
       std::string_view in_block;
-      const bool where_it_lies = debug_level() < 2 && take_line_in_block(file, data_line_max, in_block, room);
+      line_start_bits start;
+      const bool where_it_lies = debug_level() < 2 && take_line_in_block(file, data_line_max, in_block, room, start);
       std::string_view utf8_line;
       if (where_it_lies) {
         length = static_cast<long>(in_block.size());
@@ -371,6 +380,11 @@ i16 read_record(text_file& file, i16 n)
       }
       line_in_hand = true;
       window.base = nullptr;
+      // The scan for the line's end may have found the first window's bits
+      // along (the block goes on far enough behind it).
+      static_assert(window_size == 64);
+      if (where_it_lies && start.found)
+        set_window(window, cursor, {end, lf, room}, start.commas, start.quotes, start.leads);
     }
 
     char* item = items[i].data();

@@ -604,9 +604,39 @@ const bool line_scan_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"
   return ma | std::uint64_t{mb} << 32;
 }
 
-// plain_run_length(text, span) where the 320 bytes at text may be read.
-[[gnu::target("avx2"), gnu::noinline]] std::size_t wide_plain_run_length(const char* text, std::size_t span)
+// The bits of the bytes of a vector of 32 equal to b.
+[[gnu::target("avx2")]] inline std::uint64_t bits_equal_32(__m256i bytes, char b)
 {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(b))));
+}
+
+// The bits of the lead bytes (0x80 to 0x9F, 0xE0 to 0xFF) of a vector of 32:
+// flipped by 0x40 they are the signed bytes from -96 to -33.
+[[gnu::target("avx2")]] inline std::uint64_t bits_lead_32(__m256i bytes)
+{
+  const __m256i flipped = _mm256_xor_si256(bytes, _mm256_set1_epi8(0x40));
+  const __m256i lead = _mm256_and_si256(_mm256_cmpgt_epi8(flipped, _mm256_set1_epi8(-97)),
+                                        _mm256_cmpgt_epi8(_mm256_set1_epi8(-32), flipped));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(lead));
+}
+
+// The commas, quotes and lead bytes of the 64 bytes at text.
+[[gnu::target("avx2")]] inline void note_line_start(const char* text, line_start_bits& start)
+{
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 32));
+  start.commas = bits_equal_32(a, ',') | bits_equal_32(b, ',') << 32;
+  start.quotes = bits_equal_32(a, '"') | bits_equal_32(b, '"') << 32;
+  start.leads = bits_lead_32(a) | bits_lead_32(b) << 32;
+  start.found = true;
+}
+
+// plain_run_length(text, span) where the 320 bytes at text may be read;
+// the commas, quotes and lead bytes of its first 64 bytes noted in start.
+[[gnu::target("avx2"), gnu::noinline]] std::size_t wide_plain_run_length(const char* text, std::size_t span,
+                                                                          line_start_bits& start)
+{
+  note_line_start(text, start);
   std::array<std::uint64_t, wide_line_scan / 64> masks{};
   unsigned any = 0;
   for (std::size_t k = 0; k < masks.size(); ++k) {
@@ -627,8 +657,10 @@ const bool line_scan_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"
 }  // namespace
 #endif
 
-bool take_line_in_block(text_file& file, std::size_t limit, std::string_view& line, const char*& room)
+bool take_line_in_block(text_file& file, std::size_t limit, std::string_view& line, const char*& room,
+                        line_start_bits& start)
 {
+  start.found = false;
   if (file.utf8 || file.utf16 || file.finding || file.block_pos >= file.block_used)
     return false;
   const char* const from = file.block.data() + file.block_pos;
@@ -636,7 +668,7 @@ bool take_line_in_block(text_file& file, std::size_t limit, std::string_view& li
   const std::size_t span = avail < limit ? avail : limit;
 #if defined(GRIDLAY_LINE_SCAN_AVX2)
   const std::size_t run = line_scan_avx2 && file.block.size() - file.block_pos >= wide_line_scan
-                              ? wide_plain_run_length(from, span)
+                              ? wide_plain_run_length(from, span, start)
                               : plain_run_length(from, span);
 #else
   const std::size_t run = plain_run_length(from, span);

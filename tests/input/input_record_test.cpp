@@ -99,6 +99,21 @@ TEST(input_record_test, records_from_lines)
     reader_fixture reader(r.data);
     EXPECT_EQ(shown(reader.records(r.n)), shown(r.records)) << r.name;
   }
+  // The file's first line is read as a piece, as the block is filled; the
+  // lines behind it lie in the block and are read there. Each row once
+  // more behind a record of dashes (the rows at the block's edge aside).
+  for (const row& r : rows) {
+    if (r.data.size() >= input_block_size)
+      continue;
+    const record dashes(static_cast<std::size_t>(r.n), "-");
+    std::string first;
+    for (std::size_t k = 0; k < dashes.size(); ++k)
+      first += k == 0 ? "-" : ",-";
+    std::vector<record> expected{dashes};
+    expected.insert(expected.end(), r.records.begin(), r.records.end());
+    reader_fixture reader(first + "\n" + r.data);
+    EXPECT_EQ(shown(reader.records(r.n)), shown(expected)) << r.name << ", behind a first line";
+  }
 }
 
 TEST(input_record_test, lead_bytes_before_an_item_end_at_every_position)
@@ -137,9 +152,16 @@ TEST(input_record_test, lead_bytes_before_an_item_end_at_every_position)
            odd ? record{"A", first + "\"x,B", "C"} : record{"A", first, "B"}},
       };
       for (const ending& e : endings) {
-        reader_fixture reader(e.data);
-        EXPECT_EQ(shown(reader.records(e.n)), shown({e.expected}))
-            << e.name << ": " << before << " bytes, then " << leads << " lead bytes";
+        {
+          reader_fixture reader(e.data);
+          EXPECT_EQ(shown(reader.records(e.n)), shown({e.expected}))
+              << e.name << ": " << before << " bytes, then " << leads << " lead bytes";
+        }
+        // Behind a first line, where the line lies in the block and is read there.
+        const record dashes(static_cast<std::size_t>(e.n), "-");
+        reader_fixture behind(std::string(e.n == 3 ? "-,-,-\n" : "-,-\n") + e.data);
+        EXPECT_EQ(shown(behind.records(e.n)), shown({dashes, e.expected}))
+            << e.name << ", behind a first line: " << before << " bytes, then " << leads << " lead bytes";
       }
     }
   }
