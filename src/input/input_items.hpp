@@ -11,7 +11,6 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -251,99 +250,10 @@ inline std::size_t utf8_items_length_by_vectors(const char* text, std::size_t si
 }
 #endif
 
-#if defined(__SSE2__)
-// The same from the commas and quotes of 64 bytes of the line at once,
-// where the buffer goes on up to room (text + size <= room): the bytes
-// behind the line's end are read, but belong to no item. Each item's end is
-// one bit away, and where no quote stands between an item's start and the
-// window's end, the item that ends the count is found by counting commas.
-// A quoted item whose closing quote does not lie in its window, is doubled,
-// or is followed by text before its comma, and the bytes near room, go on
-// by the vectors' form from that item's start.
-constexpr std::size_t items_window_size = 64;
-
-// The set bits of bits, counted in the register: the machines of the
-// baseline have no instruction for it, and the library's function is a call.
-constexpr std::size_t bits_set(scan_bits bits)
-{
-  bits -= bits >> 1 & 0x5555555555555555u;
-  bits = (bits & 0x3333333333333333u) + (bits >> 2 & 0x3333333333333333u);
-  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-  return static_cast<std::size_t>((bits * 0x0101010101010101u) >> 56);
-}
-
-inline std::size_t utf8_items_length_by_masks(const char* text, std::size_t size, const char* room,
-                                              std::size_t count)
-{
-  std::size_t pos = 0;   // the start of the item in hand
-  std::size_t base = 0;  // the window's first byte
-  std::size_t left = count;
-  while (base < size) {
-    if (static_cast<std::size_t>(room - (text + base)) < items_window_size)
-      return pos + utf8_items_length_by_vectors(text + pos, size - pos, left);
-    scan_bits commas = 0;
-    scan_bits quotes = 0;
-    for (std::size_t v = 0; v < items_window_size / scan_vector_size; ++v) {
-      const scan_vector bytes = load_scan_vector(text + base + v * scan_vector_size);
-      commas |= bits_equal(bytes, ',') << v * scan_vector_size;
-      quotes |= bits_equal(bytes, '"') << v * scan_vector_size;
-    }
-    const std::size_t to_end = size - base;
-    const scan_bits in_line = to_end < items_window_size ? (scan_bits{1} << to_end) - 1 : ~scan_bits{0};
-    commas &= in_line;
-    quotes &= in_line;
-    // pos lies in this window or, for an unquoted item begun before it, at
-    // an earlier place: then every bit of the window is the item's.
-    scan_bits from_pos = pos >= base ? ~scan_bits{0} << (pos - base) : ~scan_bits{0};
-    for (;;) {
-      const scan_bits ahead = commas & from_pos;
-      if ((quotes & from_pos) == 0) {
-        // No quote ahead: every comma ahead ends an item.
-        const std::size_t found = bits_set(ahead);
-        if (found < left) {
-          left -= found;
-          if (found > 0)
-            pos = base + (items_window_size - static_cast<std::size_t>(std::countl_zero(ahead)));
-          break;
-        }
-        scan_bits rest = ahead;
-        for (std::size_t k = 1; k < left; ++k)
-          rest &= rest - 1;
-        return base + first_bit(rest) + 1;
-      }
-      scan_bits stop = ahead;
-      if (pos >= base && (quotes >> (pos - base) & 1) != 0) {
-        // A quoted item: its closing quote, a single one, and its comma
-        // right behind it, within the window.
-        const std::size_t at = pos - base;
-        const scan_bits closing = quotes & ~scan_bits{1} << at;
-        if (closing == 0 || first_bit(closing) == items_window_size - 1)
-          return pos + utf8_items_length_by_vectors(text + pos, size - pos, left);
-        const std::size_t close = first_bit(closing);
-        if ((quotes >> (close + 1) & 1) != 0 || (base + close + 1 < size && (commas >> (close + 1) & 1) == 0))
-          return pos + utf8_items_length_by_vectors(text + pos, size - pos, left);
-        stop = commas & ~scan_bits{1} << close;
-      }
-      if (stop == 0)
-        break;  // the item goes on behind the window
-      pos = base + first_bit(stop) + 1;
-      if (--left == 0)
-        return pos;
-      if (pos - base == items_window_size)
-        break;
-      from_pos = ~scan_bits{0} << (pos - base);
-    }
-    base += items_window_size;
-  }
-  return size;
-}
-#endif
-
-inline std::size_t utf8_items_length(const char* text, std::size_t size, [[maybe_unused]] const char* room,
-                                     std::size_t count)
+inline std::size_t utf8_items_length(const char* text, std::size_t size, std::size_t count)
 {
 #if defined(__SSE2__)
-  return utf8_items_length_by_masks(text, size, room, count);
+  return utf8_items_length_by_vectors(text, size, count);
 #else
   return utf8_items_length_by_bytes(text, size, count);
 #endif

@@ -344,8 +344,7 @@ i16 read_record(text_file& file, i16 n)
       if (where_it_lies) {
         length = static_cast<long>(in_block.size());
       } else if (file.utf8 && debug_level() < 2 && take_utf8_line(file, data_line_max, utf8_line)) {
-        std::size_t taken = utf8_items_length(utf8_line.data(), utf8_line.size(), file.block.data() + file.block.size(),
-                                              static_cast<std::size_t>(n - i));
+        std::size_t taken = utf8_items_length(utf8_line.data(), utf8_line.size(), static_cast<std::size_t>(n - i));
         std::size_t written = convert_utf8_items(file, utf8_line.substr(0, taken), std::span(line, data_line_max));
         if (taken == utf8_line.size()) {
           line[written++] = '\n';

@@ -143,17 +143,6 @@ TEST(input_scan_forms, first_items_of_a_utf8_line)
         EXPECT_EQ(utf8_items_length_by_bytes(text.get(), line.size(), count), expected) << "bytes";
 #if defined(__SSE2__)
         EXPECT_EQ(utf8_items_length_by_vectors(text.get(), line.size(), count), expected) << "vectors";
-        // The line in a buffer that goes on with commas and quotes, near
-        // its end and far from it.
-        for (std::size_t behind : {std::size_t{0}, std::size_t{40}, 2 * items_window_size}) {
-          std::unique_ptr<char[]> block = block_of(line.size() + behind);
-          std::copy(line.begin(), line.end(), block.get());
-          for (std::size_t b = 0; b < behind; ++b)
-            block[line.size() + b] = b % 3 == 0 ? '"' : ',';
-          EXPECT_EQ(utf8_items_length_by_masks(block.get(), line.size(), block.get() + line.size() + behind, count),
-                    expected)
-              << "masks, " << behind << " bytes behind";
-        }
 #endif
       }
     }
