@@ -111,14 +111,19 @@ bool next_piece(text_file& file, long index)
 // where that gives just the bytes and LF that reading it as a piece would
 // (take_line_in_block); false, with nothing taken, where it does not. The
 // piece ends behind the line end (its LF, or the CR of its CR LF). Not at
-// debug level 2, which shows every piece as read.
-bool line_in_block(text_file& file)
+// debug level 2, which shows every piece as read. The commas and lead bytes
+// of the line's first 64 bytes, where the scan for its end noted them, are
+// left in start.
+bool line_in_block(text_file& file, line_start_bits& start)
 {
   std::string_view line;
   const char* room = nullptr;
   const char* const at = file.block.data() + file.block_pos;
-  if (debug_level() >= 2 || !take_line_in_block(file, data_line_max, line, room))
+  start.found = false;
+  if (debug_level() >= 2 || !take_line_in_block(file, data_line_max, line, room, start)) {
+    start.found = false;  // the scan may have noted the bits of a line not taken
     return false;
+  }
   if (reading.line_begins)
     ++reading.line_number;
   reading.line_begins = true;
@@ -241,6 +246,27 @@ piece_bounds bounds_of_piece()
   return {piece.end, lf, piece.room, piece.ends_line};
 }
 
+// The window at base of the separators and lead bytes given, lf being the
+// line's end in the piece (base <= lf).
+void set_window(item_window& window, const char* base, const char* lf, scan_bits separators, scan_bits leads)
+{
+  // Bytes behind the line's end (an earlier piece's, or the next line's)
+  // belong to no item: the line's end is a stop before any separator
+  // behind it.
+  const auto to_end = static_cast<std::size_t>(lf - base);
+  window.base = base;
+  window.stops = separators | (to_end < window_size ? scan_bits{1} << to_end : 0);
+  window.leads = leads;
+}
+
+// The record's first window from what the scan for its line's end noted
+// of the line's first 64 bytes: its commas are the separators of --csv.
+void window_of_line_start(item_window& window, const line_start_bits& start, const char* lf)
+{
+  if (start.found && reading.separator == ',')
+    set_window(window, piece.cursor, lf, start.commas, start.leads);
+}
+
 #if defined(__SSE2__)
 // The window at base, lf being the line's end in the piece (base <= lf);
 // false where the piece's buffer does not go on far enough behind base.
@@ -256,12 +282,7 @@ bool load_window(item_window& window, const char* base, const char* lf, const ch
     separators |= bits_equal(bytes, separator) << v * scan_vector_size;
     leads |= bits_lead(bytes) << v * scan_vector_size;
   }
-  // Bytes behind the line's end (an earlier piece's) belong to no item:
-  // the line's end is a stop before any separator behind it.
-  const auto to_end = static_cast<std::size_t>(lf - base);
-  window.base = base;
-  window.stops = separators | (to_end < window_size ? scan_bits{1} << to_end : 0);
-  window.leads = leads;
+  set_window(window, base, lf, separators, leads);
   return true;
 }
 #endif
@@ -642,7 +663,8 @@ i16 read_record_standard(text_file& file, i16 n)
   // A call never goes on with the previous call's line, and a record never
   // goes on with the next one: the items a line lacks are empty.
   record_has_line_break = false;
-  if (n > 0 && !line_in_block(file) && !next_piece(file, 0))
+  line_start_bits start;
+  if (n > 0 && !line_in_block(file, start) && !next_piece(file, 0))
     return -1;
   reading.record_line = reading.line_number;
   bool line_over = false;
@@ -650,6 +672,7 @@ i16 read_record_standard(text_file& file, i16 n)
   // The cursor and the piece's bounds in locals while the items are short.
   const char* cursor = piece.cursor;
   piece_bounds line = bounds_of_piece();
+  window_of_line_start(window, start, line.lf);
   for (i16 i = 0; i < n; ++i) {
     if (line_over) {
       store_item(i, "");
@@ -684,7 +707,8 @@ long read_line_items(text_file& file, item_keeper keeper)
   record_has_line_break = false;
   if (reading.mode == reading_mode::classic)
     return read_classic_line_items(file, keeper);
-  if (!line_in_block(file) && !next_piece(file, 0))
+  line_start_bits start;
+  if (!line_in_block(file, start) && !next_piece(file, 0))
     return -1;
   long count = 0;
   for (;;) {

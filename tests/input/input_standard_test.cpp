@@ -62,6 +62,7 @@ TEST(input_standard_test, records_from_lines)
        {{"X", "Y", "Z", ""}, {"A", "B\nb", "", ""}}},
       {"an empty line is a record of empty items", "X\n\nY\n\n", 2, {{"X", ""}, {"", ""}, {"Y", ""}, {"", ""}}},
       {"a last line cut short by the end is a record", "A,B\nX,", 2, {{"A", "B"}, {"X", ""}}},
+      {"a CR alone is dropped, on a line behind the first too", "a\rb,c\nd\re,f\n", 2, {{"ab", "c"}, {"de", "f"}}},
       {"0x1A ends the data and its line", std::string("A,B\nC\x1a,D\nE,F\n"), 2, {{"A", "B"}, {"C", ""}}},
       // What stays as with the classic reader.
       {"items beyond the last field are lost", "X,Y,Z\nA,B\n", 2, {{"X", "Y"}, {"A", "B"}}},
@@ -217,24 +218,38 @@ TEST(input_standard_test, buffer_debug_lines_count_the_items_taken)
 // takes the separator as a second byte, an even number leaves it the
 // item's end; before the LF the run stands alone. The run ends at every
 // position of the first 64 bytes of the line (the stretch whose separators
-// are found at once) and behind them, with the comma and with the TAB.
+// are found at once) and behind them, with the comma and with the TAB; on
+// the file's first line (read as a piece) and on a line behind it (read
+// where it lies in the block).
 TEST(input_standard_test, lead_bytes_before_a_separator_at_every_position)
 {
   for (const reading_record& how : {with_commas, with_tabs}) {
     const std::string sep(1, how.separator);
-    for (std::size_t before = 0; before <= 70; ++before) {
-      for (std::size_t leads = 1; leads <= 3; ++leads) {
-        const std::string first = repeated("x", before) + repeated("\x82", leads);
-        const bool odd = leads % 2 == 1;
-        {
-          reader_fixture reader("A" + sep + first + sep + "B" + sep + "C\n", 0, how);
-          EXPECT_EQ(shown(reader.records(3)), shown({odd ? record{"A", first + sep + "B", "C"} : record{"A", first, "B"}}))
-              << before << " bytes, then " << leads << " lead bytes";
-        }
-        {
-          reader_fixture reader("A" + sep + first + "\nB\n", 0, how);
-          EXPECT_EQ(shown(reader.records(2)), shown({record{"A", first}, record{"B", ""}}))
-              << "LF: " << before << " bytes, then " << leads << " lead bytes";
+    for (const bool behind_a_line : {false, true}) {
+      const std::string line_before = behind_a_line ? "F\n" : "";
+      for (std::size_t before = 0; before <= 70; ++before) {
+        for (std::size_t leads = 1; leads <= 3; ++leads) {
+          const std::string first = repeated("x", before) + repeated("\x82", leads);
+          const bool odd = leads % 2 == 1;
+          {
+            reader_fixture reader(line_before + "A" + sep + first + sep + "B" + sep + "C\n", 0, how);
+            std::vector<record> want;
+            if (behind_a_line)
+              want.push_back({"F", "", ""});
+            want.push_back(odd ? record{"A", first + sep + "B", "C"} : record{"A", first, "B"});
+            EXPECT_EQ(shown(reader.records(3)), shown(want))
+                << before << " bytes, then " << leads << " lead bytes" << (behind_a_line ? ", behind a line" : "");
+          }
+          {
+            reader_fixture reader(line_before + "A" + sep + first + "\nB\n", 0, how);
+            std::vector<record> want;
+            if (behind_a_line)
+              want.push_back({"F", ""});
+            want.push_back({"A", first});
+            want.push_back({"B", ""});
+            EXPECT_EQ(shown(reader.records(2)), shown(want))
+                << "LF: " << before << " bytes, then " << leads << " lead bytes" << (behind_a_line ? ", behind a line" : "");
+          }
         }
       }
     }
