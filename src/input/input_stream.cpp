@@ -637,15 +637,16 @@ const bool line_scan_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"
                                                                           line_start_bits& start)
 {
   note_line_start(text, start);
-  // From the last step back: the first marked byte of a step that has one,
-  // else the one found behind it (wide_line_scan where none is).
-  std::size_t at = wide_line_scan;
-  for (std::size_t k = wide_line_scan / 64; k-- > 0;) {
-    const std::uint64_t marks = below_space_bits(text + 64 * k);
-    at = marks != 0 ? 64 * k + static_cast<std::size_t>(std::countr_zero(marks)) : at;
+  std::array<std::uint64_t, wide_line_scan / 64> masks{};
+  unsigned any = 0;
+  for (std::size_t k = 0; k < masks.size(); ++k) {
+    masks[k] = below_space_bits(text + 64 * k);
+    any |= static_cast<unsigned>(masks[k] != 0) << k;
   }
-  if (at == wide_line_scan)
+  if (any == 0)
     return span <= wide_line_scan ? span : wide_line_scan + plain_run_length(text + wide_line_scan, span - wide_line_scan);
+  const auto step = static_cast<std::size_t>(std::countr_zero(any));
+  const std::size_t at = 64 * step + static_cast<std::size_t>(std::countr_zero(masks[step]));
   if (at >= span)
     return span;
   if (is_special_byte(text[at]))
