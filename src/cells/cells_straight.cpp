@@ -124,23 +124,6 @@ struct straight_cell {
 inline std::size_t cut_length(const char* text, std::size_t width)
 {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-#if defined(__SSE2__)
-  // A cut within the first 32 bytes: whether a byte is a second byte comes
-  // from the lead bits of those bytes (the text lies in an item buffer,
-  // which has room for them), not from a walk back over the run of lead
-  // bytes before it, whose length would decide a branch at every cut.
-  if (width < 2 * scan_vector_size) {
-    const scan_bits leads =
-        bits_lead(load_scan_vector(text)) | bits_lead(load_scan_vector(text + scan_vector_size)) << scan_vector_size;
-    if (second_byte_at(leads, width))
-      return width - 1;
-    const unsigned char last = bytes[width - 1];
-    const unsigned char after = bytes[width];
-    if (last >= 0xB6 && last <= 0xCE && (after == 0xDE || after == 0xDF) && !second_byte_at(leads, width - 1))
-      return width - 1;
-    return width;
-  }
-#endif
   // The byte at i is a second byte: an odd run of lead bytes right before it.
   auto second = [bytes](std::size_t i) {
     std::size_t leads = 0;
