@@ -111,7 +111,7 @@ bool next_piece(text_file& file, long index)
 // where that gives just the bytes and LF that reading it as a piece would
 // (take_line_in_block); false, with nothing taken, where it does not. The
 // piece ends behind the line end (its LF, or the CR of its CR LF). Not at
-// debug level 2, which shows every piece as read. The commas and lead bytes
+// debug level 2, which shows every piece as read, nor under --tsv. The commas and lead bytes
 // of the line's first 64 bytes, where the scan for its end noted them, are
 // left in start.
 bool line_in_block(text_file& file, line_start_bits& start)
@@ -120,7 +120,12 @@ bool line_in_block(text_file& file, line_start_bits& start)
   const char* room = nullptr;
   const char* const at = file.block.data() + file.block_pos;
   start.found = false;
-  if (debug_level() >= 2 || !take_line_in_block(file, data_line_max, line, room, start)) {
+  // Under --tsv every TAB, a byte below 0x20 as the line ends are, stops
+  // the scan for the line's end; there it costs more than the piece's copy
+  // (its first steps of 320 bytes are spent before the first TAB), so
+  // --tsv reads its lines as pieces.
+  if (debug_level() >= 2 || reading.separator != ',' ||
+      !take_line_in_block(file, data_line_max, line, room, start)) {
     start.found = false;  // the scan may have noted the bits of a line not taken
     return false;
   }
