@@ -224,7 +224,6 @@ struct line_start_bits {
 };
 bool take_line_in_block(text_file& file, std::size_t limit, std::string_view& line, const char*& room,
                         line_start_bits& start);
-bool take_line_in_block(text_file& file, std::size_t limit, std::string_view& line, const char*& room);
 // UTF-8 mode: takes the next line as its UTF-8 bytes where reading it as a
 // line piece would give just their Shift-JIS form and its LF: no Shift-JIS
 // bytes are in hand, the block is not to go whole (utf8_whole_block), the

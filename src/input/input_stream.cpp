@@ -688,12 +688,6 @@ bool take_line_in_block(text_file& file, std::size_t limit, std::string_view& li
   return true;
 }
 
-bool take_line_in_block(text_file& file, std::size_t limit, std::string_view& line, const char*& room)
-{
-  line_start_bits unused;
-  return take_line_in_block(file, limit, line, room, unused);
-}
-
 bool converted_text_in_hand(const text_file& file) { return file.utf8 && file.block_pos < file.block_used; }
 
 bool take_utf8_line(text_file& file, std::size_t limit, std::string_view& line)
