@@ -583,6 +583,24 @@ long read_line_piece(text_file& file, char* buf, std::size_t limit)
   return static_cast<long>(length);
 }
 
+namespace {
+
+// The bytes of a line, its LF and a CR before that, where the run of
+// plain_run_length(from, span) stopped at its LF or CR LF (avail bytes being
+// in hand at from); 0 where it stopped at the span's end or at another byte.
+inline std::size_t line_with_its_end(const char* from, std::size_t run, std::size_t span, std::size_t avail)
+{
+  if (run == span)
+    return 0;
+  if (from[run] == '\n')
+    return run + 1;
+  if (from[run] == '\r' && run + 1 < avail && from[run + 1] == '\n')
+    return run + 2;
+  return 0;
+}
+
+}  // namespace
+
 #if defined(GRIDLAY_LINE_SCAN_AVX2)
 namespace {
 
@@ -673,14 +691,8 @@ bool take_line_in_block(text_file& file, std::size_t limit, std::string_view& li
 #else
   const std::size_t run = plain_run_length(from, span);
 #endif
-  std::size_t taken;  // the line, its LF and a CR before that
-  if (run == span)
-    return false;
-  if (from[run] == '\n')
-    taken = run + 1;
-  else if (from[run] == '\r' && run + 1 < avail && from[run + 1] == '\n')
-    taken = run + 2;
-  else
+  const std::size_t taken = line_with_its_end(from, run, span, avail);
+  if (taken == 0)
     return false;
   line = std::string_view(from, run);
   room = file.block.data() + file.block.size();
@@ -705,14 +717,8 @@ bool take_utf8_line(text_file& file, std::size_t limit, std::string_view& line)
   const std::size_t avail = file.utf8_used - file.utf8_pos;
   const std::size_t span = avail < limit ? avail : limit;
   const std::size_t run = plain_run_length(from, span);
-  std::size_t taken;  // the line, its LF and a CR before that
-  if (run == span)
-    return false;
-  if (from[run] == '\n')
-    taken = run + 1;
-  else if (from[run] == '\r' && run + 1 < avail && from[run + 1] == '\n')
-    taken = run + 2;
-  else
+  const std::size_t taken = line_with_its_end(from, run, span, avail);
+  if (taken == 0)
     return false;
   line = std::string_view(from, run);
   file.utf8_pos += taken;
