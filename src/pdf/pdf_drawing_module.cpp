@@ -1326,25 +1326,7 @@ void add_to_batch(const shaped_char& shaped, std::string_view text, const pdf_dr
   glyph_batch& batch = drawing.batch;
   double x = cell.left + cell.width / 2 - shaped.width / 2;
   const double scale = fits_cells(shaped, cell) ? 1.0 : fit_scale(shaped.ink, x, baseline, cell, shaped.picture);
-  if (!shaped.picture && (scale < 1.0 || text.empty())) {
-    if (!text.empty())
-      hold_place(text, cell, baseline);
-    const fit_centre centre = centre_of(cell, baseline);
-    std::array<cairo_glyph_t, glyphs_per_char_max> placed{};
-    std::size_t drawn = 0;
-    for (std::size_t g = 0; g < shaped.glyph_count; ++g) {
-      const PangoGlyphInfo& glyph = shaped.glyphs[g];
-      if (glyph.glyph != PANGO_GLYPH_EMPTY) {
-        const double glyph_x = x + points(glyph.geometry.x_offset);
-        const double glyph_y = baseline + points(glyph.geometry.y_offset);
-        placed[drawn++] = scale < 1.0 ? fitted_glyph(glyph.glyph, glyph_x, glyph_y, centre, scale)
-                                      : cairo_glyph_t{glyph.glyph, glyph_x, glyph_y};
-      }
-      x += points(glyph.geometry.width);
-    }
-    fill_glyphs(scale < 1.0 ? fitted_font(shaped.scaled, scale) : shaped.scaled, std::span(placed.data(), drawn));
-    return;
-  }
+  const fit_centre centre = centre_of(cell, baseline);
   std::array<cairo_glyph_t, glyphs_per_char_max> placed{};
   std::size_t drawn = 0;
   for (std::size_t g = 0; g < shaped.glyph_count; ++g) {
@@ -1352,10 +1334,16 @@ void add_to_batch(const shaped_char& shaped, std::string_view text, const pdf_dr
     if (glyph.glyph != PANGO_GLYPH_EMPTY) {
       const double glyph_x = x + points(glyph.geometry.x_offset);
       const double glyph_y = baseline + points(glyph.geometry.y_offset);
-      placed[drawn++] = scale < 1.0 ? fitted_glyph(glyph.glyph, glyph_x, glyph_y, centre_of(cell, baseline), scale)
+      placed[drawn++] = scale < 1.0 ? fitted_glyph(glyph.glyph, glyph_x, glyph_y, centre, scale)
                                     : cairo_glyph_t{glyph.glyph, glyph_x, glyph_y};
     }
     x += points(glyph.geometry.width);
+  }
+  if (!shaped.picture && (scale < 1.0 || text.empty())) {
+    if (!text.empty())
+      hold_place(text, cell, baseline);
+    fill_glyphs(scale < 1.0 ? fitted_font(shaped.scaled, scale) : shaped.scaled, std::span(placed.data(), drawn));
+    return;
   }
   if (shaped.picture) {
     drawn = queue_pictures(shaped.font, std::span(placed.data(), drawn), scale);
