@@ -495,6 +495,20 @@ box_pixels pixels_in(const colour_page& page, long left, long top, long right, l
   return found;
 }
 
+// A tagged PDF's structure as pdfinfo -struct-text reads it: each element
+// on a line, its text under it, without the blanks that indent them.
+std::vector<std::string> structure_lines(const std::string& path)
+{
+  std::vector<std::string> tree;
+  std::istringstream lines(tool_output("pdfinfo -struct-text '" + path + "' 2>&1"));
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first != std::string::npos)
+      tree.push_back(line.substr(first));
+  }
+  return tree;
+}
+
 TEST(pdf_runs, colour_emoji_are_in_the_text_layer_once_and_drawn_in_their_cells)
 {
   SKIP_WITHOUT_PDF_TOOLS();
@@ -604,13 +618,7 @@ TEST(pdf_runs, colour_emoji_are_in_the_text_layer_once_and_drawn_in_their_cells)
   ASSERT_EQ(tagged.status, 0) << tagged.errors;
   EXPECT_TRUE(run_captured(tagged_args, c.files).output == tagged.output) << "the same run gives the same bytes";
   const std::string tagged_path = write_test_file("emoji_tagged.pdf", tagged.output);
-  std::vector<std::string> tree;
-  std::istringstream lines(tool_output("pdfinfo -struct-text '" + tagged_path + "' 2>&1"));
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t first = line.find_first_not_of(' ');
-    if (first != std::string::npos)
-      tree.push_back(line.substr(first));
-  }
+  const std::vector<std::string> tree = structure_lines(tagged_path);
   for (const emoji_case& e : cases) {
     const std::vector<std::string> row = {"TR", "TD", "\"" + e.cluster + "\"", "TD", "\"|\"",
                                           "TD", "\"x" + e.cluster + "y\"", "TD", "\"|\""};
@@ -682,8 +690,7 @@ std::string without_direction_marks(std::string line)
 std::vector<std::string> structure_texts(const std::string& path)
 {
   std::vector<std::string> texts;
-  std::istringstream lines(tool_output("pdfinfo -struct-text '" + path + "' 2>&1"));
-  for (std::string line; std::getline(lines, line);) {
+  for (const std::string& line : structure_lines(path)) {
     const std::size_t first = line.find('"');
     const std::size_t last = line.rfind('"');
     if (first != std::string::npos && last > first)
@@ -1106,14 +1113,7 @@ TEST(pdf_runs, tagged_with_the_tables_structure)
   const std::string plain_path = write_test_file("untagged.pdf", plain.output);
   EXPECT_NE(tool_output("pdfinfo '" + path + "'").find("Tagged:          yes"), std::string::npos);
   EXPECT_NE(tool_output("pdfinfo '" + plain_path + "'").find("Tagged:          no"), std::string::npos);
-  // pdfinfo -struct-text: each element on a line, its text under it.
-  std::vector<std::string> tree;
-  std::istringstream lines(tool_output("pdfinfo -struct-text '" + path + "' 2>&1"));
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t first = line.find_first_not_of(' ');
-    if (first != std::string::npos)
-      tree.push_back(line.substr(first));
-  }
+  const std::vector<std::string> tree = structure_lines(path);
   auto q = [](std::u8string_view text) { return "\"" + utf8_of(sjis(text)) + "\""; };
   ASSERT_GE(tree.size(), 3u);
   EXPECT_EQ(tree[0], "Document");
