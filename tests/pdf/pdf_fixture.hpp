@@ -189,23 +189,33 @@ struct gray_page {
 
 inline constexpr int dark_below = 128;  // a pixel this dark or darker is ink
 
-inline gray_page render_page(const std::string& path, long page, int dpi)
+// One page as pdftoppm draws it at dpi into the file prefix.pgm (gray: one
+// byte a pixel) or prefix.ppm (red, green and blue: three), read into an
+// image of width, height and pixels; an empty image if pdftoppm fails.
+template <typename image_type>
+image_type drawn_page(const std::string& path, long page, int dpi, const std::string& prefix, bool gray)
 {
-  std::string prefix = path + "_page" + std::to_string(page);
-  made_files->paths.push_back(prefix + ".pgm");
-  std::string command = "pdftoppm -gray -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
-                        std::to_string(page) + " -singlefile '" + path + "' '" + prefix + "' 2>/dev/null";
-  gray_page image;
+  const std::string file = prefix + (gray ? ".pgm" : ".ppm");
+  made_files->paths.push_back(file);
+  const std::string command = std::string("pdftoppm") + (gray ? " -gray" : "") + " -r " + std::to_string(dpi) +
+                              " -f " + std::to_string(page) + " -l " + std::to_string(page) + " -singlefile '" +
+                              path + "' '" + prefix + "' 2>/dev/null";
+  image_type image;
   if (std::system(command.c_str()) != 0)
     return image;
-  std::ifstream pgm(prefix + ".pgm", std::ios::binary);
+  std::ifstream netpbm(file, std::ios::binary);
   std::string magic;
   int depth = 0;
-  pgm >> magic >> image.width >> image.height >> depth;
-  pgm.get();
-  image.pixels.resize(static_cast<std::size_t>(image.width * image.height));
-  pgm.read(reinterpret_cast<char*>(image.pixels.data()), static_cast<std::streamsize>(image.pixels.size()));
+  netpbm >> magic >> image.width >> image.height >> depth;
+  netpbm.get();
+  image.pixels.resize(static_cast<std::size_t>(image.width * image.height * (gray ? 1 : 3)));
+  netpbm.read(reinterpret_cast<char*>(image.pixels.data()), static_cast<std::streamsize>(image.pixels.size()));
   return image;
+}
+
+inline gray_page render_page(const std::string& path, long page, int dpi)
+{
+  return drawn_page<gray_page>(path, page, dpi, path + "_page" + std::to_string(page), true);
 }
 
 // The runs of ink among the pixels from to to, each as its first and last

@@ -456,21 +456,8 @@ struct colour_page {
 
 colour_page render_colour_page(const std::string& path, long page, int resolution = dpi)
 {
-  const std::string prefix = path + "_colour" + std::to_string(page) + "_" + std::to_string(resolution);
-  made_files->paths.push_back(prefix + ".ppm");
-  const std::string command = "pdftoppm -r " + std::to_string(resolution) + " -f " + std::to_string(page) + " -l " +
-                              std::to_string(page) + " -singlefile '" + path + "' '" + prefix + "' 2>/dev/null";
-  colour_page image;
-  if (std::system(command.c_str()) != 0)
-    return image;
-  std::ifstream ppm(prefix + ".ppm", std::ios::binary);
-  std::string magic;
-  int depth = 0;
-  ppm >> magic >> image.width >> image.height >> depth;
-  ppm.get();
-  image.pixels.resize(static_cast<std::size_t>(image.width * image.height * 3));
-  ppm.read(reinterpret_cast<char*>(image.pixels.data()), static_cast<std::streamsize>(image.pixels.size()));
-  return image;
+  return drawn_page<colour_page>(path, page, resolution,
+                                 path + "_colour" + std::to_string(page) + "_" + std::to_string(resolution), false);
 }
 
 // What a box of the page holds: pixels drawn (not white), and pixels in
