@@ -309,6 +309,14 @@ std::string_view value_in_utf8_arguments(std::string_view value, int argc, const
   return value;
 }
 
+// UTF-8 mode: whether the codes of the clusters kept since they were pinned
+// run short and may be given again: no converted text of the data file is
+// in hand, whose items hold codes given already.
+bool kept_codes_run_short()
+{
+  return kept_clusters.unpinned != 0 && kept_clusters_want_room() && !converted_text_in_hand(data_file);
+}
+
 // The figures of the open data file's columns (the header line and the
 // columns chosen taken first), read to its end; what the layout's writer
 // is told about the run.
@@ -322,7 +330,7 @@ made_layout_source measure_data_file(const char* data_name)
   // they run short, as nothing of those lines is written.
   pin_kept_clusters();
   auto make_room = [] {
-    if (kept_clusters.unpinned != 0 && kept_clusters_want_room() && !converted_text_in_hand(data_file))
+    if (kept_codes_run_short())
       recycle_kept_clusters({});
   };
   std::span<const std::string_view> names = header_line_names();
@@ -757,7 +765,7 @@ struct losses_unplaced {
 template <reading_mode mode>
 bool kept_record_pass(unsigned long& line, losses_unplaced& unplaced)
 {
-  if (kept_clusters.unpinned != 0 && kept_clusters_want_room() && !converted_text_in_hand(data_file))
+  if (kept_codes_run_short())
     make_room_for_kept_clusters();
   const unsigned long replaced = kept_clusters.replaced;
   const unsigned long invalid = kept_clusters.invalid;
