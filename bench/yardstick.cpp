@@ -980,13 +980,9 @@ inline end_bits lf_bits(const u8* p) {
 #elif defined(__AVX2__)
   const __m256i v0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i v1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32));
-  auto bits = [](__m256i lo, __m256i hi) {
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(lo)) |
-           static_cast<u64>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))) << 32;
-  };
   const __m256i lf = _mm256_set1_epi8('\n'), sub = _mm256_set1_epi8(0x1A);
-  return {bits(_mm256_cmpeq_epi8(v0, lf), _mm256_cmpeq_epi8(v1, lf)),
-          bits(_mm256_cmpeq_epi8(v0, sub), _mm256_cmpeq_epi8(v1, sub))};
+  return {bits(lanes{_mm256_cmpeq_epi8(v0, lf), _mm256_cmpeq_epi8(v1, lf)}),
+          bits(lanes{_mm256_cmpeq_epi8(v0, sub), _mm256_cmpeq_epi8(v1, sub)})};
 #elif defined(__SSE2__)
   end_bits m{0, 0};
   for (unsigned q = 0; q < 4; ++q) {
@@ -1021,10 +1017,6 @@ inline window_bits classify(const u8* p) {
 #elif defined(__AVX2__)
   const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-  auto bits = [](__m256i lo, __m256i hi) {
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(lo)) |
-           static_cast<u64>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))) << 32;
-  };
   const __m256i comma = _mm256_set1_epi8(',');
   // Lead bytes (0x80 to 0x9F, 0xE0 to 0xFF) flipped by 0x40 are -96 to -33.
   auto lead = [](__m256i v) {
@@ -1034,9 +1026,9 @@ inline window_bits classify(const u8* p) {
   auto odd = [](__m256i v) {
     return _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_setzero_si256()), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')));
   };
-  m.comma = bits(_mm256_cmpeq_epi8(v0, comma), _mm256_cmpeq_epi8(v1, comma));
-  m.lead = bits(lead(v0), lead(v1));
-  m.odd = bits(odd(v0), odd(v1));
+  m.comma = bits(lanes{_mm256_cmpeq_epi8(v0, comma), _mm256_cmpeq_epi8(v1, comma)});
+  m.lead = bits(lanes{lead(v0), lead(v1)});
+  m.odd = bits(lanes{odd(v0), odd(v1)});
 #elif defined(__SSE2__)
   m = {};
   for (unsigned q = 0; q < 4; ++q) {
