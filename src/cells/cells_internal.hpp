@@ -268,7 +268,7 @@ struct row_plan_record {
     bool right = false;
   };
   bool fixed = false;
-  bool literals_lf_free = false;  // fixed: no literal holds an LF
+  bool literals_lf_free = false;  // fixed: no literal holds an LF (!literal_line_break)
   std::array<std::size_t, field_count_max> at{};
   std::array<std::size_t, field_count_max + 1> fills_before{};
   std::size_t used = 0;

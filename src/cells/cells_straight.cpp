@@ -247,7 +247,6 @@ void plan_fixed_places()
     return;
   std::size_t at = 0;
   row_plan.fills_before[0] = 0;
-  row_plan.literals_lf_free = true;
   row_plan.cell_count = 0;
   std::memset(row_plan.blank.data(), ' ', row_plan.blank.size());
   for (std::size_t f = 0; f < row_plan.fields; ++f) {
@@ -262,8 +261,6 @@ void plan_fixed_places()
     row_plan.fills_before[f + 1] = row_plan.fills_before[f] + plan.fill;
     if (plan.literal) {
       std::memcpy(row_plan.blank.data() + at, plan.text, plan.length);
-      if (std::memchr(plan.text, '\n', plan.length) != nullptr)
-        row_plan.literals_lf_free = false;
     } else {
       if (row_plan.cell_count > 0)
         row_plan.cells[row_plan.cell_count - 1].behind_end = at;
@@ -274,6 +271,7 @@ void plan_fixed_places()
   if (row_plan.cell_count > 0)
     row_plan.cells[row_plan.cell_count - 1].behind_end = at;
   row_plan.used = at;
+  row_plan.literals_lf_free = !row_plan.literal_line_break;
   row_plan.fixed = true;
 }
 
