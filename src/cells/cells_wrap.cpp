@@ -401,7 +401,7 @@ i16 split_text(item_buffer& text, std::size_t n, i16 cell_width, bool cut, std::
   // line breaks is scanned unit by unit. Every line's text is the end of this
   // one, behind an indent of spaces. No item of a record without a line
   // break holds one (record_has_line_break).
-  const bool plain_runs = fast_path && (!record_has_line_break || std::memchr(text.data(), '\n', n) == nullptr);
+  const bool plain_runs = fast_path && (!record_has_line_break || !holds_line_break(text.data(), n));
   for (;;) {
     const char* line_text = text.data() + offset;
     const auto* bytes = reinterpret_cast<const unsigned char*>(line_text);
