@@ -119,7 +119,6 @@ bool line_in_block(text_file& file, line_start_bits& start)
   std::string_view line;
   const char* room = nullptr;
   const char* const at = file.block.data() + file.block_pos;
-  start.found = false;
   // Under --tsv every TAB, a byte below 0x20 as the line ends are, stops
   // the scan for the line's end; there it costs more than the piece's copy
   // (its first steps of 320 bytes are spent before the first TAB), so
