@@ -731,6 +731,28 @@ bool fits_cells(const shaped_char& shaped, const pdf_drawing::text_cell& cell)
 void show_batch();
 void hold_place(std::string_view bytes, const pdf_drawing::text_cell& cell, double baseline);
 
+// The batch made ready for glyphs of the font: drawn first if it holds
+// another font's.
+void use_batch_font(cairo_scaled_font_t* font)
+{
+  glyph_batch& batch = drawing.batch;
+  if (batch.font != font) {
+    show_batch();
+    batch.font = font;
+  }
+}
+
+// Glyphs of the font added to the batch as one cluster, standing for the
+// text.
+void batch_glyphs(cairo_scaled_font_t* font, std::span<const cairo_glyph_t> glyphs, std::string_view text)
+{
+  use_batch_font(font);
+  glyph_batch& batch = drawing.batch;
+  batch.glyphs.insert(batch.glyphs.end(), glyphs.begin(), glyphs.end());
+  batch.text.append(text);
+  batch.clusters.push_back({static_cast<int>(text.size()), static_cast<int>(glyphs.size())});
+}
+
 // Whether the font draws the glyph as a colour picture.
 bool colour_glyph(PangoFont* font, PangoGlyph glyph)
 {
@@ -986,7 +1008,6 @@ void show_fitted(PangoFont* font, const PangoGlyphString* glyphs, std::span<cons
   }
   auto text_begin = [&](std::size_t i) { return std::clamp(run.cells[i].byte, run.begin, run.end); };
   std::vector<bool> texted(run.cells.size(), false);
-  glyph_batch& batch = drawing.batch;
   std::vector<cairo_glyph_t> placed;
   for (int g = 0; g < glyphs->num_glyphs;) {
     // The glyphs from g to the next character's are this one's.
@@ -1031,13 +1052,7 @@ void show_fitted(PangoFont* font, const PangoGlyphString* glyphs, std::span<cons
       fill_glyphs(font_used, placed);
       continue;
     }
-    if (batch.font != font_used) {
-      show_batch();
-      batch.font = font_used;
-    }
-    batch.glyphs.insert(batch.glyphs.end(), placed.begin(), placed.end());
-    batch.text.append(text);
-    batch.clusters.push_back({static_cast<int>(text.size()), static_cast<int>(placed.size())});
+    batch_glyphs(font_used, placed, text);
   }
 }
 
@@ -1302,14 +1317,7 @@ bool draw_spread(std::string_view utf8, std::span<const pdf_drawing::text_cell> 
   }
   if (apart || glyphs.empty())
     return false;
-  glyph_batch& batch = drawing.batch;
-  if (batch.font != font) {
-    show_batch();
-    batch.font = font;
-  }
-  batch.glyphs.insert(batch.glyphs.end(), glyphs.begin(), glyphs.end());
-  batch.text.append(word);
-  batch.clusters.push_back({static_cast<int>(word.size()), static_cast<int>(glyphs.size())});
+  batch_glyphs(font, glyphs, word);
   return true;
 }
 
@@ -1323,7 +1331,6 @@ bool draw_spread(std::string_view utf8, std::span<const pdf_drawing::text_cell> 
 void add_to_batch(const shaped_char& shaped, std::string_view text, const pdf_drawing::text_cell& cell,
                   double baseline)
 {
-  glyph_batch& batch = drawing.batch;
   double x = cell.left + cell.width / 2 - shaped.width / 2;
   const double scale = fits_cells(shaped, cell) ? 1.0 : fit_scale(shaped.ink, x, baseline, cell, shaped.picture);
   const fit_centre centre = centre_of(cell, baseline);
@@ -1351,15 +1358,10 @@ void add_to_batch(const shaped_char& shaped, std::string_view text, const pdf_dr
       return;
   }
   cairo_scaled_font_t* font = scale < 1.0 ? fitted_font(shaped.scaled, scale) : shaped.scaled;
-  if (batch.font != font) {
-    show_batch();
-    batch.font = font;
-  }
-  if (drawn > 0) {
-    batch.glyphs.insert(batch.glyphs.end(), placed.begin(), placed.begin() + static_cast<std::ptrdiff_t>(drawn));
-    batch.text.append(text);
-    batch.clusters.push_back({static_cast<int>(text.size()), static_cast<int>(drawn)});
-  }
+  if (drawn > 0)
+    batch_glyphs(font, std::span(placed.data(), drawn), text);
+  else
+    use_batch_font(font);
 }
 
 // A character drawn otherwise than by its glyphs (as lines, or as a colour
@@ -1399,15 +1401,9 @@ void hold_place(std::string_view bytes, const pdf_drawing::text_cell& cell, doub
     // Glyph 0 left out: the first held text is glyph 1.
     found = held.glyphs.emplace(std::move(key), held.glyphs.size() + 1).first;
   }
-  glyph_batch& batch = drawing.batch;
-  if (batch.font != font) {
-    show_batch();
-    batch.font = font;
-  }
   const double width = drawing.size * cell_pitch * static_cast<double>(cells);
-  batch.glyphs.push_back({found->second, cell.left + cell.width / 2 - width / 2, baseline});
-  batch.text.append(bytes);
-  batch.clusters.push_back({static_cast<int>(bytes.size()), 1});
+  const cairo_glyph_t glyph{found->second, cell.left + cell.width / 2 - width / 2, baseline};
+  batch_glyphs(font, std::span(&glyph, 1), bytes);
 }
 
 // A character drawn as lines: in a tagged document its place held as a
