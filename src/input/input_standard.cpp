@@ -172,15 +172,14 @@ const char* find_character(const char* start, const char* p, const char* end, ch
 // within the 32 bytes at p: at a separator that starts a character, or at
 // lf (the line's LF, or the piece's end); the separators there are found at
 // once, and whether one is a second byte is told from the lead bytes before
-// it in the same two vectors, which are left in first and second. nullptr
-// where the text goes on behind them, or the line buffer has no room for
-// them at p.
-inline const char* near_unquoted_end(const char* p, const char* lf, scan_vector& first, scan_vector& second)
+// it in the same two vectors. nullptr where the text goes on behind them,
+// or the line buffer has no room for them at p.
+inline const char* near_unquoted_end(const char* p, const char* lf)
 {
   if (piece.room - p < static_cast<std::ptrdiff_t>(2 * scan_vector_size))
     return nullptr;
-  first = load_scan_vector(p);
-  second = load_scan_vector(p + scan_vector_size);
+  const scan_vector first = load_scan_vector(p);
+  const scan_vector second = load_scan_vector(p + scan_vector_size);
   const char* const near_end = std::min(lf, p + 2 * scan_vector_size);
   scan_bits separators = bits_equal(first, static_cast<unsigned char>(reading.separator)) |
                          bits_equal(second, static_cast<unsigned char>(reading.separator)) << scan_vector_size;
@@ -206,9 +205,7 @@ const char* unquoted_end(const char* p)
   const char* const lf = piece.ends_line && end > p ? end - 1 : end;
 #if defined(__SSE2__)
   // Mostly the item ends within the 32 bytes at its start.
-  scan_vector first;
-  scan_vector second;
-  if (const char* stop = near_unquoted_end(p, lf, first, second))
+  if (const char* stop = near_unquoted_end(p, lf))
     return stop;
 #endif
   return find_character(p, p, lf, reading.separator);
