@@ -23,6 +23,31 @@ constexpr std::size_t utf8_long_beyond_doubt = 2;
 constexpr std::size_t nul_share_divisor = 4;
 constexpr std::size_t nul_sample_min = 4;  // bytes before the NUL share counts
 
+// What a byte from 0x80 up that starts a UTF-8 character asks of the bytes
+// behind it: how many continuation bytes, and the range of the first (no
+// overlong form, no surrogate, nothing past U+10FFFF). needed is 0 for a
+// byte that starts none: a stray continuation byte, 0xC0, 0xC1, 0xF5-0xFF.
+utf8_check utf8_lead(unsigned char b)
+{
+  utf8_check lead;
+  if (b >= 0xC2 && b <= 0xDF) {
+    lead.needed = 1;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    lead.needed = 2;
+    if (b == 0xE0)
+      lead.low = 0xA0;
+    if (b == 0xED)
+      lead.high = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    lead.needed = 3;
+    if (b == 0xF0)
+      lead.low = 0x90;
+    if (b == 0xF4)
+      lead.high = 0x8F;
+  }
+  return lead;
+}
+
 // The UTF-8 reading: one byte that starts a character.
 void utf8_start(encoding_sample& s, unsigned char b)
 {
@@ -31,23 +56,14 @@ void utf8_start(encoding_sample& s, unsigned char b)
   s.utf8_length = 1;
   if (b < 0x80)
     return;
-  if (b >= 0xC2 && b <= 0xDF) {
-    s.utf8_needed = 1;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    s.utf8_needed = 2;
-    if (b == 0xE0)
-      s.utf8_low = 0xA0;  // no overlong form
-    if (b == 0xED)
-      s.utf8_high = 0x9F;  // no surrogate
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    s.utf8_needed = 3;
-    if (b == 0xF0)
-      s.utf8_low = 0x90;
-    if (b == 0xF4)
-      s.utf8_high = 0x8F;  // nothing past U+10FFFF
-  } else {
-    ++s.utf8_invalid;  // a stray continuation byte, 0xC0, 0xC1, 0xF5-0xFF
+  const utf8_check lead = utf8_lead(b);
+  if (lead.needed == 0) {
+    ++s.utf8_invalid;
+    return;
   }
+  s.utf8_needed = lead.needed;
+  s.utf8_low = lead.low;
+  s.utf8_high = lead.high;
 }
 
 void utf8_byte(encoding_sample& s, unsigned char b)
@@ -204,23 +220,9 @@ std::size_t first_invalid_utf8(utf8_check& check, std::string_view bytes)
         ++at;
       continue;
     }
-    if (b >= 0xC2 && b <= 0xDF) {
-      check.needed = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      check.needed = 2;
-      if (b == 0xE0)
-        check.low = 0xA0;
-      if (b == 0xED)
-        check.high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      check.needed = 3;
-      if (b == 0xF0)
-        check.low = 0x90;
-      if (b == 0xF4)
-        check.high = 0x8F;
-    } else {
+    check = utf8_lead(b);
+    if (check.needed == 0)
       return at;
-    }
     ++at;
   }
   return bytes.size();
