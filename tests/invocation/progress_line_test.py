@@ -52,8 +52,12 @@ def run(program, work, args, errors_to_terminal):
             process = subprocess.Popen([program] + args(fifo), stdout=out, stderr=follower)
             os.close(follower)
             errors = b""
+            # Once the program has ended, what the terminal still holds is
+            # taken without waiting: its last lines may have come between a
+            # wait that found nothing and the test of its end.
+            ended = False
             while True:
-                ready, _, _ = select.select([leader], [], [], 0.1)
+                ready, _, _ = select.select([leader], [], [], 0 if ended else 0.1)
                 if ready:
                     try:
                         chunk = os.read(leader, 4096)
@@ -62,8 +66,10 @@ def run(program, work, args, errors_to_terminal):
                     if not chunk:
                         break
                     errors += chunk
-                elif process.poll() is not None:
+                elif ended:
                     break
+                else:
+                    ended = process.poll() is not None
             os.close(leader)
         else:
             process = subprocess.Popen([program] + args(fifo), stdout=out, stderr=subprocess.PIPE)
